@@ -1,0 +1,28 @@
+// Files and folders by GBK path. Every file written here is written whole or not at
+// all: the bytes go to a temporary file in the same folder, are flushed and renamed over.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The process's current directory, as GBK, without a trailing separator.
+std::string CurrentDirGbk();
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(std::string_view gbkPath);
+
+// Replaces (or creates) the file with exactly these bytes, atomically.
+bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes);
+
+// Copies a file over another, atomically on the target side.
+bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk);
+
+// Deletes a file; a missing file counts as deleted.
+bool DeleteFileIfPresent(std::string_view gbkPath);
+
+bool FileExists(std::string_view gbkPath);
+bool DirectoryExists(std::string_view gbkPath);
+
+// Creates one folder level; true when it exists afterwards.
+bool CreateOneDirectory(std::string_view gbkPath);

@@ -1,0 +1,145 @@
+// GBK conversions through glibc iconv.
+#include "gbk.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Bytes of the character that starts with lead in the source charset.
+size_t CharLength(const char* from, unsigned char lead)
+{
+    if (std::strcmp(from, "UTF-8") == 0)
+        return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return IsGbkLeadByte(lead) ? 2 : 1;
+}
+
+// Converts src from one charset to another; a character the target cannot hold, or a
+// byte sequence the source charset rejects, becomes '?'.
+std::string Convert(const char* to, const char* from, std::string_view src)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out;
+    std::vector<char> buf(src.size() * 4 + 16);
+    char* in = const_cast<char*>(src.data());
+    size_t inLeft = src.size();
+    while (inLeft > 0) {
+        char* outPtr = buf.data();
+        size_t outLeft = buf.size();
+        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buf.data(), buf.size() - outLeft);
+        if (rc == static_cast<size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or EINVAL: one source character that cannot be converted.
+            const size_t skip = std::min(inLeft, CharLength(from, static_cast<unsigned char>(*in)));
+            in += skip;
+            inLeft -= skip;
+            out += '?';
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
+size_t GbkFromUcs2(const uint8_t* src, size_t maxChars, char* dst, size_t maxBytes)
+{
+    size_t written = 0;
+    iconv_t cd = iconv_open("GBK", "UCS-2LE");
+    for (size_t i = 0; i < maxChars; ++i) {
+        const uint16_t unit = static_cast<uint16_t>(src[2 * i] | (src[2 * i + 1] << 8));
+        if (unit == 0)
+            break;
+        char one[8];
+        char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(src + 2 * i));
+        size_t inLeft = 2;
+        char* outPtr = one;
+        size_t outLeft = sizeof one;
+        size_t len = 1;
+        if (cd != reinterpret_cast<iconv_t>(-1) && iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
+            len = sizeof one - outLeft;
+        else
+            one[0] = '?';
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (written + len > maxBytes)
+            break;
+        std::memcpy(dst + written, one, len);
+        written += len;
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        iconv_close(cd);
+    dst[written] = '\0';
+    return written;
+}
+
+std::string GbkFromUtf8(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
+
+std::string Utf8FromGbk(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
+
+QString QStringFromGbk(std::string_view gbk) { return QString::fromStdString(Utf8FromGbk(gbk)); }
+
+std::string GbkFromQString(const QString& text) { return GbkFromUtf8(text.toStdString()); }
+
+std::u16string Ucs2FromUtf8(std::string_view utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+std::filesystem::path PathFromGbk(std::string_view gbkPath) { return std::filesystem::path(Utf8FromGbk(gbkPath)); }
+
+int GbkCompareNoCase(std::string_view a, std::string_view b)
+{
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[j]);
+        const bool wideA = IsGbkLeadByte(ca) && i + 1 < a.size();
+        const bool wideB = IsGbkLeadByte(cb) && j + 1 < b.size();
+        if (!wideA && ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (!wideB && cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (wideA && wideB) {
+            const unsigned char ta = static_cast<unsigned char>(a[i + 1]);
+            const unsigned char tb = static_cast<unsigned char>(b[j + 1]);
+            if (ta != tb)
+                return ta < tb ? -1 : 1;
+        } else if (wideA != wideB) {
+            return wideA ? 1 : -1;
+        }
+        i += wideA ? 2 : 1;
+        j += wideB ? 2 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+void CopyGbk(char* dst, size_t size, std::string_view src)
+{
+    if (size == 0)
+        return;
+    size_t n = 0;
+    while (n < src.size()) {
+        const size_t len = (IsGbkLeadByte(static_cast<unsigned char>(src[n])) && n + 1 < src.size()) ? 2 : 1;
+        if (n + len > size - 1)
+            break;
+        n += len;
+    }
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}

@@ -1,0 +1,23 @@
+// Local time as the archive's time record.
+#include "systime.h"
+
+#include <sys/time.h>
+#include <ctime>
+
+SystemTime GetLocalTime()
+{
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    std::tm local{};
+    localtime_r(&tv.tv_sec, &local);
+    SystemTime t{};
+    t.wYear = static_cast<uint16_t>(local.tm_year + 1900);
+    t.wMonth = static_cast<uint16_t>(local.tm_mon + 1);
+    t.wDayOfWeek = static_cast<uint16_t>(local.tm_wday);
+    t.wDay = static_cast<uint16_t>(local.tm_mday);
+    t.wHour = static_cast<uint16_t>(local.tm_hour);
+    t.wMinute = static_cast<uint16_t>(local.tm_min);
+    t.wSecond = static_cast<uint16_t>(local.tm_sec);
+    t.wMilliseconds = static_cast<uint16_t>(tv.tv_usec / 1000);
+    return t;
+}

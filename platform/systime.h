@@ -1,0 +1,19 @@
+// The 16-byte local time record the archive stores: eight little-endian 16-bit fields.
+#pragma once
+
+#include <cstdint>
+
+struct SystemTime {
+    uint16_t wYear;
+    uint16_t wMonth;     // 1-12
+    uint16_t wDayOfWeek; // 0 = Sunday
+    uint16_t wDay;
+    uint16_t wHour;
+    uint16_t wMinute;
+    uint16_t wSecond;
+    uint16_t wMilliseconds;
+};
+static_assert(sizeof(SystemTime) == 16, "the stored time record is 16 bytes");
+
+// The current local time.
+SystemTime GetLocalTime();
