@@ -29,7 +29,9 @@ struct Settings {
 };
 
 void LoadSettings();
-void SaveSettings();
+// Writes the editable settings back in one replacement of the file; false when the
+// file could not be written (it is then left as it was).
+bool SaveSettings();
 
 // The whole record, read-only.
 const Settings& GetSettings();

@@ -1,0 +1,142 @@
+// Reading and writing "Vossa.ini": defaults, the save folder's separator, ports, print
+// offsets, and what a save writes and leaves alone.
+#include "settings.h"
+
+#include "files.h"
+#include "gbk.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    TempDir dir{true};
+    std::string cwd = CurrentDirGbk();
+
+    void WriteIni(const std::string& bytes) { ASSERT_TRUE(WriteFileAtomic("Vossa.ini", bytes)); }
+    std::string ReadIni() { return ReadFileBytes("Vossa.ini").value_or("<missing>"); }
+};
+
+TEST_F(SettingsTest, DefaultsWithoutAFile)
+{
+    LoadSettings();
+    EXPECT_EQ(GetDialog(), 1);
+    EXPECT_EQ(GetLoadLast(), 0);
+    EXPECT_EQ(GetReservedTime(), 0);
+    EXPECT_EQ(GetSound(), 1);
+    EXPECT_EQ(GetClear(), 1);
+    EXPECT_EQ(GetAutoSave(), 0);
+    EXPECT_EQ(GetMaxCount(), 100);
+    EXPECT_EQ(GetPortType(), 0);
+    EXPECT_EQ(GetPortNumber(), 1);
+    EXPECT_EQ(GetUsbPort(), 1001);
+    EXPECT_EQ(GetBgBmp(), cwd + "/bg.bmp");
+    EXPECT_EQ(GetSavePath(), cwd + "/bmp/");
+    EXPECT_EQ(GetXPosFront(), 0);
+    EXPECT_FALSE(FileExists("Vossa.ini")); // reading never creates the file
+}
+
+TEST_F(SettingsTest, ReadsAWindowsMadeFileUnchanged)
+{
+    const std::string bgBmp = GbkFromUtf8("/srv/图片/底图.bmp");
+    WriteIni("[Display]\r\nDialog=0\r\nLoadLast=1\r\nReservedTime=-5\r\nFontColor.R=12\r\nBgBmp=" + bgBmp +
+             "\r\nSound=0\r\nClear=0\r\n[Hotkey]\r\nAutoUnreg=1\r\n[Save]\r\nAutoSave=1\r\nMaxCount=250\r\n"
+             "SavePath=D:/cards\r\n[Port]\r\nType=1\r\nCOMPort=4\r\nUSBPort=1003\r\n[Card]\r\nReadAppend=1\r\n"
+             "[Print]\r\nxPosFront=3\r\nyPosFront=-2\r\nxPosBack=0\r\nyPosBack=7\r\n");
+    LoadSettings();
+    const Settings& s = GetSettings();
+    EXPECT_EQ(GetDialog(), 0);
+    EXPECT_EQ(GetLoadLast(), 1);
+    EXPECT_EQ(GetReservedTime(), -5);
+    EXPECT_EQ(s.fontColorR, 12);
+    EXPECT_EQ(GetBgBmp(), bgBmp);
+    EXPECT_EQ(GetSound(), 0);
+    EXPECT_EQ(GetClear(), 0);
+    EXPECT_EQ(s.autoUnreg, 1);
+    EXPECT_EQ(GetAutoSave(), 1);
+    EXPECT_EQ(GetMaxCount(), 250);
+    EXPECT_STREQ(GetSavePath(), "D:/cards/");
+    EXPECT_EQ(s.readAppend, 1);
+    EXPECT_EQ(GetXPosFront(), 30);
+    EXPECT_EQ(GetYPosFront(), -20);
+    EXPECT_EQ(GetXPosBack(), 0);
+    EXPECT_EQ(GetYPosBack(), 70);
+
+    EXPECT_EQ(GetPortNumber(), 1003);
+    SetPortNumber(5);
+    EXPECT_EQ(GetPortNumber(), 1005);
+    EXPECT_EQ(GetComPort(), 4);
+}
+
+TEST_F(SettingsTest, FirstSaveWritesTheDefaultsInOrder)
+{
+    LoadSettings();
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(ReadIni(), "[Display]\r\nFontColor.R=0\r\nFontColor.G=0\r\nFontColor.B=0\r\nDialog=1\r\n"
+                         "ReservedTime=0\r\nSound=1\r\nBgBmp=" + cwd + "/bg.bmp\r\nClear=1\r\n"
+                         "[Save]\r\nSavePath=" + cwd + "/bmp/\r\nAutoSave=0\r\nMaxCount=100\r\n"
+                         "[Port]\r\nType=0\r\nCOMPort=1\r\n");
+}
+
+TEST_F(SettingsTest, SaveLeavesUnwrittenKeysAndTheOtherPortAlone)
+{
+    WriteIni("; station settings\r\n[Display]\r\nLoadLast=1\r\nDialog=1\r\n[Hotkey]\r\nAutoUnreg=1\r\n"
+             "[Port]\r\nType=0\r\nCOMPort=2\r\nUSBPort = 1009 \r\n[Card]\r\nReadAppend=1\r\n"
+             "[Print]\r\nxPosFront=3\r\n");
+    LoadSettings();
+    SetDialog(0);
+    SetPortNumber(7);
+    SetSavePath("/data/cards");
+    ASSERT_TRUE(SaveSettings());
+
+    const std::string ini = ReadIni();
+    for (const char* kept : {"; station settings\r\n", "LoadLast=1\r\n", "AutoUnreg=1\r\n", "USBPort = 1009 \r\n",
+                             "ReadAppend=1\r\n", "xPosFront=3\r\n"})
+        EXPECT_NE(ini.find(kept), std::string::npos) << kept;
+    EXPECT_NE(ini.find("Dialog=0\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("COMPort=7\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("SavePath=/data/cards/\r\n"), std::string::npos);
+
+    // What was saved reads back the same, print offsets still scaled once.
+    LoadSettings();
+    EXPECT_EQ(GetDialog(), 0);
+    EXPECT_EQ(GetComPort(), 7);
+    EXPECT_EQ(GetUsbPort(), 1009);
+    EXPECT_EQ(GetXPosFront(), 30);
+}
+
+TEST_F(SettingsTest, SetSavePathAddsOneSeparator)
+{
+    const struct {
+        const char* in;
+        const char* held;
+    } cases[] = {{"/data/cards", "/data/cards/"}, {"/data/cards/", "/data/cards/"}, {"", ""}};
+    for (const auto& c : cases) {
+        SetSavePath(c.in);
+        EXPECT_STREQ(GetSavePath(), c.held) << c.in;
+    }
+    // A folder filling the whole buffer is kept rather than overrun.
+    const std::string longest(259, 'a');
+    SetSavePath(longest.c_str());
+    EXPECT_EQ(GetSavePath(), longest);
+}
+
+TEST_F(SettingsTest, SaveIntoAnUnwritableFolderFails)
+{
+    LoadSettings();
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool saved = SaveSettings();
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
+    EXPECT_FALSE(saved);
+}
+
+} // namespace
