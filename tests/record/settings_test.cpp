@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
@@ -128,15 +126,11 @@ TEST_F(SettingsTest, SetSavePathAddsOneSeparator)
     EXPECT_EQ(GetSavePath(), longest);
 }
 
-TEST_F(SettingsTest, SaveIntoAnUnwritableFolderFails)
+TEST_F(SettingsTest, SaveReportsAFileItCannotReplace)
 {
     LoadSettings();
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool saved = SaveSettings();
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
-    EXPECT_FALSE(saved);
+    std::filesystem::create_directory("Vossa.ini");
+    EXPECT_FALSE(SaveSettings());
 }
 
 } // namespace
