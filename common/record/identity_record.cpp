@@ -12,14 +12,17 @@
 
 namespace {
 
-// Byte offsets and character counts of the fields in the text block.
-constexpr int kNameOffset = 0, kNameChars = 15;
+// Byte offsets and character counts of the fields in the text block, and the most GBK
+// bytes a converted field may take in its record buffer.
+constexpr int kNameOffset = 0, kNameChars = 15, kNameBytes = 30;
 constexpr int kSexOffset = 30, kSexChars = 1;
 constexpr int kNationOffset = 32, kNationChars = 2;
 constexpr int kBirthOffset = 36, kDateChars = 8;
-constexpr int kAddressOffset = 52, kAddressChars = 35;
-constexpr int kIssuerOffset = 158, kIssuerChars = 15;
+constexpr int kAddressOffset = 52, kAddressChars = 35, kAddressBytes = 70;
+constexpr int kIssuerOffset = 158, kIssuerChars = 15, kIssuerBytes = 30;
 constexpr int kValidityOffset = 188, kValidityChars = 16;
+constexpr int kIdNumberBytes = 36;
+constexpr int kDateBytes = 8; // one YYYYMMDD date as GBK text
 
 // Nation names by code 1..56, UTF-8 here and converted to GBK once on first use.
 constexpr const char* kNationsUtf8[] = {
@@ -103,7 +106,7 @@ void Decode(IdentityRecord& record, const uint8_t* message, bool trim)
 {
     std::memset(&record, 0, sizeof record);
 
-    ConvertField(message, kNameOffset, kNameChars, record.name, 30);
+    ConvertField(message, kNameOffset, kNameChars, record.name, kNameBytes);
     if (trim) {
         TrimTrailingBlanks(record.name);
         RemoveSpaces(record.name);
@@ -121,13 +124,13 @@ void Decode(IdentityRecord& record, const uint8_t* message, bool trim)
     ConvertField(message, kBirthOffset, kDateChars, scratch, 2 * kDateChars);
     FormatCardDate(record.birthDate, sizeof record.birthDate, scratch, 1);
 
-    ConvertField(message, kAddressOffset, kAddressChars, record.address, 70);
+    ConvertField(message, kAddressOffset, kAddressChars, record.address, kAddressBytes);
     if (trim)
         TrimTrailingBlanks(record.address);
 
-    ConvertField(message, kIdNumberOffset, kIdNumberChars, record.idNumber, 36);
+    ConvertField(message, kIdNumberOffset, kIdNumberChars, record.idNumber, kIdNumberBytes);
 
-    ConvertField(message, kIssuerOffset, kIssuerChars, record.issuer, 30);
+    ConvertField(message, kIssuerOffset, kIssuerChars, record.issuer, kIssuerBytes);
     if (trim)
         TrimTrailingBlanks(record.issuer);
 
@@ -135,7 +138,7 @@ void Decode(IdentityRecord& record, const uint8_t* message, bool trim)
     char from[20];
     char to[20];
     FormatCardDate(from, sizeof from, scratch, 2);
-    FormatCardDate(to, sizeof to, scratch + 8, 2);
+    FormatCardDate(to, sizeof to, scratch + kDateBytes, 2);
     std::snprintf(record.validPeriod, sizeof record.validPeriod, "%s-%s", from, to);
 }
 
@@ -156,7 +159,7 @@ void FormatCardDate(char* out, int size, const char* date, int style)
     if (size <= 0)
         return;
     out[0] = '\0';
-    const size_t length = strnlen(date, 8);
+    const size_t length = strnlen(date, kDateBytes);
     const std::string year = DatePart(date, length, 0, 4);
     const std::string month = DatePart(date, length, 4, 2);
     const std::string day = DatePart(date, length, 6, 2);

@@ -26,7 +26,8 @@ struct IdentityRecord {
 // origin, "其他" for anything else.
 const char* NationName(int code);
 
-// Formats the 8-character date text (YYYYMMDD) into out (size bytes). Style 1:
+// Formats the 8-character date text (YYYYMMDD; at most 8 bytes are read, fewer when the
+// text ends sooner) into out (size bytes). Style 1:
 // "YYYY年MM月DD日"; style 2: "长期" when the year part is 长期, else "YYYY.MM.DD";
 // other styles leave out empty.
 void FormatCardDate(char* out, int size, const char* date, int style);
