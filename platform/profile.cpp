@@ -1,0 +1,93 @@
+// The per-call profile functions: each read parses the file afresh, each write is one
+// locked, atomic replacement of the file.
+#include "profile.h"
+
+#include "profile_edit.h"
+#include "profile_file.h"
+#include "profile_lines.h"
+#include "profile_read.h"
+
+namespace {
+
+// Reads the file and answers one question through the shared read rules.
+template <typename Answer>
+auto WithFreshLookup(const char* file, Answer answer)
+{
+    const std::string bytes = ReadProfileFile(file).value_or(std::string());
+    const std::vector<ProfileLine> lines = SplitProfileLines(bytes);
+    return answer(LineProfileLookup(lines));
+}
+
+// One write applied to the bytes; nullopt when it would break the file's lines.
+std::optional<std::string> ApplyWrite(std::string_view bytes, const ProfileWrite& write)
+{
+    if (!IsSafeProfileText(write.section) || (write.key && !IsSafeProfileText(*write.key)) ||
+        (write.value && !IsSafeProfileText(*write.value)))
+        return std::nullopt;
+    if (!write.key)
+        return ProfileDeleteSection(bytes, write.section);
+    if (!write.value)
+        return ProfileDeleteKey(bytes, write.section, *write.key);
+    return ProfileSetKey(bytes, write.section, *write.key, *write.value);
+}
+
+std::optional<std::string> OptionalText(const char* text)
+{
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+} // namespace
+
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                 char* buffer, uint32_t size, const char* file)
+{
+    if (size == 0 || !buffer)
+        return 0;
+    return WithFreshLookup(file, [&](const ProfileLookup& lookup) {
+        return ReadProfileString(lookup, section, key, defaultValue, buffer, size);
+    });
+}
+
+uint32_t GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file)
+{
+    return WithFreshLookup(file, [&](const ProfileLookup& lookup) {
+        return ReadProfileInt(lookup, section, key, defaultValue);
+    });
+}
+
+bool GetPrivateProfileStruct(const char* section, const char* key, void* buffer, uint32_t size,
+                             const char* file)
+{
+    return WithFreshLookup(file, [&](const ProfileLookup& lookup) {
+        return ReadProfileStruct(lookup, section, key, buffer, size);
+    });
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
+{
+    if (!section)
+        return false;
+    return WritePrivateProfileBatch(file, {ProfileWrite{section, OptionalText(key), OptionalText(value)}});
+}
+
+bool WritePrivateProfileStruct(const char* section, const char* key, const void* data, uint32_t size,
+                               const char* file)
+{
+    if (!data)
+        return WritePrivateProfileString(section, key, nullptr, file);
+    return WritePrivateProfileString(section, key, EncodeProfileStruct(data, size).c_str(), file);
+}
+
+bool WritePrivateProfileBatch(const char* file, const std::vector<ProfileWrite>& writes)
+{
+    return UpdateProfileFile(file, [&](std::string_view bytes) -> std::optional<std::string> {
+        std::string current(bytes);
+        for (const ProfileWrite& write : writes) {
+            auto next = ApplyWrite(current, write);
+            if (!next)
+                return std::nullopt;
+            current = std::move(*next);
+        }
+        return current;
+    });
+}

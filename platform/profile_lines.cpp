@@ -1,0 +1,126 @@
+// Splitting and classifying the lines of a profile file.
+#include "profile_lines.h"
+
+#include "gbk.h"
+
+namespace {
+
+bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\x1a'; }
+
+// Index of the first byte equal to wanted that is not the trail byte of a GBK pair.
+size_t FindGbkAware(std::string_view text, char wanted)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == wanted)
+            return i;
+        if (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size())
+            ++i;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::vector<ProfileLine> SplitProfileLines(std::string_view bytes)
+{
+    std::vector<ProfileLine> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        size_t termLength = 0;
+        if (end < bytes.size())
+            termLength = (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
+        lines.push_back({bytes.substr(start, end - start), bytes.substr(end, termLength)});
+        start = end + termLength;
+    }
+    return lines;
+}
+
+std::string_view TrimProfileBlanks(std::string_view text)
+{
+    while (!text.empty() && IsProfileBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsProfileBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view TrimSpaces(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view StripProfileQuotes(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+ParsedProfileLine ParseProfileLine(std::string_view text)
+{
+    const std::string_view body = TrimProfileBlanks(text);
+    if (body.empty())
+        return {ProfileLineKind::Blank, {}, {}};
+    if (body.front() == '[') {
+        const std::string_view inside = body.substr(1);
+        return {ProfileLineKind::Section, TrimProfileBlanks(inside.substr(0, FindGbkAware(inside, ']'))), {}};
+    }
+    if (body.front() == ';')
+        return {ProfileLineKind::Comment, {}, {}};
+    const size_t equals = FindGbkAware(body, '=');
+    if (equals == std::string_view::npos)
+        return {ProfileLineKind::Bare, body, {}};
+    return {ProfileLineKind::Key, TrimProfileBlanks(body.substr(0, equals)),
+            TrimProfileBlanks(body.substr(equals + 1))};
+}
+
+std::string FoldProfileName(std::string_view name)
+{
+    std::string folded(name);
+    for (size_t i = 0; i < folded.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(folded[i]);
+        if (IsGbkLeadByte(c) && i + 1 < folded.size())
+            ++i;
+        else if (c >= 'A' && c <= 'Z')
+            folded[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+bool ProfileNamesEqual(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && GbkCompareNoCase(a, b) == 0;
+}
+
+std::optional<ProfileSectionRange> FindProfileSection(const std::vector<ProfileLine>& lines,
+                                                      std::string_view section)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ParsedProfileLine line = ParseProfileLine(lines[i].text);
+        if (line.kind != ProfileLineKind::Section || !ProfileNamesEqual(line.name, section))
+            continue;
+        size_t end = i + 1;
+        while (end < lines.size() && ParseProfileLine(lines[end].text).kind != ProfileLineKind::Section)
+            ++end;
+        return ProfileSectionRange{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> FindProfileKey(const std::vector<ProfileLine>& lines, ProfileSectionRange range,
+                                     std::string_view key)
+{
+    for (size_t i = range.header + 1; i < range.end; ++i) {
+        const ParsedProfileLine line = ParseProfileLine(lines[i].text);
+        if (line.kind == ProfileLineKind::Key && ProfileNamesEqual(line.name, key))
+            return i;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,60 @@
+// The line model of a profile file: raw byte lines with their own terminators, each
+// classified as a section header, key line, comment, bare line or blank line, and the
+// name rules (blank trimming, quote removal, case-insensitive GBK names).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line of the file: its bytes and the terminator that ended it ("" on a last line
+// without one). Both point into the file's bytes.
+struct ProfileLine {
+    std::string_view text;
+    std::string_view terminator;
+};
+
+enum class ProfileLineKind { Blank, Section, Comment, Key, Bare };
+
+// What a line means: the section name of a header, or the trimmed name and value of a
+// key line (value still quoted).
+struct ParsedProfileLine {
+    ProfileLineKind kind = ProfileLineKind::Blank;
+    std::string_view name;
+    std::string_view value;
+};
+
+// Splits bytes at CR LF, lone LF and lone CR.
+std::vector<ProfileLine> SplitProfileLines(std::string_view bytes);
+
+ParsedProfileLine ParseProfileLine(std::string_view text);
+
+// Trims the blanks of the file (space, TAB, VT, ^Z) at both ends.
+std::string_view TrimProfileBlanks(std::string_view text);
+
+// Trims spaces only, as section and key arguments are trimmed.
+std::string_view TrimSpaces(std::string_view text);
+
+// Removes one outer pair of matching ' or " quotes from a value of two or more bytes.
+std::string_view StripProfileQuotes(std::string_view value);
+
+// The name with ASCII letters lowered (GBK trail bytes untouched), for indexing.
+std::string FoldProfileName(std::string_view name);
+
+bool ProfileNamesEqual(std::string_view a, std::string_view b);
+
+// The lines of one section: its header and the lines up to the next header.
+struct ProfileSectionRange {
+    size_t header;
+    size_t end;
+};
+
+// The first section with this name, if any.
+std::optional<ProfileSectionRange> FindProfileSection(const std::vector<ProfileLine>& lines,
+                                                      std::string_view section);
+
+// The first key line with this name inside the section.
+std::optional<size_t> FindProfileKey(const std::vector<ProfileLine>& lines, ProfileSectionRange range,
+                                     std::string_view key);

@@ -1,0 +1,122 @@
+// ProfileSnapshot: one read of a profile file, indexed by case-folded section and key
+// names (first occurrence of each), answering lookups without scanning the file.
+#include "profile.h"
+
+#include "profile_file.h"
+#include "profile_lines.h"
+#include "profile_read.h"
+
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// Index key of a key line: the section's number, then the folded key name.
+std::string KeyIndexName(uint32_t section, std::string_view foldedKey)
+{
+    std::string name(sizeof section, '\0');
+    std::memcpy(name.data(), &section, sizeof section);
+    return name.append(foldedKey);
+}
+
+} // namespace
+
+struct ProfileSnapshot::Data : ProfileLookup {
+    struct Section {
+        std::string_view name;
+        std::vector<std::string_view> keyNames;
+    };
+    bool exists = false;
+    std::string bytes;
+    std::vector<Section> sections;
+    std::unordered_map<std::string, uint32_t> sectionIndex;
+    std::unordered_map<std::string, std::string_view> valueIndex;
+
+    void Parse()
+    {
+        uint32_t current = 0;
+        bool inIndexedSection = false;
+        for (const ProfileLine& line : SplitProfileLines(bytes)) {
+            const ParsedProfileLine parsed = ParseProfileLine(line.text);
+            if (parsed.kind == ProfileLineKind::Section) {
+                current = static_cast<uint32_t>(sections.size());
+                sections.push_back({parsed.name, {}});
+                // Only the first copy of a section is ever consulted.
+                inIndexedSection = sectionIndex.try_emplace(FoldProfileName(parsed.name), current).second;
+            } else if (parsed.kind == ProfileLineKind::Key && inIndexedSection) {
+                sections[current].keyNames.push_back(parsed.name);
+                valueIndex.try_emplace(KeyIndexName(current, FoldProfileName(parsed.name)), parsed.value);
+            }
+        }
+    }
+
+    std::optional<uint32_t> FindSection(std::string_view section) const
+    {
+        const auto found = sectionIndex.find(FoldProfileName(section));
+        if (found == sectionIndex.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    std::vector<std::string_view> SectionNames() const override
+    {
+        std::vector<std::string_view> names;
+        names.reserve(sections.size());
+        for (const Section& section : sections)
+            names.push_back(section.name);
+        return names;
+    }
+
+    std::optional<std::vector<std::string_view>> KeyNames(std::string_view section) const override
+    {
+        const auto index = FindSection(section);
+        if (!index)
+            return std::nullopt;
+        return sections[*index].keyNames;
+    }
+
+    std::optional<std::string_view> Value(std::string_view section, std::string_view key) const override
+    {
+        const auto index = FindSection(section);
+        if (!index)
+            return std::nullopt;
+        const auto found = valueIndex.find(KeyIndexName(*index, FoldProfileName(key)));
+        if (found == valueIndex.end())
+            return std::nullopt;
+        return found->second;
+    }
+};
+
+ProfileSnapshot ProfileSnapshot::Load(const char* file)
+{
+    auto data = std::make_unique<Data>();
+    if (auto bytes = ReadProfileFile(file)) {
+        data->exists = true;
+        data->bytes = std::move(*bytes);
+        data->Parse();
+    }
+    return ProfileSnapshot(std::move(data));
+}
+
+ProfileSnapshot::ProfileSnapshot(std::unique_ptr<Data> data) : m_data(std::move(data)) {}
+ProfileSnapshot::ProfileSnapshot(ProfileSnapshot&&) noexcept = default;
+ProfileSnapshot& ProfileSnapshot::operator=(ProfileSnapshot&&) noexcept = default;
+ProfileSnapshot::~ProfileSnapshot() = default;
+
+bool ProfileSnapshot::Exists() const { return m_data->exists; }
+
+uint32_t ProfileSnapshot::GetString(const char* section, const char* key, const char* defaultValue,
+                                    char* buffer, uint32_t size) const
+{
+    return ReadProfileString(*m_data, section, key, defaultValue, buffer, size);
+}
+
+uint32_t ProfileSnapshot::GetInt(const char* section, const char* key, int defaultValue) const
+{
+    return ReadProfileInt(*m_data, section, key, defaultValue);
+}
+
+bool ProfileSnapshot::GetStruct(const char* section, const char* key, void* buffer, uint32_t size) const
+{
+    return ReadProfileStruct(*m_data, section, key, buffer, size);
+}

@@ -1,0 +1,152 @@
+// Buffer copies, integer parsing and the struct encoding of profile values.
+#include "profile_values.h"
+
+#include "gbk.h"
+#include "profile.h"
+#include "profile_lines.h"
+
+#include <cstring>
+
+namespace {
+
+// How many bytes of text fit into limit bytes without cutting a GBK pair.
+size_t GbkPrefixLength(std::string_view text, size_t limit)
+{
+    size_t n = 0;
+    while (n < text.size()) {
+        const size_t len = (IsGbkLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size()) ? 2 : 1;
+        if (n + len > limit)
+            break;
+        n += len;
+    }
+    return n;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+uint32_t CopyProfileValue(std::string_view value, char* buffer, uint32_t size)
+{
+    const size_t n = GbkPrefixLength(value, size - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return n < value.size() ? size - 1 : static_cast<uint32_t>(n);
+}
+
+uint32_t CopyProfileNameList(const std::vector<std::string_view>& names, char* buffer, uint32_t size)
+{
+    size_t pos = 0;
+    for (std::string_view name : names) {
+        if (pos + name.size() + 2 > size) {
+            // Cut short: what fits of this name, then the double zero at the end.
+            if (size <= 2) {
+                std::memset(buffer, 0, size);
+                return 0;
+            }
+            const size_t room = pos + 2 <= size ? size - 2 - pos : 0;
+            const size_t n = GbkPrefixLength(name, room);
+            std::memcpy(buffer + pos, name.data(), n);
+            std::memset(buffer + pos + n, 0, size - pos - n);
+            return size - 2;
+        }
+        std::memcpy(buffer + pos, name.data(), name.size());
+        pos += name.size();
+        buffer[pos++] = '\0';
+    }
+    buffer[pos] = '\0';
+    if (pos == 0 && size > 1)
+        buffer[1] = '\0';
+    return static_cast<uint32_t>(pos);
+}
+
+std::string_view ProfileDefault(const char* defaultValue)
+{
+    std::string_view text = defaultValue ? defaultValue : "";
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+uint32_t ParseProfileInt(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    uint32_t base = 10;
+    if (i + 1 < text.size() && text[i] == '0') {
+        const char prefix = text[i + 1];
+        base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+        if (base != 10)
+            i += 2;
+    }
+    uint32_t total = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = DigitValue(text[i]);
+        if (digit < 0 || static_cast<uint32_t>(digit) >= base)
+            break;
+        total = total * base + static_cast<uint32_t>(digit);
+    }
+    return negative ? 0u - total : total;
+}
+
+std::string EncodeProfileStruct(const void* data, uint32_t size)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::string out;
+    out.reserve(2 * size + 2);
+    unsigned char sum = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0x0F];
+        sum = static_cast<unsigned char>(sum + bytes[i]);
+    }
+    out += digits[sum >> 4];
+    out += digits[sum & 0x0F];
+    return out;
+}
+
+std::optional<std::string> DecodeProfileStruct(std::string_view value, uint32_t size)
+{
+    if (value.size() != 2 * static_cast<size_t>(size) + 2)
+        return std::nullopt;
+    std::string bytes(size + 1, '\0');
+    for (size_t i = 0; i <= size; ++i) {
+        const int high = HexDigit(value[2 * i]);
+        const int low = HexDigit(value[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = static_cast<char>(high << 4 | low);
+    }
+    unsigned char sum = 0;
+    for (size_t i = 0; i < size; ++i)
+        sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(bytes[i]));
+    if (sum != static_cast<unsigned char>(bytes[size]))
+        return std::nullopt;
+    bytes.resize(size);
+    return bytes;
+}
