@@ -7,9 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -22,39 +21,76 @@ std::string CurrentDirGbk()
 
 std::optional<std::string> ReadFileBytes(std::string_view gbkPath)
 {
-    std::ifstream in(PathFromGbk(gbkPath), std::ios::binary);
-    if (!in)
+    FileContents contents = ReadWholeFile(gbkPath);
+    if (contents.state != FileContents::State::Read)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    return std::move(contents.bytes);
+}
+
+FileContents ReadWholeFile(std::string_view gbkPath)
+{
+    FileContents contents;
+    const int fd = open(PathFromGbk(gbkPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        contents.state = errno == ENOENT ? FileContents::State::Missing : FileContents::State::Failed;
+        return contents;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        contents.bytes.reserve(static_cast<size_t>(info.st_size));
+    contents.state = FileContents::State::Read;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            contents.state = FileContents::State::Failed;
+            contents.bytes.clear();
+            break;
+        }
+        contents.bytes.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return contents;
 }
 
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
 {
     const fs::path target = PathFromGbk(gbkPath);
-    std::string tmpl = (target.parent_path().empty() ? fs::path(".") : target.parent_path()).string() + "/." +
-                       target.filename().string() + ".XXXXXX";
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string tmpl = folder.string() + "/." + target.filename().string() + ".XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0)
         return false;
+    struct stat old {};
+    const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     bool ok = true;
     size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0)
+        if (n < 0 && errno != EINTR)
             ok = false;
-        else
+        else if (n > 0)
             done += static_cast<size_t>(n);
     }
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (ok)
         ok = rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         unlink(tmpl.c_str());
-    return ok;
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
 }
 
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk)

@@ -12,7 +12,17 @@ std::string CurrentDirGbk();
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view gbkPath);
 
-// Replaces (or creates) the file with exactly these bytes, atomically.
+// The whole file, telling a missing file from one that exists but cannot be read (a
+// writer must not mistake the second for the first and start afresh).
+struct FileContents {
+    enum class State { Read, Missing, Failed };
+    State state = State::Missing;
+    std::string bytes;
+};
+FileContents ReadWholeFile(std::string_view gbkPath);
+
+// Replaces (or creates) the file with exactly these bytes, atomically. A replaced file
+// keeps its permission bits; a new one gets 0644.
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes);
 
 // Copies a file over another, atomically on the target side.

@@ -10,12 +10,24 @@
 
 namespace {
 
-// Bytes of the character that starts with lead in the source charset.
-size_t CharLength(const char* from, unsigned char lead)
+// Bytes of the unconvertible character at in, in the source charset. A GBK lead byte
+// takes its follower only when that is a possible trail byte (and a UTF-8 lead only its
+// continuation bytes), so a broken character never swallows the ASCII character (a
+// line break, say) after it.
+size_t CharLength(const char* from, const char* in, size_t inLeft)
 {
-    if (std::strcmp(from, "UTF-8") == 0)
-        return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return IsGbkLeadByte(lead) ? 2 : 1;
+    const unsigned char lead = static_cast<unsigned char>(in[0]);
+    if (std::strcmp(from, "UTF-8") == 0) {
+        const size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        size_t len = 1;
+        while (len < want && len < inLeft && (static_cast<unsigned char>(in[len]) & 0xC0) == 0x80)
+            ++len;
+        return len;
+    }
+    if (!IsGbkLeadByte(lead) || inLeft < 2)
+        return 1;
+    const unsigned char trail = static_cast<unsigned char>(in[1]);
+    return (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) ? 2 : 1;
 }
 
 // Converts src from one charset to another; a character the target cannot hold, or a
@@ -38,7 +50,7 @@ std::string Convert(const char* to, const char* from, std::string_view src)
             if (errno == E2BIG)
                 continue;
             // EILSEQ or EINVAL: one source character that cannot be converted.
-            const size_t skip = std::min(inLeft, CharLength(from, static_cast<unsigned char>(*in)));
+            const size_t skip = std::min(inLeft, CharLength(from, in, inLeft));
             in += skip;
             inLeft -= skip;
             out += '?';

@@ -12,7 +12,8 @@
 
 namespace {
 
-// Holds an exclusive flock on the lock file for its lifetime.
+// Holds an exclusive flock on the lock file for its lifetime. The kernel drops the lock
+// when the holder dies, so a killed writer never blocks the next one.
 class LockFileGuard {
 public:
     explicit LockFileGuard(const std::string& lockPath)
@@ -42,55 +43,29 @@ private:
     int m_fd = -1;
 };
 
-enum class ReadState { Read, Missing, Failed };
-
-// Reads the whole file, telling a missing file from one that cannot be read.
-ReadState ReadWhole(const std::string& path, std::string& bytes)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadState::Missing : ReadState::Failed;
-    char chunk[65536];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) != 0) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return ReadState::Failed;
-        }
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return ReadState::Read;
-}
-
 } // namespace
 
 std::optional<std::string> ReadProfileFile(const char* file)
 {
-    std::string bytes;
-    if (!file || ReadWhole(PathFromGbk(file).string(), bytes) != ReadState::Read)
+    if (!file)
         return std::nullopt;
-    return bytes;
+    return ReadFileBytes(file);
 }
 
 bool UpdateProfileFile(const char* file, const ProfileEdit& edit)
 {
     if (!file || !*file)
         return false;
-    const std::string path = PathFromGbk(file).string();
-    const LockFileGuard lock(path + ".lock");
+    const LockFileGuard lock(PathFromGbk(file).string() + ".lock");
     if (!lock.locked())
         return false;
-    std::string bytes;
-    const ReadState state = ReadWhole(path, bytes);
-    if (state == ReadState::Failed)
+    const FileContents current = ReadWholeFile(file);
+    if (current.state == FileContents::State::Failed)
         return false;
-    const std::optional<std::string> edited = edit(bytes);
+    const std::optional<std::string> edited = edit(current.bytes);
     if (!edited)
         return false;
-    if (state == ReadState::Read && *edited == bytes)
+    if (current.state == FileContents::State::Read && *edited == current.bytes)
         return true;
     return WriteFileAtomic(file, *edited);
 }
