@@ -1,0 +1,53 @@
+// Dialog units to pixels, and control ids on widgets.
+#include "dialog_units.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QVariant>
+#include <QWidget>
+#include <cstdint>
+
+namespace {
+const char kControlIdProperty[] = "controlId";
+}
+
+int MulDivRound(int a, int b, int c)
+{
+    const int64_t product = int64_t(a) * b;
+    const int64_t half = c / 2;
+    return int((product >= 0 ? product + half : product - half) / c);
+}
+
+DialogBaseUnits DialogBaseUnitsOf(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int alphabetWidth =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(alphabetWidth / 26 + 1) / 2, metrics.height()};
+}
+
+QRect DialogRectToPixels(int x, int y, int cx, int cy, DialogBaseUnits units)
+{
+    return QRect(QPoint(MulDivRound(x, units.x, 4), MulDivRound(y, units.y, 8)),
+                 DialogSizeToPixels(cx, cy, units));
+}
+
+QSize DialogSizeToPixels(int cx, int cy, DialogBaseUnits units)
+{
+    return QSize(MulDivRound(cx, units.x, 4), MulDivRound(cy, units.y, 8));
+}
+
+void PlaceControl(QWidget* control, int id, int x, int y, int cx, int cy, DialogBaseUnits units)
+{
+    control->setGeometry(DialogRectToPixels(x, y, cx, cy, units));
+    control->setProperty(kControlIdProperty, id);
+}
+
+QWidget* FindControl(const QWidget* dialog, int id)
+{
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        if (child->property(kControlIdProperty) == QVariant(id))
+            return child;
+    }
+    return nullptr;
+}
