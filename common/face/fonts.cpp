@@ -1,0 +1,20 @@
+// Font substitution and cell-height fonts.
+#include "fonts.h"
+
+#include <algorithm>
+
+void InstallFontSubstitutions()
+{
+    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"));
+    QFont::insertSubstitution(QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC"));
+}
+
+QFont CellHeightFont(const QString& face, int cellHeight, QFont::Weight weight)
+{
+    QFont font(face);
+    // A zero height would ask for the default size; tiny windows still get a 1-pixel font.
+    font.setPixelSize(std::max(1, cellHeight));
+    font.setWeight(weight);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
