@@ -1,0 +1,144 @@
+// Builds the export sheet in memory and writes it with libxlsxwriter into a temporary
+// file beside the target, renamed over the target once complete.
+#include "control_excel_doc.h"
+
+#include "gbk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+lxw_format* CellFormat(lxw_workbook* book, lxw_format_alignments horizontal, const char* numberFormat)
+{
+    lxw_format* format = workbook_add_format(book);
+    format_set_border(format, LXW_BORDER_THIN);
+    format_set_border_color(format, LXW_COLOR_BLACK);
+    if (horizontal != LXW_ALIGN_NONE)
+        format_set_align(format, horizontal);
+    format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    if (numberFormat[0] != '\0')
+        format_set_num_format(format, numberFormat);
+    return format;
+}
+
+void WriteCell(lxw_worksheet* sheet, int row, int column, const std::string& gbkText, lxw_format* format)
+{
+    if (column == 0) {
+        if (const auto time = ParseTimeStampText(gbkText)) {
+            lxw_datetime value = {time->year, time->month, time->day, time->hour, time->minute,
+                                  static_cast<double>(time->second)};
+            worksheet_write_datetime(sheet, row, column, &value, format);
+            return;
+        }
+    }
+    worksheet_write_string(sheet, row, column, Utf8FromGbk(gbkText).c_str(), format);
+}
+
+} // namespace
+
+void CControlExcelDoc::StartSheet()
+{
+    m_rows.clear();
+    m_nWidthName = kSheetLayout[1].initialWidth;
+    m_nWidthNation = kSheetLayout[4].initialWidth;
+    m_nWidthIssuer = kSheetLayout[6].initialWidth;
+    m_nWidthAddress = kSheetLayout[8].initialWidth;
+    m_nWidthLatestAddress = kSheetLayout[9].initialWidth;
+}
+
+CControlExcelDoc::WidthMember CControlExcelDoc::GrowingWidth(int column)
+{
+    switch (column) {
+    case 1: return &CControlExcelDoc::m_nWidthName;
+    case 4: return &CControlExcelDoc::m_nWidthNation;
+    case 6: return &CControlExcelDoc::m_nWidthIssuer;
+    case 8: return &CControlExcelDoc::m_nWidthAddress;
+    case 9: return &CControlExcelDoc::m_nWidthLatestAddress;
+    default: return nullptr;
+    }
+}
+
+uint16_t CControlExcelDoc::ColumnWidth(int column) const
+{
+    if (const WidthMember width = GrowingWidth(column))
+        return this->*width;
+    return kSheetLayout[column].initialWidth;
+}
+
+void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const IdentityRecord& record)
+{
+    SheetRow row{n, SheetRowTexts(timeText, record)};
+    for (int column = 0; column < kSheetColumns; ++column) {
+        if (const WidthMember width = GrowingWidth(column))
+            this->*width = GrownWidth(this->*width, row.texts[column].size());
+    }
+    m_rows.push_back(std::move(row));
+}
+
+SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::string& gbkPath)
+{
+    const std::filesystem::path target = PathFromGbk(gbkPath);
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const auto failure = [&](const char* reason) {
+        return SheetSaveResult{false, GbkFromUtf8("无法保存文件 ") + gbkPath + " (" + reason + ")"};
+    };
+
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return failure(std::strerror(errno));
+    // mkstemp makes the file private; give it the permissions a new file normally gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+
+    lxw_workbook* book = workbook_new(temporary.c_str());
+    if (book == nullptr) {
+        unlink(temporary.c_str());
+        return failure("workbook");
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+
+    lxw_format* title = workbook_add_format(book);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    worksheet_merge_range(sheet, 0, 0, 0, kSheetColumns - 1, kSheetTitleUtf8, title);
+
+    lxw_format* heading = CellFormat(book, LXW_ALIGN_CENTER, "");
+    lxw_format* cells[kSheetColumns];
+    for (int column = 0; column < kSheetColumns; ++column) {
+        const SheetColumn& layout = kSheetLayout[column];
+        worksheet_write_string(sheet, 1, column, layout.headingUtf8, heading);
+        worksheet_set_column(sheet, column, column, ColumnWidth(column), nullptr);
+        cells[column] = CellFormat(book, layout.align == SheetAlign::Centre ? LXW_ALIGN_CENTER : LXW_ALIGN_NONE,
+                                   layout.numberFormat);
+    }
+    for (const SheetRow& row : m_rows) {
+        for (int column = 0; column < kSheetColumns; ++column)
+            WriteCell(sheet, row.n - 1, column, row.texts[column], cells[column]);
+    }
+
+    const lxw_error written = workbook_close(book);
+    if (written != LXW_NO_ERROR) {
+        unlink(temporary.c_str());
+        return failure(lxw_strerror(written));
+    }
+    const int flushFd = open(temporary.c_str(), O_RDONLY);
+    const bool flushed = flushFd >= 0 && fsync(flushFd) == 0;
+    if (flushFd >= 0)
+        close(flushFd);
+    if (!flushed || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        return failure(std::strerror(error));
+    }
+    return {true, {}};
+}

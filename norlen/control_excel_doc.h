@@ -1,0 +1,50 @@
+// The spreadsheet of an export: a merged title row, bordered headings and one bordered
+// row per record, with columns that widen to fit their texts. The sheet is built in
+// memory and written as an .xlsx workbook by SaveAndQuit, which replaces the chosen file
+// only once the new workbook has been written whole.
+#pragma once
+
+#include "identity_record.h"
+#include "sheet_layout.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SheetSaveResult {
+    bool ok = false;
+    std::string message; // GBK, for the operator; empty on success
+};
+
+class CControlExcelDoc {
+public:
+    // Starts a new sheet with the title and headings, columns at their initial widths.
+    void StartSheet();
+
+    // Writes row n (from 3) from the time stamp text and the record (GBK texts).
+    void WriteRow(int n, const std::string& timeText, const IdentityRecord& record);
+
+    // Writes the workbook to a temporary file beside the chosen GBK path and renames it
+    // over the path; on failure the chosen file is left as it was.
+    SheetSaveResult SaveAndQuit(const std::string& gbkPath);
+
+    // The current width of a column (0 = A).
+    uint16_t ColumnWidth(int column) const;
+
+private:
+    // The width member of a column that grows (B, E, G, I, J), null for the others.
+    using WidthMember = uint16_t CControlExcelDoc::*;
+    static WidthMember GrowingWidth(int column);
+
+    struct SheetRow {
+        int n;
+        std::array<std::string, kSheetColumns> texts;
+    };
+    std::vector<SheetRow> m_rows;
+    uint16_t m_nWidthName = 0;
+    uint16_t m_nWidthNation = 0;
+    uint16_t m_nWidthIssuer = 0;
+    uint16_t m_nWidthAddress = 0;
+    uint16_t m_nWidthLatestAddress = 0;
+};

@@ -1,0 +1,14 @@
+// The export flow: one walk over the archive, one sheet row per match.
+#include "export_results.h"
+
+SheetSaveResult ExportResults(RecordQuery& query, const std::string& gbkPath)
+{
+    CControlExcelDoc sheet;
+    sheet.StartSheet();
+    int n = kFirstDataRow;
+    query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record) {
+        sheet.WriteRow(n, timeText, record);
+        ++n;
+    });
+    return sheet.SaveAndQuit(gbkPath);
+}

@@ -1,0 +1,48 @@
+// Time keys, time stamps, the name filter and the totals line of the record query.
+#include "query_texts.h"
+
+#include "gbk.h"
+
+#include <algorithm>
+#include <cstdio>
+
+std::string TimeKey(const SystemTime& time)
+{
+    char key[50];
+    std::snprintf(key, sizeof key, "%04d%02d%02d%02d%02d%02d", time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond);
+    return key;
+}
+
+std::string TimeStampText(const SystemTime& time)
+{
+    char text[50];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.wYear, time.wMonth,
+                  time.wDay, time.wHour, time.wMinute, time.wSecond);
+    return text;
+}
+
+std::string NameFilterFromTyped(std::string_view typed)
+{
+    // A GBK trail byte is never below 0x40, so every 0x20 byte is a blank of its own.
+    std::string name(typed);
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    return name;
+}
+
+int PageCountFor(int total)
+{
+    return total <= 0 ? 0 : (total - 1) / kRowsPerPage + 1;
+}
+
+std::string TotalsText(int total, int page, int pageCount)
+{
+    if (total <= 0)
+        return GbkFromUtf8("总计：0条记录");
+    const int first = page * kRowsPerPage - (kRowsPerPage - 1);
+    const int last = page >= pageCount ? total : page * kRowsPerPage;
+    char text[160];
+    std::snprintf(text, sizeof text, "总计：%d条记录  当前记录：%d ～ %d  页数：%d/%d", total, first,
+                  last, page, pageCount);
+    return GbkFromUtf8(text);
+}

@@ -1,0 +1,31 @@
+// What the record query needs from the viewer window: the sex boxes as they stand at the
+// moment of asking, the result list, the totals line, the pager and information boxes.
+// The window implements it; tests implement it without widgets.
+#pragma once
+
+#include <array>
+#include <string>
+
+// One result row: the eleven column texts (GBK), the last being the hidden section name.
+constexpr int kResultColumns = 11;
+using ResultRow = std::array<std::string, kResultColumns>;
+
+class QueryView {
+public:
+    virtual ~QueryView() = default;
+
+    // The check boxes 男 and 女, read afresh at each call.
+    virtual bool IsMaleChecked() const = 0;
+    virtual bool IsFemaleChecked() const = 0;
+
+    virtual void ClearRows() = 0;
+    // Appends a row after those already in the list.
+    virtual void AppendRow(const ResultRow& row) = 0;
+
+    // The totals line (GBK), exactly as given.
+    virtual void SetTotalsText(const std::string& gbkText) = 0;
+    virtual void SetPagerEnabled(bool enabled) = 0;
+
+    // An information box with the application's title (GBK text).
+    virtual void ShowInformation(const std::string& gbkText) = 0;
+};

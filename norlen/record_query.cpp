@@ -1,0 +1,279 @@
+// The query engine: criteria, the counting pass, page fills and page turns over the
+// archive's sections, each walk on one parse of the file.
+#include "record_query.h"
+
+#include "files.h"
+#include "gbk.h"
+#include "id_check.h"
+#include "profile.h"
+#include "query_texts.h"
+#include "settings.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+const char* const kSummarySection = "Summary";
+const char* const kCounterKey = "counter";
+const char* const kInfoKey = "Info";
+const char* const kTimeStampKey = "TimeStamp";
+const char* const kAddressKey = "Address";
+
+// The longest name filter the stored buffer holds; no decoded name is longer than 30 bytes.
+constexpr size_t kMaxNameFilterBytes = 31;
+
+// The first three bytes of the decoded sex (two GBK bytes and the terminator) decide.
+bool SexIs(const char* sex, const std::string& gbkWanted)
+{
+    return std::memcmp(sex, gbkWanted.c_str(), 3) == 0;
+}
+
+} // namespace
+
+std::string LocateArchive(const char* gbkSavePath)
+{
+    std::string folder;
+    const std::filesystem::path saveFolder = PathFromGbk(gbkSavePath);
+    std::error_code ec;
+    if (!saveFolder.empty() && std::filesystem::is_directory(saveFolder, ec) &&
+        access(saveFolder.c_str(), X_OK) == 0) {
+        const std::filesystem::path resolved = std::filesystem::canonical(saveFolder, ec);
+        if (!ec)
+            folder = GbkFromUtf8(resolved.string());
+    }
+    if (folder.empty())
+        folder = CurrentDirGbk();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + "persons.txt";
+}
+
+RecordQuery::RecordQuery(QueryView& view) : m_view(view) {}
+
+QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
+{
+    m_nTotal = 0;
+    m_nPage = 1;
+    m_nPageCount = 0;
+    m_nCursor = 0;
+    m_nPageFirst = 0;
+    m_nPageLast = 0;
+    m_nSexFilter = 0;
+    m_view.SetPagerEnabled(true);
+    m_view.ClearRows();
+
+    if (!StoreCriteria(criteria)) {
+        m_view.SetPagerEnabled(false);
+        return QueryOutcome::Rejected;
+    }
+
+    m_archivePath = LocateArchive(GetSavePath());
+    // One parse serves the counter, the counting pass and the first page, so the count
+    // and page 1 describe the same state of the file.
+    const ProfileSnapshot archive = ProfileSnapshot::Load(m_archivePath.c_str());
+    if (archive.GetInt(kSummarySection, kCounterKey, 0) == 0) {
+        m_view.ShowInformation(GbkFromUtf8("数据库中没有记录"));
+        m_view.SetTotalsText(TotalsText(0, 1, 0));
+        m_view.SetPagerEnabled(false);
+        return QueryOutcome::EmptyArchive;
+    }
+
+    m_nTotal = CountMatches(archive);
+    if (m_nTotal == 0) {
+        m_view.SetTotalsText(TotalsText(0, 1, 0));
+        m_view.SetPagerEnabled(false);
+        return QueryOutcome::NoMatch;
+    }
+    m_nPageCount = PageCountFor(m_nTotal);
+    FillFirstPage(archive);
+    if (m_nPageCount >= 2) {
+        m_nPageFirst = 1;
+        m_nPageLast = m_nCursor;
+    }
+    ShowTotals();
+    m_view.SetPagerEnabled(m_nPageCount >= 2);
+    return QueryOutcome::Results;
+}
+
+bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
+{
+    const std::string name = NameFilterFromTyped(criteria.name);
+    std::memset(m_szNameFilter, 0, sizeof m_szNameFilter);
+    std::memset(m_szIdFilter, 0, sizeof m_szIdFilter);
+    if (name.size() > kMaxNameFilterBytes) {
+        m_view.ShowInformation(GbkFromUtf8("姓名长度无效"));
+        return false;
+    }
+    CopyGbk(m_szNameFilter, sizeof m_szNameFilter, name);
+
+    const IdCheckResult id = CheckIdNumberFilter(criteria.idNumber);
+    if (!id.accepted()) {
+        m_view.ShowInformation(id.message);
+        return false;
+    }
+    CopyGbk(m_szIdFilter, sizeof m_szIdFilter, id.number);
+
+    CopyGbk(m_szStartKey, sizeof m_szStartKey, TimeKey(criteria.start));
+    CopyGbk(m_szEndKey, sizeof m_szEndKey, TimeKey(criteria.end));
+    if (std::strcmp(m_szEndKey, m_szStartKey) < 0) {
+        m_view.ShowInformation(GbkFromUtf8("时间范围错误"));
+        return false;
+    }
+    return true;
+}
+
+int RecordQuery::CountMatches(const ProfileSnapshot& archive)
+{
+    int count = 0;
+    const int maxCount = GetMaxCount();
+    for (int n = 1; n <= maxCount; ++n) {
+        if (!ReadArchiveSection(archive, n, false))
+            break;
+        if (MatchesCriteria(true))
+            ++count;
+    }
+    return count;
+}
+
+void RecordQuery::FillFirstPage(const ProfileSnapshot& archive)
+{
+    // Bounded by the first empty section and the 40 rows only, not by MaxCount.
+    m_nCursor = 0;
+    m_nRowsOnPage = 0;
+    while (m_nRowsOnPage < kRowsPerPage) {
+        ++m_nCursor;
+        if (!ReadArchiveSection(archive, m_nCursor, true))
+            break;
+        if (MatchesCriteria(true))
+            AppendCurrentRow();
+    }
+}
+
+bool RecordQuery::ShowNextPage()
+{
+    if (m_nPage >= m_nPageCount)
+        return false;
+    const ProfileSnapshot archive = ProfileSnapshot::Load(m_archivePath.c_str());
+    ++m_nPage;
+    m_view.ClearRows();
+    m_nRowsOnPage = 0;
+    m_nPageFirst = m_nPageLast + 1;
+    m_nCursor = m_nPageLast;
+    while (m_nRowsOnPage < kRowsPerPage) {
+        ++m_nCursor;
+        if (!ReadArchiveSection(archive, m_nCursor, true)) {
+            --m_nCursor;
+            break;
+        }
+        if (MatchesCriteria(false))
+            AppendCurrentRow();
+    }
+    m_nPageLast = m_nCursor;
+    ShowTotals();
+    return true;
+}
+
+bool RecordQuery::ShowPreviousPage()
+{
+    if (m_nPage <= 1)
+        return false;
+    const ProfileSnapshot archive = ProfileSnapshot::Load(m_archivePath.c_str());
+    --m_nPage;
+    m_view.ClearRows();
+    m_nRowsOnPage = 0;
+    m_nPageLast = m_nPageFirst - 1;
+    m_nCursor = m_nPageFirst;
+    // Walking down, an empty section uses a slot without giving a row; below section 1
+    // every section is empty, so the walk ends at most 40 steps further down.
+    int slotsUsed = 0;
+    while (slotsUsed < kRowsPerPage) {
+        --m_nCursor;
+        if (!ReadArchiveSection(archive, m_nCursor, true)) {
+            ++slotsUsed;
+        } else if (MatchesCriteria(false)) {
+            AppendCurrentRow();
+            ++slotsUsed;
+        }
+    }
+    m_nPageFirst = m_nCursor;
+    ShowTotals();
+    return true;
+}
+
+void RecordQuery::VisitExportMatches(
+    const std::function<void(const std::string& timeText, const IdentityRecord& record)>& visit)
+{
+    if (m_archivePath.empty())
+        return;
+    const ProfileSnapshot archive = ProfileSnapshot::Load(m_archivePath.c_str());
+    const int maxCount = GetMaxCount();
+    for (int n = 1; n <= maxCount; ++n) {
+        if (!ReadArchiveSection(archive, n, true))
+            break;
+        if (MatchesCriteria(true))
+            visit(TimeStampText(m_timeStamp), m_record);
+    }
+}
+
+bool RecordQuery::ReadArchiveSection(const ProfileSnapshot& archive, int n, bool withAddress)
+{
+    std::snprintf(m_szSection, sizeof m_szSection, "%05d", n);
+    // A missing or damaged value leaves the block zero: it decodes to an empty name.
+    if (!archive.GetStruct(m_szSection, kInfoKey, m_baseMessage, sizeof m_baseMessage))
+        std::memset(m_baseMessage, 0, sizeof m_baseMessage);
+    DecodeBaseMessage(m_record, m_baseMessage);
+    if (m_record.name[0] == '\0')
+        return false;
+    // A section without a readable time stamp counts as time zero rather than taking the
+    // time of the section visited before it.
+    if (!archive.GetStruct(m_szSection, kTimeStampKey, &m_timeStamp, sizeof m_timeStamp))
+        m_timeStamp = SystemTime{};
+    if (withAddress)
+        archive.GetString(m_szSection, kAddressKey, "", m_record.latestAddress, sizeof m_record.latestAddress);
+    return true;
+}
+
+bool RecordQuery::MatchesCriteria(bool readSexBoxes)
+{
+    if (m_szNameFilter[0] != '\0' && std::strcmp(m_record.name, m_szNameFilter) != 0)
+        return false;
+    if (m_szIdFilter[0] != '\0' && std::strcmp(m_record.idNumber, m_szIdFilter) != 0)
+        return false;
+
+    if (readSexBoxes) {
+        const bool maleBox = m_view.IsMaleChecked();
+        const bool femaleBox = m_view.IsFemaleChecked();
+        if (maleBox && !femaleBox)
+            m_nSexFilter = 1;
+        else if (femaleBox && !maleBox)
+            m_nSexFilter = 2;
+    }
+    static const std::string male = GbkFromUtf8("男");
+    static const std::string female = GbkFromUtf8("女");
+    if (m_nSexFilter == 1 && !SexIs(m_record.sex, male))
+        return false;
+    if (m_nSexFilter == 2 && !SexIs(m_record.sex, female))
+        return false;
+
+    const std::string key = TimeKey(m_timeStamp);
+    return std::strcmp(m_szStartKey, key.c_str()) <= 0 && std::strcmp(key.c_str(), m_szEndKey) <= 0;
+}
+
+void RecordQuery::AppendCurrentRow()
+{
+    const ResultRow row = {TimeStampText(m_timeStamp), m_record.name,      m_record.sex,
+                           m_record.idNumber,          m_record.nation,    m_record.birthDate,
+                           m_record.issuer,            m_record.validPeriod, m_record.address,
+                           m_record.latestAddress,     m_szSection};
+    m_view.AppendRow(row);
+    ++m_nRowsOnPage;
+}
+
+void RecordQuery::ShowTotals()
+{
+    m_view.SetTotalsText(TotalsText(m_nTotal, m_nPage, m_nPageCount));
+}

@@ -1,0 +1,101 @@
+// The record viewer's query engine: takes the criteria from the window, checks and keeps
+// them, counts the matching records of the archive "persons.txt" and shows them forty to
+// a page, forwards and backwards. Every walk reads the archive afresh, parsed once per
+// operation; nothing is cached between operations, since the reader station may add
+// records at any time.
+#pragma once
+
+#include "identity_record.h"
+#include "query_view.h"
+#include "systime.h"
+
+#include <functional>
+#include <string>
+
+class ProfileSnapshot;
+
+// The criteria as the window's fields hold them: GBK texts as typed, and the start and
+// end instants from the date and time pickers (only year to second are used).
+struct QueryCriteria {
+    std::string name;
+    std::string idNumber;
+    SystemTime start{};
+    SystemTime end{};
+};
+
+enum class QueryOutcome {
+    Rejected,     // a criterion was refused; its message has been shown
+    EmptyArchive, // no archive or a counter of 0; "数据库中没有记录" has been shown
+    NoMatch,
+    Results,      // page 1 is in the list
+};
+
+// The full path of persons.txt in the save folder; when the folder cannot be entered the
+// archive is looked for in the current directory instead.
+std::string LocateArchive(const char* gbkSavePath);
+
+class RecordQuery {
+public:
+    explicit RecordQuery(QueryView& view);
+
+    // Checks and stores the criteria, locates the archive, counts and shows page 1, and
+    // sets the totals line and the pager for the outcome. The window resets its sort
+    // state before and sorts page 1 after.
+    QueryOutcome RunQuery(const QueryCriteria& criteria);
+
+    // Page turns; each answers false (and does nothing) at the last or first page. After
+    // a turn the list holds the new page and the totals line names it.
+    bool ShowNextPage();
+    bool ShowPreviousPage();
+
+    // The export's walk: the counting pass with the stored criteria and the sex boxes as
+    // they stand now, handing each match (time stamp text and record, latest address
+    // included) to visit in archive order. Before any query it visits nothing.
+    void VisitExportMatches(const std::function<void(const std::string& timeText,
+                                                     const IdentityRecord& record)>& visit);
+
+    // Reads section n of the archive into the work buffers; false when the section is
+    // empty (no decoded name), which ends every forward walk.
+    bool ReadArchiveSection(const ProfileSnapshot& archive, int n, bool withAddress);
+
+    // The match test on the work buffers: name, ID number, sex, time window. With
+    // readSexBoxes the boxes are asked and a single checked box sets the stored sex filter;
+    // otherwise the stored sex filter is used.
+    bool MatchesCriteria(bool readSexBoxes);
+
+    int Total() const { return m_nTotal; }
+    int Page() const { return m_nPage; }
+    int PageCount() const { return m_nPageCount; }
+    int SexFilter() const { return m_nSexFilter; }
+    const std::string& ArchivePath() const { return m_archivePath; }
+    const IdentityRecord& CurrentRecord() const { return m_record; }
+
+private:
+    bool StoreCriteria(const QueryCriteria& criteria);
+    int CountMatches(const ProfileSnapshot& archive);
+    void FillFirstPage(const ProfileSnapshot& archive);
+    void AppendCurrentRow();
+    void ShowTotals();
+
+    QueryView& m_view;
+
+    char m_szNameFilter[32] = {};
+    char m_szIdFilter[20] = {};
+    int m_nSexFilter = 0;
+    char m_szStartKey[50] = {};
+    char m_szEndKey[50] = {};
+    std::string m_archivePath; // empty until a query has located the archive
+    int m_nTotal = 0;
+    int m_nPage = 1;
+    int m_nPageCount = 0;
+    int m_nCursor = 0;
+    int m_nPageFirst = 0;
+    int m_nPageLast = 0;
+    int m_nRowsOnPage = 0;
+
+    // Work buffers reused for every section visited.
+    uint8_t m_baseMessage[kBaseMessageSize] = {};
+    IdentityRecord m_record{};
+    SystemTime m_timeStamp{};
+    char m_szSection[12] = {};
+};

@@ -1,0 +1,367 @@
+// The query engine on real archive files: criteria, counting, pages forwards and back,
+// and the walks' edge cases (gaps, MaxCount, missing time stamps).
+#include "record_query.h"
+
+#include "archive_fixture.h"
+#include "fake_query_view.h"
+#include "settings.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+SystemTime At(int year, int month, int day, int hour, int minute, int second)
+{
+    return SystemTime{uint16_t(year), uint16_t(month), 0, uint16_t(day), uint16_t(hour), uint16_t(minute),
+                      uint16_t(second), 0};
+}
+
+// The n-th card of a generated archive: alternating sexes, one minute apart.
+FixtureCard NumberedCard(int n)
+{
+    FixtureCard card;
+    card.male = n % 2 == 1;
+    char id[20];
+    std::snprintf(id, sizeof id, "1101011990%08d", n);
+    card.idNumber = id;
+    card.time = At(2009, 3, 7, 8 + n / 60, n % 60, 0);
+    return card;
+}
+
+class RecordQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSavePath(m_dir.dir().c_str());
+        SetMaxCount(100);
+        m_criteria.start = At(2000, 1, 1, 0, 0, 0);
+        m_criteria.end = At(2030, 12, 31, 23, 59, 59);
+    }
+
+    void Write(const ArchiveText& archive) { archive.WriteTo(m_dir.file("persons.txt")); }
+
+    void WriteNumbered(int count)
+    {
+        ArchiveText archive(count);
+        for (int n = 1; n <= count; ++n)
+            archive.Card(n, NumberedCard(n));
+        Write(archive);
+    }
+
+    QueryOutcome Run() { return m_query.RunQuery(m_criteria); }
+
+    std::vector<std::string> ShownSections() const { return m_view.Column(10); }
+
+    TempDir m_dir;
+    FakeQueryView m_view;
+    RecordQuery m_query{m_view};
+    QueryCriteria m_criteria;
+};
+
+using SectionList = std::vector<std::string>;
+
+TEST_F(RecordQueryTest, RowHoldsTheElevenColumns)
+{
+    FixtureCard card;
+    card.latestAddress = "上海市黄浦区人民大道200号";
+    Write(ArchiveText(1).Card(1, card));
+
+    ASSERT_EQ(Run(), QueryOutcome::Results);
+    ASSERT_EQ(m_view.rows.size(), 1u);
+    std::vector<std::string> texts;
+    for (const std::string& text : m_view.rows[0])
+        texts.push_back(Utf8FromGbk(text));
+    EXPECT_EQ(texts, (std::vector<std::string>{"2009-03-07 08:05:09", "张三", "男", "110101199001011234", "汉",
+                                               "1990年01月01日", "北京市公安局东城分局", "2005.01.01-2025.01.01",
+                                               "北京市东城区景山前街4号", "上海市黄浦区人民大道200号", "00001"}));
+    EXPECT_EQ(m_view.totals, "总计：1条记录  当前记录：1 ～ 1  页数：1/1");
+    EXPECT_FALSE(m_view.pagerEnabled);
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+TEST_F(RecordQueryTest, SexBoxesChooseTheHolders)
+{
+    FixtureCard woman;
+    woman.male = false;
+    Write(ArchiveText(2).Card(1, FixtureCard{}).Card(2, woman));
+    struct Case {
+        bool male, female;
+        SectionList expected;
+    };
+    for (const Case& c : {Case{true, true, {"00001", "00002"}}, Case{false, false, {"00001", "00002"}},
+                          Case{true, false, {"00001"}}, Case{false, true, {"00002"}}}) {
+        SCOPED_TRACE(testing::Message() << "male " << c.male << " female " << c.female);
+        m_view.maleChecked = c.male;
+        m_view.femaleChecked = c.female;
+        Run();
+        EXPECT_EQ(ShownSections(), c.expected);
+    }
+}
+
+TEST_F(RecordQueryTest, NameMatchesWholeNamesWithBlanksRemoved)
+{
+    FixtureCard zhangSanFeng, liSi;
+    zhangSanFeng.name = "张三丰";
+    liSi.name = "李 四"; // decodes without the blank
+    Write(ArchiveText(3).Card(1, FixtureCard{}).Card(2, zhangSanFeng).Card(3, liSi));
+    struct Case {
+        const char* typed;
+        SectionList expected;
+    };
+    for (const Case& c : {Case{"张 三", {"00001"}}, Case{" 李四 ", {"00003"}}, Case{"张三丰", {"00002"}},
+                          Case{"张", {}}, Case{"三", {}}, Case{"张　三", {}}, Case{"", {"00001", "00002", "00003"}}}) {
+        SCOPED_TRACE(c.typed);
+        m_criteria.name = GbkFromUtf8(c.typed);
+        Run();
+        EXPECT_EQ(ShownSections(), c.expected);
+    }
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+TEST_F(RecordQueryTest, OverlongNameIsRefused)
+{
+    Write(ArchiveText(1).Card(1, FixtureCard{}));
+    m_criteria.name = GbkFromUtf8("一二三四五六七八九十一二三四五") + "a"; // 31 bytes: still a name
+    EXPECT_EQ(Run(), QueryOutcome::NoMatch);
+    m_criteria.name = GbkFromUtf8("一二三四五六七八九十一二三四五六"); // 32 bytes
+    EXPECT_EQ(Run(), QueryOutcome::Rejected);
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"姓名长度无效"});
+}
+
+TEST_F(RecordQueryTest, IdFilterTakesLowerCaseXAndTrailingBlanks)
+{
+    FixtureCard withX;
+    withX.idNumber = "11010119900101123X";
+    Write(ArchiveText(2).Card(1, withX).Card(2, FixtureCard{}));
+
+    m_criteria.idNumber = "11010119900101123x \t ";
+    Run();
+    EXPECT_EQ(ShownSections(), SectionList{"00001"});
+    m_criteria.idNumber = "";
+    Run();
+    EXPECT_EQ(ShownSections(), (SectionList{"00001", "00002"}));
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndKeepTheTotals)
+{
+    WriteNumbered(45);
+    struct Case {
+        const char* id;
+        SystemTime start, end;
+        const char* message;
+    };
+    const SystemTime t = At(2009, 3, 7, 8, 5, 9);
+    const SystemTime secondBefore = At(2009, 3, 7, 8, 5, 8);
+    for (const Case& c : {Case{"1101011990010112", t, t, "身份证号码长度无效"},
+                          Case{"11010119900101123 ", t, t, "身份证号码长度无效"},
+                          Case{"11010119900101123A", t, t, "身份证号码无效"},
+                          Case{"", t, secondBefore, "时间范围错误"}}) {
+        SCOPED_TRACE(c.message);
+        Run();
+        ASSERT_TRUE(m_view.pagerEnabled);
+        const std::string totals = m_view.totals;
+        m_view.messages.clear();
+
+        QueryCriteria bad = m_criteria;
+        bad.idNumber = c.id;
+        bad.start = c.start;
+        bad.end = c.end;
+        EXPECT_EQ(m_query.RunQuery(bad), QueryOutcome::Rejected);
+        EXPECT_EQ(m_view.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(m_view.rows.empty());
+        EXPECT_FALSE(m_view.pagerEnabled);
+        EXPECT_EQ(m_view.totals, totals);
+    }
+}
+
+TEST_F(RecordQueryTest, TimeWindowIncludesBothEnds)
+{
+    FixtureCard later;
+    later.time = At(2009, 3, 7, 8, 5, 10);
+    Write(ArchiveText(2).Card(1, FixtureCard{}).Card(2, later));
+
+    m_criteria.start = m_criteria.end = At(2009, 3, 7, 8, 5, 9);
+    Run();
+    EXPECT_EQ(ShownSections(), SectionList{"00001"});
+    m_criteria.end = later.time;
+    Run();
+    EXPECT_EQ(ShownSections(), (SectionList{"00001", "00002"}));
+}
+
+TEST_F(RecordQueryTest, SectionWithoutTimeStampCountsAsTimeZero)
+{
+    FixtureCard undated;
+    undated.hasTimeStamp = false;
+    Write(ArchiveText(2).Card(1, FixtureCard{}).Card(2, undated));
+    // The undated section must not take the time of the section read before it.
+    m_criteria.start = m_criteria.end = FixtureCard{}.time;
+    Run();
+    EXPECT_EQ(ShownSections(), SectionList{"00001"});
+    m_criteria.start = At(0, 0, 0, 0, 0, 0);
+    Run();
+    EXPECT_EQ(ShownSections(), (SectionList{"00001", "00002"}));
+    EXPECT_EQ(Utf8FromGbk(m_view.rows[1][0]), "0000-00-00 00:00:00");
+}
+
+TEST_F(RecordQueryTest, PagesHoldFortyRows)
+{
+    struct Case {
+        int matches;
+        int pages;
+        const char* firstTotals;
+        const char* lastTotals;
+        size_t lastRows;
+    };
+    for (const Case& c : {Case{40, 1, "总计：40条记录  当前记录：1 ～ 40  页数：1/1", nullptr, 40},
+                          Case{41, 2, "总计：41条记录  当前记录：1 ～ 40  页数：1/2",
+                               "总计：41条记录  当前记录：41 ～ 41  页数：2/2", 1},
+                          Case{81, 3, "总计：81条记录  当前记录：1 ～ 40  页数：1/3",
+                               "总计：81条记录  当前记录：81 ～ 81  页数：3/3", 1}}) {
+        SCOPED_TRACE(c.matches);
+        WriteNumbered(c.matches);
+        ASSERT_EQ(Run(), QueryOutcome::Results);
+        EXPECT_EQ(m_query.Total(), c.matches);
+        EXPECT_EQ(m_query.PageCount(), c.pages);
+        EXPECT_EQ(m_view.rows.size(), 40u);
+        EXPECT_EQ(m_view.totals, c.firstTotals);
+        EXPECT_EQ(m_view.pagerEnabled, c.pages >= 2);
+        EXPECT_FALSE(m_query.ShowPreviousPage());
+
+        while (m_query.ShowNextPage())
+            ;
+        EXPECT_EQ(m_query.Page(), c.pages);
+        EXPECT_EQ(m_view.rows.size(), c.lastRows);
+        if (c.lastTotals)
+            EXPECT_EQ(m_view.totals, c.lastTotals);
+    }
+}
+
+TEST_F(RecordQueryTest, TurningBackListsTheSamePages)
+{
+    SetMaxCount(200);
+    WriteNumbered(170); // 85 men, every second section
+    m_view.femaleChecked = false;
+    ASSERT_EQ(Run(), QueryOutcome::Results);
+    ASSERT_EQ(m_query.PageCount(), 3);
+    const SectionList page1 = ShownSections();
+    // Page turns keep the sex filter of the query whatever the boxes show now.
+    m_view.maleChecked = false;
+    m_view.femaleChecked = true;
+
+    ASSERT_TRUE(m_query.ShowNextPage());
+    const SectionList page2 = ShownSections();
+    EXPECT_EQ(page2.front(), "00081");
+    EXPECT_EQ(m_view.totals, "总计：85条记录  当前记录：41 ～ 80  页数：2/3");
+    ASSERT_TRUE(m_query.ShowNextPage());
+    EXPECT_EQ(ShownSections().size(), 5u);
+
+    ASSERT_TRUE(m_query.ShowPreviousPage());
+    EXPECT_EQ(std::set(ShownSections().begin(), ShownSections().end()), std::set(page2.begin(), page2.end()));
+    EXPECT_EQ(m_view.totals, "总计：85条记录  当前记录：41 ～ 80  页数：2/3");
+    ASSERT_TRUE(m_query.ShowPreviousPage());
+    EXPECT_EQ(std::set(ShownSections().begin(), ShownSections().end()), std::set(page1.begin(), page1.end()));
+    EXPECT_EQ(m_view.totals, "总计：85条记录  当前记录：1 ～ 40  页数：1/3");
+    for (const std::string& sex : m_view.Column(2))
+        EXPECT_EQ(sex, "男");
+}
+
+TEST_F(RecordQueryTest, EmptyArchiveShowsNoRecords)
+{
+    for (bool fileExists : {true, false}) {
+        SCOPED_TRACE(fileExists);
+        if (fileExists)
+            Write(ArchiveText(0).Card(1, FixtureCard{}));
+        else
+            std::filesystem::remove(m_dir.file("persons.txt"));
+        EXPECT_EQ(Run(), QueryOutcome::EmptyArchive);
+        EXPECT_EQ(m_view.messages, std::vector<std::string>{"数据库中没有记录"});
+        EXPECT_TRUE(m_view.rows.empty());
+        EXPECT_EQ(m_view.totals, "总计：0条记录");
+        EXPECT_FALSE(m_view.pagerEnabled);
+        m_view.messages.clear();
+    }
+}
+
+TEST_F(RecordQueryTest, EmptySectionEndsForwardWalks)
+{
+    FixtureCard nameless;
+    nameless.name = "";
+    ArchiveText archive(5);
+    archive.Card(1, FixtureCard{}).Card(2, FixtureCard{}).Card(4, FixtureCard{}).Card(5, FixtureCard{});
+    Write(archive);
+    EXPECT_EQ(Run(), QueryOutcome::Results);
+    EXPECT_EQ(m_query.Total(), 2);
+    EXPECT_EQ(ShownSections(), (SectionList{"00001", "00002"}));
+
+    Write(ArchiveText(3).Card(1, FixtureCard{}).Card(2, nameless).Card(3, FixtureCard{}));
+    Run();
+    EXPECT_EQ(ShownSections(), SectionList{"00001"});
+}
+
+TEST_F(RecordQueryTest, SectionsBeyondMaxCountShowButAreNotCounted)
+{
+    WriteNumbered(5);
+    SetMaxCount(3);
+    ASSERT_EQ(Run(), QueryOutcome::Results);
+    EXPECT_EQ(m_query.Total(), 3);
+    EXPECT_EQ(m_view.rows.size(), 5u);
+    EXPECT_EQ(m_view.totals, "总计：3条记录  当前记录：1 ～ 3  页数：1/1");
+}
+
+TEST_F(RecordQueryTest, NoMatchShowsZeroRecords)
+{
+    WriteNumbered(3);
+    m_criteria.idNumber = "110101199001019999";
+    EXPECT_EQ(Run(), QueryOutcome::NoMatch);
+    EXPECT_TRUE(m_view.messages.empty());
+    EXPECT_EQ(m_view.totals, "总计：0条记录");
+    EXPECT_FALSE(m_view.pagerEnabled);
+}
+
+TEST_F(RecordQueryTest, ExportWalkReadsTheBoxesAsTheyStandNow)
+{
+    WriteNumbered(85);
+    ASSERT_EQ(Run(), QueryOutcome::Results);
+    EXPECT_EQ(m_query.Total(), 85);
+
+    m_view.maleChecked = false;
+    SectionList exported;
+    m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record) {
+        EXPECT_EQ(Utf8FromGbk(record.sex), "女");
+        EXPECT_EQ(timeText.size(), 19u);
+        exported.push_back(record.idNumber);
+    });
+    EXPECT_EQ(exported.size(), 42u);
+    EXPECT_EQ(exported.front(), "110101199000000002");
+    EXPECT_EQ(m_query.SexFilter(), 2);
+
+    // The stored filter is now 女, so a later page turn lists women only.
+    ASSERT_TRUE(m_query.ShowNextPage());
+    for (const std::string& sex : m_view.Column(2))
+        EXPECT_EQ(sex, "女");
+}
+
+TEST_F(RecordQueryTest, ExportBeforeAnyQueryVisitsNothing)
+{
+    WriteNumbered(3);
+    int visited = 0;
+    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&) { ++visited; });
+    EXPECT_EQ(visited, 0);
+}
+
+TEST(LocateArchive, LooksInTheSaveFolderElseTheCurrentDirectory)
+{
+    TempDir cwd(true);
+    std::filesystem::create_directory(cwd.path() / "bmp");
+    const std::string here = std::filesystem::canonical(cwd.path()).string();
+    EXPECT_EQ(LocateArchive((cwd.dir() + "bmp/").c_str()), here + "/bmp/persons.txt");
+    EXPECT_EQ(LocateArchive("bmp"), here + "/bmp/persons.txt");
+    EXPECT_EQ(LocateArchive((cwd.dir() + "missing/").c_str()), here + "/persons.txt");
+}
+
+} // namespace
