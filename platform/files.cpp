@@ -80,17 +80,9 @@ bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
     ok = (close(fd) == 0) && ok;
     if (ok)
         ok = rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (!ok)
         unlink(tmpl.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
+    return ok;
 }
 
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk)
