@@ -55,6 +55,12 @@ protected:
     QueryOutcome Run() { return m_query.RunQuery(m_criteria); }
 
     std::vector<std::string> ShownSections() const { return m_view.Column(10); }
+    // The sections on show regardless of order (a backward walk lists them descending).
+    std::set<std::string> ShownSet() const
+    {
+        const std::vector<std::string> shown = ShownSections();
+        return {shown.begin(), shown.end()};
+    }
 
     TempDir m_dir;
     FakeQueryView m_view;
@@ -261,10 +267,10 @@ TEST_F(RecordQueryTest, TurningBackListsTheSamePages)
     EXPECT_EQ(ShownSections().size(), 5u);
 
     ASSERT_TRUE(m_query.ShowPreviousPage());
-    EXPECT_EQ(std::set(ShownSections().begin(), ShownSections().end()), std::set(page2.begin(), page2.end()));
+    EXPECT_EQ(ShownSet(), std::set(page2.begin(), page2.end()));
     EXPECT_EQ(m_view.totals, "总计：85条记录  当前记录：41 ～ 80  页数：2/3");
     ASSERT_TRUE(m_query.ShowPreviousPage());
-    EXPECT_EQ(std::set(ShownSections().begin(), ShownSections().end()), std::set(page1.begin(), page1.end()));
+    EXPECT_EQ(ShownSet(), std::set(page1.begin(), page1.end()));
     EXPECT_EQ(m_view.totals, "总计：85条记录  当前记录：1 ～ 40  页数：1/3");
     for (const std::string& sex : m_view.Column(2))
         EXPECT_EQ(sex, "男");

@@ -1,0 +1,222 @@
+// The export: the sheet's pure rules, and workbooks written from real archives opened by
+// an independent reader (python3 with openpyxl) to see title, headings, rows, formats
+// and widths as a spreadsheet program would.
+#include "export_results.h"
+
+#include "archive_fixture.h"
+#include "fake_query_view.h"
+#include "settings.h"
+#include "sheet_layout.h"
+#include "temp_dir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SheetLayout, TimeStampTextBecomesADateTimeOnlyWhenValid)
+{
+    const auto parsed = ParseTimeStampText("2008-02-29 23:59:58");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(std::tie(parsed->year, parsed->month, parsed->day, parsed->hour, parsed->minute, parsed->second),
+              std::make_tuple(2008, 2, 29, 23, 59, 58));
+    for (const char* text : {"2009-02-29 00:00:00", "0000-00-00 00:00:00", "1899-12-31 00:00:00",
+                             "2009-13-01 00:00:00", "2009-03-07 24:00:00", "2009-03-07 08:05", "2009/03/07 08:05:09"})
+        EXPECT_FALSE(ParseTimeStampText(text)) << text;
+}
+
+TEST(SheetLayout, GrowingColumnsOnlyWiden)
+{
+    CControlExcelDoc sheet;
+    sheet.StartSheet();
+    IdentityRecord record{};
+    std::snprintf(record.name, sizeof record.name, "%s", "ABCDEFGHI");       // 9 bytes: B to 11
+    std::snprintf(record.address, sizeof record.address, "%s", std::string(70, 'a').c_str());
+    std::snprintf(record.birthDate, sizeof record.birthDate, "%s", std::string(30, '1').c_str());
+    sheet.WriteRow(3, "2009-03-07 08:05:09", record);
+    record = IdentityRecord{};
+    std::snprintf(record.name, sizeof record.name, "%s", "AB");
+    sheet.WriteRow(4, "2009-03-07 08:05:09", record);
+
+    const std::vector<int> expected = {20, 11, 4, 20, 6, 15, 10, 21, 72, 10};
+    for (int column = 0; column < kSheetColumns; ++column)
+        EXPECT_EQ(sheet.ColumnWidth(column), expected[column]) << column;
+}
+
+// What openpyxl sees in a workbook, as JSON.
+const char* const kReadWorkbook = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+def text(v):
+    return v.isoformat(sep=' ') if hasattr(v, 'isoformat') else v
+def cell(c):
+    x = ws[c]
+    return {'value': text(x.value), 'type': x.data_type, 'date': x.is_date, 'format': x.number_format,
+            'h': x.alignment.horizontal or 'general', 'v': x.alignment.vertical or 'bottom',
+            'border': [x.border.left.style, x.border.right.style, x.border.top.style, x.border.bottom.style]}
+print(json.dumps({
+    'merged': [str(r) for r in ws.merged_cells.ranges],
+    'max_row': ws.max_row,
+    'widths': [ws.column_dimensions[c].width for c in 'ABCDEFGHIJ'],
+    'rows': [[text(v) for v in row] for row in ws.iter_rows(min_row=2, values_only=True)],
+    'cells': {c: cell(c) for c in sys.argv[2:]},
+}, ensure_ascii=False))
+)";
+
+QJsonObject ReadWorkbook(const std::string& path, const QStringList& cells = {})
+{
+    QProcess python;
+    python.start(TEST_PYTHON, QStringList{"-c", kReadWorkbook, QString::fromStdString(path)} + cells);
+    EXPECT_TRUE(python.waitForFinished(60000));
+    const QByteArray out = python.readAllStandardOutput();
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(out).object();
+}
+
+std::vector<int> Widths(const QJsonObject& book)
+{
+    std::vector<int> widths;
+    for (const QJsonValue& width : book["widths"].toArray())
+        widths.push_back(static_cast<int>(std::floor(width.toDouble())));
+    return widths;
+}
+
+class SheetExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSavePath(m_dir.dir().c_str());
+        SetMaxCount(100);
+        m_criteria.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
+        m_criteria.end = SystemTime{2030, 12, 0, 31, 23, 59, 59, 0};
+    }
+
+    // count cards, one minute apart; card 2 has a long name and address, card 3 an X.
+    void WriteArchive(int count)
+    {
+        ArchiveText archive(count);
+        for (int n = 1; n <= count; ++n) {
+            FixtureCard card;
+            char id[20];
+            std::snprintf(id, sizeof id, "1101011990%08d", n);
+            card.idNumber = id;
+            card.time = SystemTime{2009, 3, 6, 7, 8, uint16_t(n / 60), uint16_t(n % 60), 0};
+            if (n == 2) {
+                card.name = "欧阳娜娜娜娜";
+                card.address = "新疆维吾尔自治区乌鲁木齐市天山区解放北路一百二十三号院四栋五单元六楼室"; // 35 characters, 70 bytes
+                card.latestAddress = "上海市";
+            }
+            if (n == 3)
+                card.idNumber = "11010119900000003X";
+            archive.Card(n, card);
+        }
+        archive.WriteTo(m_dir.file("persons.txt"));
+    }
+
+    std::string Target() const { return m_dir.file("结果.xlsx"); }
+
+    TempDir m_dir;
+    FakeQueryView m_view;
+    RecordQuery m_query{m_view};
+    QueryCriteria m_criteria;
+};
+
+TEST_F(SheetExportTest, WorkbookHoldsEveryPageInArchiveOrderWithFormats)
+{
+    WriteArchive(85);
+    ASSERT_EQ(m_query.RunQuery(m_criteria), QueryOutcome::Results);
+    ASSERT_EQ(m_query.PageCount(), 3);
+    ASSERT_TRUE(m_query.ShowNextPage());
+    const SheetSaveResult saved = ExportResults(m_query, GbkFromUtf8(Target()));
+    ASSERT_TRUE(saved.ok) << Utf8FromGbk(saved.message);
+
+    const QJsonObject book = ReadWorkbook(Target(), {"A1", "B2", "A3", "B4", "D5", "I4"});
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:J1"});
+    EXPECT_EQ(book["max_row"].toInt(), 87);
+    const QJsonObject cells = book["cells"].toObject();
+    EXPECT_EQ(cells["A1"]["value"].toString(), "个人身份证信息表");
+    EXPECT_EQ(cells["A1"]["h"].toString(), "center");
+
+    const QJsonArray rows = book["rows"].toArray();
+    EXPECT_EQ(rows[0].toArray(), (QJsonArray{"验卡时间", "姓名", "性别", "身份证号码", "民族", "出生日期", "签发机构",
+                                            "有效日期", "地址", "更新地址"}));
+    const QJsonObject heading = cells["B2"].toObject();
+    EXPECT_EQ(heading["h"].toString(), "center");
+    EXPECT_EQ(heading["v"].toString(), "center");
+    EXPECT_EQ(heading["border"].toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
+
+    // Rows 3 to 87: the 85 records in section order, whatever page the list shows.
+    for (int n = 1; n <= 85; ++n) {
+        char id[20];
+        std::snprintf(id, sizeof id, n == 3 ? "1101011990%07dX" : "1101011990%08d", n);
+        EXPECT_EQ(rows[n].toArray()[3].toString().toStdString(), id) << n;
+    }
+    EXPECT_EQ(rows[1].toArray()[0].toString(), "2009-03-07 08:00:01");
+    EXPECT_EQ(rows[2].toArray()[9].toString(), "上海市");
+
+    const QJsonObject time = cells["A3"].toObject();
+    EXPECT_TRUE(time["date"].toBool());
+    EXPECT_EQ(time["format"].toString(), "yyyy-mm-dd hh:mm:ss");
+    EXPECT_EQ(time["h"].toString(), "general");
+    EXPECT_EQ(time["v"].toString(), "center");
+    EXPECT_EQ(time["border"].toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
+    const QJsonObject id = cells["D5"].toObject();
+    EXPECT_EQ(id["type"].toString(), "s");
+    EXPECT_EQ(id["format"].toString(), "@");
+    EXPECT_EQ(id["value"].toString(), "11010119900000003X");
+    EXPECT_EQ(id["h"].toString(), "center");
+    EXPECT_EQ(cells["B4"]["value"].toString(), "欧阳娜娜娜娜");
+    EXPECT_EQ(cells["I4"]["h"].toString(), "general");
+
+    // B grows to the 12-byte name + 2, G to the 20-byte issuer + 2, I to the 70-byte address + 2.
+    EXPECT_EQ(Widths(book), (std::vector<int>{20, 14, 4, 20, 6, 15, 22, 21, 72, 10}));
+}
+
+TEST_F(SheetExportTest, ExportBeforeAnyQueryHoldsTitleAndHeadingsOnly)
+{
+    WriteArchive(3);
+    ASSERT_TRUE(ExportResults(m_query, GbkFromUtf8(Target())).ok);
+    const QJsonObject book = ReadWorkbook(Target());
+    EXPECT_EQ(book["max_row"].toInt(), 2);
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:J1"});
+    EXPECT_EQ(Widths(book), (std::vector<int>{20, 10, 4, 20, 6, 15, 10, 21, 20, 10}));
+}
+
+TEST_F(SheetExportTest, ChosenFileIsReplacedWhole)
+{
+    WriteArchive(3);
+    m_query.RunQuery(m_criteria);
+    std::ofstream(Target()) << "an older file";
+    ASSERT_TRUE(ExportResults(m_query, GbkFromUtf8(Target())).ok);
+    EXPECT_EQ(ReadWorkbook(Target())["max_row"].toInt(), 5);
+    for (const auto& entry : fs::directory_iterator(m_dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "persons.txt" || entry.path().filename() == "结果.xlsx")
+            << entry.path();
+}
+
+TEST_F(SheetExportTest, WriteFailureIsReportedAndLeavesNothingBehind)
+{
+    WriteArchive(3);
+    m_query.RunQuery(m_criteria);
+    fs::create_directory(m_dir.path() / "folder.xlsx");
+    for (const std::string& path : {m_dir.file("missing/results.xlsx"), m_dir.file("folder.xlsx")}) {
+        SCOPED_TRACE(path);
+        const SheetSaveResult saved = ExportResults(m_query, path);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_NE(saved.message.find(path), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_directory(m_dir.path() / "folder.xlsx"));
+    EXPECT_TRUE(fs::is_empty(m_dir.path() / "folder.xlsx"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 2);
+}
+
+} // namespace
