@@ -4,9 +4,9 @@
 #include "fonts.h"
 #include "gbk.h"
 #include "resources.h"
+#include "text_drawing.h"
 
 #include <QColor>
-#include <QFontMetrics>
 #include <QPainter>
 #include <cstring>
 #include <string_view>
@@ -56,17 +56,10 @@ void DrawBevel(QPainter& painter, const Bevel& bevel)
 // rectangle: aligned by the place's flags and clipped to the rectangle.
 void DrawPlacedText(QPainter& painter, const TextPlace& place, const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    if (place.kind == TextPlace::AtPoint) {
-        const QFontMetrics metrics(painter.font(), painter.device());
-        painter.drawText(QPoint(place.point.x(), place.point.y() + metrics.ascent()), text);
-        return;
-    }
-    painter.save();
-    painter.setClipRect(place.rect, Qt::IntersectClip);
-    painter.drawText(place.rect, place.flags, text);
-    painter.restore();
+    if (place.kind == TextPlace::AtPoint)
+        DrawTextAt(painter, place.point, text);
+    else
+        DrawTextIn(painter, place.rect, place.flags, text);
 }
 
 void DrawMark(QPainter& painter, const QRect& photoBox, int iconId)

@@ -62,9 +62,9 @@ protected:
     void SetUp() override { InstallFontSubstitutions(); }
 
     QImage Paint(const IdentityRecord& record, CardFaceVariant variant, QImage* photo = nullptr,
-                 bool blacklisted = false, const char* status = nullptr)
+                 bool blacklisted = false, const char* status = nullptr, int width = kWidth)
     {
-        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        QImage image(width, kHeight, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         DrawCardFace(painter, image.rect(), record, nullptr, photo, blacklisted, status, variant);
@@ -179,35 +179,39 @@ TEST_F(CardFaceTest, DetailPhotoThatCannotLoadIsRetried)
     EXPECT_FALSE(cache.isNull());
 }
 
-TEST_F(CardFaceTest, LongAddressWrapsAndIsCutAtItsRectangle)
+TEST_F(CardFaceTest, LongAddressWraps)
 {
     IdentityRecord record = SampleRecord();
     SetField(record.address, sizeof record.address, "示范省样本市虚构区演示路八十八号院十二栋三单元五零一室后楼东侧");
-    record.idNumber[0] = '\0';
     const QImage image = Paint(record, CardFaceVariant::Station);
     const QRect rect = layout.values[ValueAddress].rect;
-
-    const QRect secondLine(rect.x(), rect.y() + layout.valueHeight + 4, rect.width(), layout.valueHeight);
-    EXPECT_GT(CountPixels(image, secondLine, IsInk), 50);
+    for (int line = 1; line <= 2; ++line) {
+        const QRect band(rect.x(), rect.y() + line * layout.valueHeight, rect.width(), layout.valueHeight);
+        EXPECT_GT(CountPixels(image, band, IsInk), 30) << "line " << line;
+    }
     EXPECT_EQ(CountPixels(image, QRect(rect.right() + 1, rect.y(), 16, rect.height()), IsInk), 0);
-    // Below the rectangle, right of the ID label and above the issuer: nothing spills over.
-    const QRect below(200, rect.bottom() + 1, rect.right() - 200, 18);
-    EXPECT_EQ(CountPixels(image, below, IsInk), 0);
 }
 
-// In a narrow window the fonts keep the height's size, so the issuer outgrows its rectangle.
-TEST_F(CardFaceTest, LongIssuerIsCutAtTheRightEdge)
+// In a narrow window the fonts keep the height's size, so long texts outgrow their rectangles.
+TEST_F(CardFaceTest, LongTextsAreCutAtTheirRectangles)
 {
+    constexpr int kNarrow = 400;
     IdentityRecord record = SampleRecord();
+    SetField(record.address, sizeof record.address, "示范省样本市虚构区演示路八十八号院十二栋三单元五零一室后楼东侧");
     SetField(record.issuer, sizeof record.issuer, "样本市公安局虚构分局演示派出所");
-    QImage image(400, kHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    DrawCardFace(painter, image.rect(), record, nullptr, nullptr, false, nullptr, CardFaceVariant::Station);
-    painter.end();
-    const QRect rect = ComputeCardFaceLayout(400, kHeight).values[ValueIssuer].rect;
-    EXPECT_GT(CountPixels(image, QRect(rect.right() - 20, rect.y(), 21, rect.height()), IsInk), 10);
-    EXPECT_EQ(CountPixels(image, QRect(rect.right() + 1, rect.y(), 400, rect.height()), IsInk), 0);
+    record.idNumber[0] = '\0';
+    const QImage image = Paint(record, CardFaceVariant::Station, nullptr, false, nullptr, kNarrow);
+    const CardFaceLayout narrow = ComputeCardFaceLayout(kNarrow, kHeight);
+
+    const QRect address = narrow.values[ValueAddress].rect;
+    EXPECT_GT(CountPixels(image, QRect(address.x(), address.bottom() - 8, address.width(), 9), IsInk), 10);
+    // Below it, right of the ID label and above the issuer: nothing spills over.
+    const QRect below(address.x() + 100, address.bottom() + 1, address.width() - 100, 18);
+    EXPECT_EQ(CountPixels(image, below, IsInk), 0);
+
+    const QRect issuer = narrow.values[ValueIssuer].rect;
+    EXPECT_GT(CountPixels(image, QRect(issuer.right() - 20, issuer.y(), 21, issuer.height()), IsInk), 10);
+    EXPECT_EQ(CountPixels(image, QRect(issuer.right() + 1, issuer.y(), kNarrow, issuer.height()), IsInk), 0);
 }
 
 TEST_F(CardFaceTest, StatusLineOnlyInTheStation)
