@@ -1,0 +1,223 @@
+// The password gate: logins against the shared password file, the locked mode after the
+// first OK, a change of password that opens both companions, its failures, box limits
+// and cancel.
+#include "dialog_units.h"
+#include "gate_test_support.h"
+#include "gbk.h"
+#include "password_gate_dialog.h"
+#include "password_store.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Drives a gate by its controls, as the operator would.
+struct Gate {
+    explicit Gate(const PasswordGateTemplate& layout) : layout(layout), dialog(layout) { dialog.show(); }
+
+    template <typename T> T* control(int id) { return qobject_cast<T*>(FindControl(&dialog, id)); }
+    QLineEdit* password() { return control<QLineEdit>(kIdGatePassword); }
+    QLineEdit* repeat() { return control<QLineEdit>(kIdGateRepeat); }
+    QRadioButton* loginRadio() { return control<QRadioButton>(layout.loginRadio.id); }
+    QRadioButton* changeRadio() { return control<QRadioButton>(layout.changeRadio.id); }
+    void ok() { control<QPushButton>(kIdGateOk)->click(); }
+    bool opened() const { return dialog.result() == QDialog::Accepted && !dialog.isVisible(); }
+
+    const PasswordGateTemplate& layout;
+    CPassWordDlg dialog;
+};
+
+void WriteEmptyConfig() { std::ofstream("Config.dat", std::ios::binary); }
+
+std::string Gbk(const char* utf8) { return GbkFromUtf8(utf8); }
+
+} // namespace
+
+using PasswordGateTest = GateTest;
+
+TEST_F(PasswordGateTest, LoginAcceptsOnlyTheStoredPassword)
+{
+    enum class File { None, Empty, Stored };
+    struct Case {
+        File file;
+        const char* typed;
+        bool opens;
+    };
+    const Case cases[] = {
+        {File::Stored, "密码12", true}, {File::Stored, "密码1", false},
+        {File::Empty, "", true},        {File::Empty, "a", false},      {File::None, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::filesystem::remove("Config.dat");
+        if (c.file == File::Empty)
+            WriteEmptyConfig();
+        if (c.file == File::Stored) {
+            ASSERT_EQ(StorePassword(Gbk("密码12"), Gbk("密码12")), 1);
+        }
+        boxes.clear();
+
+        Gate gate(kManagerPasswordGate);
+        gate.password()->setText(QString::fromUtf8(c.typed));
+        gate.ok();
+
+        EXPECT_EQ(gate.opened(), c.opens);
+        if (!c.opens) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, QStringLiteral("密码错"));
+            EXPECT_TRUE(boxes[0].caption.isEmpty());
+            EXPECT_EQ(boxes[0].icon, MsgIcon::Error);
+            EXPECT_TRUE(gate.dialog.isVisible());
+            EXPECT_EQ(gate.password()->text(), QString::fromUtf8(c.typed));
+        }
+    }
+}
+
+TEST_F(PasswordGateTest, WrongLoginLocksTheMode)
+{
+    ASSERT_EQ(StorePassword("secret", "secret"), 1);
+    Gate gate(kManagerPasswordGate);
+    EXPECT_EQ(gate.dialog.focusWidget(), FindControl(&gate.dialog, kIdGateOk));
+    EXPECT_TRUE(gate.loginRadio()->isChecked());
+
+    gate.password()->setText("wrong");
+    gate.ok();
+    EXPECT_FALSE(gate.loginRadio()->isEnabled());
+    EXPECT_FALSE(gate.changeRadio()->isEnabled());
+
+    gate.changeRadio()->click();
+    EXPECT_EQ(gate.dialog.mode(), Login);
+    EXPECT_FALSE(gate.repeat()->isVisible());
+
+    // Another try in the same dialog still logs in.
+    gate.password()->setText("secret");
+    gate.ok();
+    EXPECT_TRUE(gate.opened());
+}
+
+TEST_F(PasswordGateTest, ChangeOpensThisProgramAndTheOtherCompanion)
+{
+    struct Case {
+        const char* name;
+        const PasswordGateTemplate& changedIn;
+        const PasswordGateTemplate& openedIn;
+    };
+    const Case cases[] = {{"manager to viewer", kManagerPasswordGate, kViewerPasswordGate},
+                          {"viewer to manager", kViewerPasswordGate, kManagerPasswordGate}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(StorePassword("old", "old"), 1);
+        boxes.clear();
+
+        Gate change(c.changedIn);
+        change.changeRadio()->click();
+        EXPECT_EQ(change.dialog.mode(), VerifyOld);
+        change.password()->setText("olt");
+        change.ok();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("密码错"));
+        EXPECT_EQ(change.dialog.mode(), VerifyOld);
+        EXPECT_FALSE(change.repeat()->isVisible());
+
+        change.password()->setText("old");
+        change.ok();
+        EXPECT_EQ(change.dialog.mode(), EnterNew);
+        EXPECT_EQ(change.control<QLabel>(kIdGatePasswordLabel)->text(), QStringLiteral("新密码:"));
+        EXPECT_TRUE(change.password()->text().isEmpty());
+        EXPECT_TRUE(change.repeat()->isVisible());
+        EXPECT_TRUE(change.control<QLabel>(kIdGateRepeatLabel)->isVisible());
+
+        change.password()->setText(QStringLiteral("新的pw"));
+        change.repeat()->setText(QStringLiteral("新的pw"));
+        change.ok();
+        EXPECT_TRUE(change.opened());
+
+        Gate other(c.openedIn);
+        other.password()->setText(QStringLiteral("新的pw"));
+        other.ok();
+        EXPECT_TRUE(other.opened());
+    }
+}
+
+TEST_F(PasswordGateTest, FailedChangeStaysForAnotherTry)
+{
+    ASSERT_EQ(StorePassword("old", "old"), 1);
+    Gate gate(kViewerPasswordGate);
+    gate.changeRadio()->click();
+    gate.password()->setText("old");
+    gate.ok();
+    ASSERT_EQ(gate.dialog.mode(), EnterNew);
+
+    gate.password()->setText("new1");
+    gate.repeat()->setText("new2");
+    gate.ok();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("两次密码不同"));
+    EXPECT_TRUE(boxes[0].caption.isEmpty());
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(gate.dialog.mode(), EnterNew);
+    EXPECT_EQ(gate.repeat()->text(), "new2");
+
+    // A folder in the file's place: the file cannot be created.
+    std::filesystem::remove("Config.dat");
+    std::filesystem::create_directories("Config.dat/keep");
+    gate.repeat()->setText("new1");
+    gate.ok();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, QStringLiteral("密码创建失败"));
+    EXPECT_EQ(boxes[1].icon, MsgIcon::Error);
+    EXPECT_TRUE(gate.dialog.isVisible());
+
+    std::filesystem::remove_all("Config.dat");
+    gate.ok();
+    EXPECT_TRUE(gate.opened());
+    EXPECT_TRUE(VerifyPassword("new1"));
+}
+
+TEST_F(PasswordGateTest, BoxesTakeTenGbkBytes)
+{
+    struct Case {
+        const char* before;
+        const char* inserted;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", "abcdefghijk", "abcdefghij"},
+        {"", "一二三四五", "一二三四五"},
+        {"一二三四五", "a", "一二三四五"},
+        {"abcdefghi", "一", "abcdefghi"},
+        {"abcdefgh", "一", "abcdefgh一"},
+    };
+    Gate gate(kManagerPasswordGate);
+    for (QLineEdit* box : {gate.password(), gate.repeat()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.inserted);
+            box->setText(QString::fromUtf8(c.before));
+            box->end(false);
+            box->insert(QString::fromUtf8(c.inserted));
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.after));
+        }
+    }
+}
+
+TEST_F(PasswordGateTest, EscAndCloseBoxCancel)
+{
+    WriteEmptyConfig();
+    Gate byEsc(kManagerPasswordGate);
+    QTest::keyClick(&byEsc.dialog, Qt::Key_Escape);
+    EXPECT_FALSE(byEsc.dialog.isVisible());
+    EXPECT_EQ(byEsc.dialog.result(), QDialog::Rejected);
+
+    Gate byCloseBox(kViewerPasswordGate);
+    byCloseBox.changeRadio()->click();
+    byCloseBox.dialog.close();
+    EXPECT_FALSE(byCloseBox.dialog.isVisible());
+    EXPECT_EQ(byCloseBox.dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(boxes.empty());
+}
