@@ -1,0 +1,44 @@
+// The read cycle worker: a thread that polls the card reader about twice a second, keeps
+// the last-read files, decodes each card into the window's display state, looks the
+// holder up in the blacklist, beeps and archives the read; and the run flag that starts
+// and stops it.
+#pragma once
+
+#include "display_state.h"
+#include "identity_record.h"
+#include "read_cycle_window.h"
+#include "sdtapi.h"
+
+#include <atomic>
+#include <functional>
+
+// Values of ReadRunState.
+constexpr int kReadStopRequested = 0; // also the value before the first start
+constexpr int kReadRunning = 1;
+constexpr int kReadStopped = 2;       // set by the worker as its last act
+
+// The process-wide run flag.
+std::atomic<int>& ReadRunState();
+
+// What one worker runs against.
+struct ReadCycleContext {
+    const ReaderInterface* reader = nullptr;
+    DisplayState* display = nullptr;
+    ReadCycleWindow* window = nullptr; // null: the window is gone; nothing is posted
+    std::function<void(int ms)> wait;  // empty: sleep the thread
+};
+
+// Sets the run flag to running and starts ReadCardThread on a detached thread.
+void StartReadCycle(const ReadCycleContext& context);
+
+// Requests a stop and returns once the worker has ended (polling every 10 ms). Call it
+// only after a worker has been started.
+void StopReadCycle();
+
+// The worker's thread procedure; runs until the run flag leaves "running". Returns 0.
+int ReadCardThread(ReadCycleContext context);
+
+// Copy of the display record taken at each read whose photo decoded; printing reads it
+// after StopReadCycle has returned.
+IdentityRecord LastReadRecord();
+void SetLastReadRecord(const IdentityRecord& record);

@@ -1,0 +1,79 @@
+// Status texts, converted to GBK once on first use.
+#include "read_cycle_texts.h"
+
+#include "gbk.h"
+#include "sdtapi.h"
+
+#include <array>
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+struct DecoderText {
+    int code;
+    const char* utf8;
+};
+
+// The decoder's failure codes; the last row is the text for any other code.
+constexpr DecoderText kDecoderTexts[] = {
+    {0, "调用sdtapi.dll错误"},   {-1, "相片解码错误"},   {-2, "wlt文件后缀错误"},
+    {-3, "wlt文件打开错误"}, {-4, "wlt文件格式错误"}, {-6, "设备连接错误"},
+    {1, "未知错误"},
+};
+constexpr int kDecoderTextCount = static_cast<int>(std::size(kDecoderTexts));
+
+} // namespace
+
+const char* PhotoDecodeMessage(int code)
+{
+    static const auto gbk = [] {
+        std::array<std::string, kDecoderTextCount> texts;
+        for (int i = 0; i < kDecoderTextCount; ++i)
+            texts[i] = GbkFromUtf8(kDecoderTexts[i].utf8);
+        return texts;
+    }();
+    for (int i = 0; i < kDecoderTextCount - 1; ++i)
+        if (kDecoderTexts[i].code == code)
+            return gbk[i].c_str();
+    return gbk[kDecoderTextCount - 1].c_str();
+}
+
+std::string ConnectFailureText(int port, int portType)
+{
+    char text[64];
+    if (portType == 1)
+        std::snprintf(text, sizeof text, "连接 USB%d 端口失败", port - kUsbPortBase);
+    else
+        std::snprintf(text, sizeof text, "连接 COM%d 端口失败", port);
+    return GbkFromUtf8(text);
+}
+
+std::string WriteFailedText(const char* fileName)
+{
+    return GbkFromUtf8(std::string("写入 ") + fileName + " 文件失败");
+}
+
+const char* CreateFolderFailedText()
+{
+    static const std::string text = GbkFromUtf8("创建目录失败，请退出系统！");
+    return text.c_str();
+}
+
+const char* PlaceCardText()
+{
+    static const std::string text = GbkFromUtf8("请放卡...");
+    return text.c_str();
+}
+
+const char* ReadingText()
+{
+    static const std::string text = GbkFromUtf8("正在读卡...");
+    return text.c_str();
+}
+
+const char* ReadOkText()
+{
+    static const std::string text = GbkFromUtf8("读卡成功! 请放下一张卡...");
+    return text.c_str();
+}

@@ -1,0 +1,26 @@
+// The only ways the read worker reaches the station window. The window implements them
+// with queued calls into its own thread: none of them may wait for the window thread,
+// because that thread may itself be waiting in StopReadCycle.
+#pragma once
+
+#include "msgbox.h"
+
+#include <QRect>
+#include <functional>
+
+class ReadCycleWindow {
+public:
+    virtual ~ReadCycleWindow() = default;
+
+    // A card was found and is being read: drop the photo on display.
+    virtual void PostCardFound() = 0;
+    // A new photo is ready: reload it from the record's photoPath.
+    virtual void PostCardRead() = 0;
+    // Repaint this area (with erasing) soon.
+    virtual void Invalidate(const QRect& area) = 0;
+    // Show the window normally if it is minimised.
+    virtual void Restore() = 0;
+    // Show the box without an owner window and call onClosed (from any thread) once the
+    // operator has closed it. onClosed stays valid after the worker has ended.
+    virtual void ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed) = 0;
+};

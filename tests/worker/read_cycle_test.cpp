@@ -1,0 +1,270 @@
+// The read worker run on the test's thread against a scripted reader and a recording
+// window, with its waits logged instead of slept.
+#include "files.h"
+#include "gbk.h"
+#include "profile.h"
+#include "read_cycle.h"
+#include "recording_window.h"
+#include "scripted_reader.h"
+#include "settings.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+constexpr const char* kListedId = "110101199001011234";
+constexpr const char* kOtherId = "110101198502027777";
+const std::string kWarning = "warning 此人已被列入黑名单。 | Tamsik | error";
+
+class ReadCycleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetPortType(0);
+        SetPortNumber(1);
+        SetAutoSave(1);
+        SetSound(0);
+        SetMaxCount(100);
+        SetSavePath(SaveFolder().c_str());
+    }
+
+    Events Run(std::vector<ScriptedPoll> script, ReadCycleWindow* window)
+    {
+        m_log.Clear();
+        LoadScript(std::move(script), &m_log, &m_display);
+        ReadRunState() = kReadRunning;
+        ReadCycleContext context{&ScriptedReader(), &m_display, window,
+                                 [this](int ms) { m_log.Add("wait " + std::to_string(ms)); }};
+        EXPECT_EQ(ReadCardThread(context), 0);
+        EXPECT_EQ(ReadRunState(), kReadStopped);
+        return m_log.Events();
+    }
+    Events Run(std::vector<ScriptedPoll> script) { return Run(std::move(script), &m_window); }
+
+    std::string SaveFolder() const { return m_dir.dir() + "bmp/"; }
+    std::string Status() const { return Utf8FromGbk(m_display.m_szStatus); }
+    int ArchivedSlots() const
+    {
+        return static_cast<int>(
+            GetPrivateProfileInt("Summary", "counter", 0, (SaveFolder() + "persons.txt").c_str()));
+    }
+    void ListHolder(const char* idNumber)
+    {
+        WritePrivateProfileString("BlackList", idNumber, GbkFromUtf8("2024-01-01 10:00:00 ; 公安协查").c_str(),
+                                  m_dir.file("blacklist.txt").c_str());
+    }
+
+    TempDir m_dir{true};
+    EventLog m_log;
+    DisplayState m_display;
+    RecordingWindow m_window{m_log, m_display};
+};
+
+long Count(const Events& events, const std::string& event)
+{
+    return std::count(events.begin(), events.end(), event);
+}
+
+TEST_F(ReadCycleTest, ReadsACardInOrderAndKeepsItsStatusWhileNoCardFollows)
+{
+    m_display.m_nHideTicks = 7;
+    m_display.m_nClearTicks = 25;
+    const std::string text = MakeCardText("张三", kOtherId);
+    const Events events = Run({ScriptedPoll{}, CardPoll(text), ScriptedPoll{}});
+
+    const Events expected{
+        "open 1", "sam", "find", "invalidate status: 请放卡...", "wait 500",
+        "sam", "find", "post found", "invalidate card: 正在读卡...", "select", "read", "close 1", "decode 1",
+        "post read", "restore", "invalidate card: 读卡成功! 请放下一张卡...", "wait 10", "wait 400",
+        // The port was closed after the read: a fresh open. The read card stays on display.
+        "open 1", "sam", "find", "wait 500",
+        "sam", "end of script", "wait 500", "close 1",
+    };
+    EXPECT_EQ(events, expected);
+
+    EXPECT_EQ(ReadFileBytes(SaveFolder() + "basemsg.txt"), text);
+    EXPECT_EQ(ReadFileBytes(SaveFolder() + "image.wlt"), std::string("WLT1"));
+    EXPECT_EQ(Utf8FromGbk(m_display.m_record.name), "张三");
+    EXPECT_STREQ(m_display.m_record.photoPath, (SaveFolder() + "image.bmp").c_str());
+    EXPECT_EQ(m_display.m_nHideTicks, 0);
+    EXPECT_EQ(m_display.m_nClearTicks, 0);
+    EXPECT_EQ(m_display.m_bBlacklisted, 0);
+    EXPECT_STREQ(LastReadRecord().idNumber, kOtherId);
+    EXPECT_STREQ(LastReadRecord().photoPath, m_display.m_record.photoPath);
+    EXPECT_EQ(ArchivedSlots(), 1);
+    EXPECT_TRUE(FileExists(SaveFolder() + "P" + kOtherId + "_00001.bmp"));
+}
+
+TEST_F(ReadCycleTest, MissingReaderShowsItsFailureOnceUntilTheReaderAnswers)
+{
+    struct Case {
+        int portType;
+        int portIndex;
+        int port;
+        std::string failure;
+    };
+    for (const Case& c : {Case{0, 1, 1, "连接 COM1 端口失败"}, Case{1, 1, 1001, "连接 USB1 端口失败"}}) {
+        SCOPED_TRACE(c.failure);
+        SetPortType(c.portType);
+        SetPortNumber(c.portIndex);
+        ScriptedPoll absent;
+        absent.open = 1;
+        absent.sam = 1;
+        const Events events = Run({absent, absent, absent, ScriptedPoll{}});
+
+        const std::string port = std::to_string(c.port);
+        const Events expected{
+            "open " + port, "sam", "invalidate status: " + c.failure, "close " + port, "wait 500",
+            "open " + port, "sam", "wait 500",
+            "open " + port, "sam", "wait 500",
+            "open " + port, "sam", "find", "invalidate status: 请放卡...", "wait 500",
+            "sam", "end of script", "wait 500", "close " + port,
+        };
+        EXPECT_EQ(events, expected);
+    }
+}
+
+TEST_F(ReadCycleTest, ReaderResultsOfTenOrMoreLeaveDisplayAndPortAlone)
+{
+    ScriptedPoll busy;
+    busy.sam = 0x91;
+    const Events events = Run({busy});
+    const Events expected{"open 1", "sam", "wait 500", "sam", "end of script", "wait 500", "close 1"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(Status(), "");
+}
+
+TEST_F(ReadCycleTest, FailedSelectRetriesAtOnceAndFailedReadAfterAPause)
+{
+    m_display.m_nClearTicks = 25; // a long idle time: the timed clear is due
+    m_display.m_nHideTicks = 5;
+    const std::string text = MakeCardText("李四", kOtherId);
+    ScriptedPoll selectFails = CardPoll(text);
+    selectFails.select = 0x81;
+    ScriptedPoll readFails = CardPoll(text);
+    readFails.read = 0x41;
+    const Events events = Run({selectFails, readFails, ScriptedPoll{}});
+
+    const Events expected{
+        "open 1", "sam", "find", "post found", "invalidate card: 正在读卡...", "select",
+        "sam", "find", "post found", "invalidate card: 正在读卡...", "select", "read", "close 1", "wait 400",
+        "open 1", "sam", "find", "invalidate status: 请放卡...", "wait 500",
+        "sam", "end of script", "wait 500", "close 1",
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(m_display.m_record.name[0], '\0');
+    EXPECT_FALSE(FileExists(SaveFolder() + "basemsg.txt"));
+    EXPECT_EQ(m_display.m_nClearTicks, 0); // restarted when the card was found
+    EXPECT_EQ(m_display.m_nHideTicks, 5);  // only a successful read resets it
+}
+
+TEST_F(ReadCycleTest, RejectedPhotoShowsTheDecoderTextWithoutLookupArchiveOrWarning)
+{
+    ListHolder(kListedId);
+    const std::pair<int, std::string> cases[] = {
+        {0, "调用sdtapi.dll错误"}, {-1, "相片解码错误"}, {-2, "wlt文件后缀错误"}, {-3, "wlt文件打开错误"},
+        {-4, "wlt文件格式错误"},   {-6, "设备连接错误"}, {-5, "未知错误"},        {7, "未知错误"},
+    };
+    for (const auto& [code, message] : cases) {
+        SCOPED_TRACE(message);
+        ScriptedPoll poll = CardPoll(MakeCardText("王五", kListedId));
+        poll.decode = code;
+        const Events events = Run({poll});
+
+        EXPECT_EQ(Status(), message);
+        EXPECT_EQ(Count(events, "invalidate card: " + message), 1);
+        EXPECT_EQ(Count(events, kWarning), 0);
+        EXPECT_EQ(Count(events, "post read"), 0);
+        EXPECT_EQ(Utf8FromGbk(m_display.m_record.name), "王五"); // the text is still shown
+        EXPECT_EQ(m_display.m_record.photoPath[0], '\0');
+    }
+    EXPECT_FALSE(FileExists(SaveFolder() + "persons.txt"));
+}
+
+TEST_F(ReadCycleTest, ListedHolderIsWarnedOncePerRead)
+{
+    ListHolder(kListedId);
+    const std::string listed = MakeCardText("赵六", kListedId);
+    const Events events = Run({CardPoll(listed), CardPoll(listed), CardPoll(MakeCardText("钱七", kOtherId))});
+
+    EXPECT_EQ(Count(events, kWarning), 2);
+    // The warning follows the display update and comes before the pause of the cycle.
+    const auto first = std::find(events.begin(), events.end(), kWarning);
+    ASSERT_NE(first, events.end());
+    EXPECT_EQ(*(first - 1), "wait 10");
+    EXPECT_EQ(*(first + 1), "wait 400");
+    EXPECT_EQ(m_display.m_bBlacklisted, 0); // the last holder is not listed
+    EXPECT_EQ(ArchivedSlots(), 3);
+}
+
+TEST_F(ReadCycleTest, ReadIsArchivedOnlyWithAutoSaveAndANumber)
+{
+    struct Case {
+        int autoSave;
+        const char* idNumber;
+        int archived;
+    };
+    for (const Case& c : {Case{1, "", 0}, Case{0, kOtherId, 0}, Case{1, kOtherId, 1}}) {
+        SCOPED_TRACE(std::string("id '") + c.idNumber + "' autosave " + std::to_string(c.autoSave));
+        std::filesystem::remove_all(SaveFolder());
+        SetAutoSave(c.autoSave);
+        Run({CardPoll(MakeCardText("孙八", c.idNumber))});
+        EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
+        EXPECT_EQ(ArchivedSlots(), c.archived);
+    }
+}
+
+TEST_F(ReadCycleTest, WithoutAWindowReadsAreDecodedAndArchivedButNothingIsPosted)
+{
+    ListHolder(kListedId);
+    const Events events = Run({ScriptedPoll{}, CardPoll(MakeCardText("周九", kListedId))}, nullptr);
+
+    const Events expected{
+        "open 1", "sam", "find", "wait 500",
+        "sam", "find", "select", "read", "close 1", "decode 1", "wait 400",
+        "open 1", "sam", "end of script", "wait 500", "close 1",
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(Utf8FromGbk(m_display.m_record.idNumber), kListedId);
+    EXPECT_EQ(ArchivedSlots(), 1);
+}
+
+TEST_F(ReadCycleTest, SaveFolderThatCannotBeCreatedEndsTheWorkerAtOnce)
+{
+    ASSERT_TRUE(WriteFileAtomic(m_dir.file("blocked"), "a file where a folder should be"));
+    SetSavePath(m_dir.file("blocked/bmp/").c_str());
+    const Events events = Run({CardPoll(MakeCardText("吴十", kOtherId))});
+
+    const Events expected{"invalidate status: 创建目录失败，请退出系统！", "close 1"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(ReadCycleTest, LastReadFileThatCannotBeWrittenSkipsTheRestOfTheRead)
+{
+    for (const std::string file : {"basemsg.txt", "image.wlt"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove_all(SaveFolder());
+        // A folder in the file's place: the file cannot be replaced.
+        std::filesystem::create_directories(SaveFolder() + file);
+        const Events events = Run({CardPoll(MakeCardText("郑一", kOtherId)), ScriptedPoll{}});
+
+        const std::string failure = "写入 " + file + " 文件失败";
+        const Events expected{
+            "open 1", "sam", "find", "post found", "invalidate card: 正在读卡...", "select", "read", "close 1",
+            "invalidate status: " + failure, "wait 400",
+            "open 1", "sam", "find", "invalidate status: 请放卡...", "wait 500",
+            "sam", "end of script", "wait 500", "close 1",
+        };
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(m_display.m_record.name[0], '\0');
+        EXPECT_FALSE(FileExists(SaveFolder() + "persons.txt"));
+    }
+}
+
+} // namespace

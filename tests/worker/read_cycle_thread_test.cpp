@@ -1,0 +1,101 @@
+// The worker on its own thread with real waits: a stop requested from the window's
+// thread ends it during a pause or while the blacklist warning is open.
+#include "profile.h"
+#include "gbk.h"
+#include "read_cycle.h"
+#include "recording_window.h"
+#include "scripted_reader.h"
+#include "settings.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr const char* kListedId = "110101199001011234";
+const std::string kWarning = "warning 此人已被列入黑名单。 | Tamsik | error";
+
+class ReadCycleThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetPortType(0);
+        SetPortNumber(3);
+        SetAutoSave(0);
+        SetSound(0);
+        SetSavePath(m_dir.dir().c_str());
+        WritePrivateProfileString("BlackList", kListedId, "2024-01-01 10:00:00 ; x", m_dir.file("blacklist.txt").c_str());
+    }
+
+    void Start(std::vector<ScriptedPoll> script)
+    {
+        LoadScript(std::move(script), &m_log, &m_display);
+        StartReadCycle({&ScriptedReader(), &m_display, &m_window, {}});
+    }
+
+    // Waits (briefly polling) until the event has been logged n times.
+    bool AwaitEvent(const std::string& event, long n = 1)
+    {
+        for (int i = 0; i < 500; ++i) {
+            const auto events = m_log.Events();
+            if (std::count(events.begin(), events.end(), event) >= n)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    static std::vector<ScriptedPoll> Idle(int polls) { return std::vector<ScriptedPoll>(polls); }
+
+    TempDir m_dir{true};
+    EventLog m_log;
+    DisplayState m_display;
+    RecordingWindow m_window{m_log, m_display};
+};
+
+TEST_F(ReadCycleThreadTest, StopDuringAPauseReturnsWithThePortClosed)
+{
+    Start(Idle(100));
+    ASSERT_TRUE(AwaitEvent("invalidate status: 请放卡..."));
+    StopReadCycle();
+
+    EXPECT_EQ(ReadRunState(), kReadStopped);
+    EXPECT_EQ(m_log.Events().back(), "close 3");
+}
+
+TEST_F(ReadCycleThreadTest, OpenWarningPausesPollingUntilClosed)
+{
+    std::vector<ScriptedPoll> script{CardPoll(MakeCardText("陈一", kListedId))};
+    const auto idle = Idle(100);
+    script.insert(script.end(), idle.begin(), idle.end());
+    m_window.closeWarnings = false;
+    Start(script);
+
+    ASSERT_TRUE(AwaitEvent(kWarning));
+    const auto before = m_log.Events();
+    const long pollsBeforeClose = std::count(before.begin(), before.end(), "sam");
+    m_window.CloseWarning();
+    ASSERT_TRUE(AwaitEvent("sam", pollsBeforeClose + 1));
+    StopReadCycle();
+    EXPECT_EQ(ReadRunState(), kReadStopped);
+}
+
+TEST_F(ReadCycleThreadTest, StopWhileTheWarningIsOpenDoesNotWaitForTheOperator)
+{
+    m_window.closeWarnings = false;
+    Start({CardPoll(MakeCardText("陈一", kListedId)), ScriptedPoll{}});
+    ASSERT_TRUE(AwaitEvent(kWarning));
+    StopReadCycle();
+
+    EXPECT_EQ(ReadRunState(), kReadStopped);
+    const auto events = m_log.Events();
+    EXPECT_EQ(events.back(), "close 3");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "sam"), 1); // no poll after the warning
+    m_window.CloseWarning(); // the operator closes it later: harmless
+}
+
+} // namespace
