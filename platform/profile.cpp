@@ -81,13 +81,12 @@ bool WritePrivateProfileStruct(const char* section, const char* key, const void*
 bool WritePrivateProfileBatch(const char* file, const std::vector<ProfileWrite>& writes)
 {
     return UpdateProfileFile(file, [&](std::string_view bytes) -> std::optional<std::string> {
-        std::string current(bytes);
+        std::optional<std::string> current;
         for (const ProfileWrite& write : writes) {
-            auto next = ApplyWrite(current, write);
-            if (!next)
+            current = ApplyWrite(current ? std::string_view(*current) : bytes, write);
+            if (!current)
                 return std::nullopt;
-            current = std::move(*next);
         }
-        return current;
+        return current ? std::move(current) : std::string(bytes);
     });
 }

@@ -3,6 +3,7 @@
 
 #include "profile_lines.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -15,6 +16,20 @@ size_t OffsetOf(std::string_view bytes, const ProfileLine& line)
 size_t EndOf(std::string_view bytes, const ProfileLine& line)
 {
     return OffsetOf(bytes, line) + line.text.size() + line.terminator.size();
+}
+
+// The bytes with [from, to) replaced by the pieces, copied once (files can be large).
+std::string Splice(std::string_view bytes, size_t from, size_t to, std::initializer_list<std::string_view> pieces)
+{
+    std::string out;
+    size_t size = bytes.size() - (to - from);
+    for (std::string_view piece : pieces)
+        size += piece.size();
+    out.reserve(size);
+    out.append(bytes.substr(0, from));
+    for (std::string_view piece : pieces)
+        out.append(piece);
+    return out.append(bytes.substr(to));
 }
 
 bool EndsWithLineBreak(std::string_view bytes)
@@ -30,22 +45,17 @@ std::string ProfileSetKey(std::string_view bytes, std::string_view section, std:
     section = TrimSpaces(section);
     key = TrimSpaces(key);
     const std::vector<ProfileLine> lines = SplitProfileLines(bytes);
-    const std::string newLine = std::string(key) + "=" + std::string(value) + "\r\n";
-
     const auto range = FindProfileSection(lines, section);
     if (!range) {
-        std::string out(bytes);
-        if (!EndsWithLineBreak(bytes))
-            out += "\r\n";
-        return out + "[" + std::string(section) + "]\r\n" + newLine;
+        const std::string_view breakFirst = EndsWithLineBreak(bytes) ? "" : "\r\n";
+        return Splice(bytes, bytes.size(), bytes.size(), {breakFirst, "[", section, "]\r\n", key, "=", value, "\r\n"});
     }
 
     if (const auto keyLine = FindProfileKey(lines, *range, key)) {
         const ProfileLine& line = lines[*keyLine];
         const size_t valueStart = OffsetOf(bytes, line) + line.text.find('=') + 1;
         const std::string_view terminator = line.terminator.empty() ? "\r\n" : line.terminator;
-        return std::string(bytes.substr(0, valueStart)) + std::string(value) + std::string(terminator) +
-               std::string(bytes.substr(EndOf(bytes, line)));
+        return Splice(bytes, valueStart, EndOf(bytes, line), {value, terminator});
     }
 
     size_t after = range->header;
@@ -54,8 +64,8 @@ std::string ProfileSetKey(std::string_view bytes, std::string_view section, std:
             after = i;
     }
     const size_t at = EndOf(bytes, lines[after]);
-    const std::string breakFirst = lines[after].terminator.empty() ? "\r\n" : "";
-    return std::string(bytes.substr(0, at)) + breakFirst + newLine + std::string(bytes.substr(at));
+    const std::string_view breakFirst = lines[after].terminator.empty() ? "\r\n" : "";
+    return Splice(bytes, at, at, {breakFirst, key, "=", value, "\r\n"});
 }
 
 std::string ProfileDeleteKey(std::string_view bytes, std::string_view section, std::string_view key)
@@ -65,8 +75,7 @@ std::string ProfileDeleteKey(std::string_view bytes, std::string_view section, s
     const auto keyLine = range ? FindProfileKey(lines, *range, TrimSpaces(key)) : std::nullopt;
     if (!keyLine)
         return std::string(bytes);
-    const ProfileLine& line = lines[*keyLine];
-    return std::string(bytes.substr(0, OffsetOf(bytes, line))) + std::string(bytes.substr(EndOf(bytes, line)));
+    return Splice(bytes, OffsetOf(bytes, lines[*keyLine]), EndOf(bytes, lines[*keyLine]), {});
 }
 
 std::string ProfileDeleteSection(std::string_view bytes, std::string_view section)
@@ -75,7 +84,9 @@ std::string ProfileDeleteSection(std::string_view bytes, std::string_view sectio
     const auto range = FindProfileSection(lines, TrimSpaces(section));
     if (!range)
         return std::string(bytes);
-    std::string out(bytes.substr(0, OffsetOf(bytes, lines[range->header])));
+    std::string out;
+    out.reserve(bytes.size());
+    out.append(bytes.substr(0, OffsetOf(bytes, lines[range->header])));
     for (size_t i = range->header + 1; i < range->end; ++i) {
         const ProfileLineKind kind = ParseProfileLine(lines[i].text).kind;
         if (kind == ProfileLineKind::Comment || kind == ProfileLineKind::Blank)

@@ -3,6 +3,8 @@
 
 #include "gbk.h"
 
+#include <cstring>
+
 namespace {
 
 bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\x1a'; }
@@ -24,18 +26,32 @@ size_t FindGbkAware(std::string_view text, char wanted)
 std::vector<ProfileLine> SplitProfileLines(std::string_view bytes)
 {
     std::vector<ProfileLine> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
+    const char* const end = bytes.data() + bytes.size();
+    const char* start = bytes.data();
+    while (start < end) {
+        // memchr keeps this fast on archive-sized files.
+        const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+        const char* cr = static_cast<const char*>(
+            std::memchr(start, '\r', static_cast<size_t>((lf ? lf : end) - start)));
+        const char* stop = cr ? cr : lf ? lf : end;
         size_t termLength = 0;
-        if (end < bytes.size())
-            termLength = (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
-        lines.push_back({bytes.substr(start, end - start), bytes.substr(end, termLength)});
-        start = end + termLength;
+        if (cr)
+            termLength = (cr + 1 < end && cr[1] == '\n') ? 2 : 1;
+        else if (lf)
+            termLength = 1;
+        lines.push_back({std::string_view(start, static_cast<size_t>(stop - start)),
+                         std::string_view(stop, termLength)});
+        start = stop + termLength;
     }
     return lines;
+}
+
+bool IsProfileSectionLine(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsProfileBlank(text[i]))
+        ++i;
+    return i < text.size() && text[i] == '[';
 }
 
 std::string_view TrimProfileBlanks(std::string_view text)
@@ -103,11 +119,10 @@ std::optional<ProfileSectionRange> FindProfileSection(const std::vector<ProfileL
                                                       std::string_view section)
 {
     for (size_t i = 0; i < lines.size(); ++i) {
-        const ParsedProfileLine line = ParseProfileLine(lines[i].text);
-        if (line.kind != ProfileLineKind::Section || !ProfileNamesEqual(line.name, section))
+        if (!IsProfileSectionLine(lines[i].text) || !ProfileNamesEqual(ParseProfileLine(lines[i].text).name, section))
             continue;
         size_t end = i + 1;
-        while (end < lines.size() && ParseProfileLine(lines[end].text).kind != ProfileLineKind::Section)
+        while (end < lines.size() && !IsProfileSectionLine(lines[end].text))
             ++end;
         return ProfileSectionRange{i, end};
     }

@@ -31,6 +31,9 @@ std::vector<ProfileLine> SplitProfileLines(std::string_view bytes);
 
 ParsedProfileLine ParseProfileLine(std::string_view text);
 
+// True for a section header line; cheaper than a full parse when scanning for sections.
+bool IsProfileSectionLine(std::string_view text);
+
 // Trims the blanks of the file (space, TAB, VT, ^Z) at both ends.
 std::string_view TrimProfileBlanks(std::string_view text);
 

@@ -1,0 +1,88 @@
+// Prints how long profile work takes on an archive-sized file: loading a snapshot of
+// 100,000 sections, 100,000 snapshot lookups, and single per-call reads and writes.
+#include "profile.h"
+#include "profile_file_helpers.h"
+#include "temp_dir.h"
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kSections = 100000;
+
+std::string SectionName(int n)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%05d", n);
+    return name;
+}
+
+// An archive-like file: a counter section, then per record a 256-byte struct and a
+// 16-byte struct, as the station writes them.
+std::string MakeArchive()
+{
+    unsigned char info[256];
+    unsigned char stamp[16];
+    std::string bytes = "[Count]\r\nn=" + std::to_string(kSections) + "\r\n";
+    for (int n = 1; n <= kSections; ++n) {
+        for (int i = 0; i < 256; ++i)
+            info[i] = static_cast<unsigned char>(n + i);
+        for (int i = 0; i < 16; ++i)
+            stamp[i] = static_cast<unsigned char>(n * i);
+        bytes += "[" + SectionName(n) + "]\r\nInfo=" + EncodeProfileStruct(info, 256) +
+                 "\r\nTimeStamp=" + EncodeProfileStruct(stamp, 16) + "\r\n";
+    }
+    return bytes;
+}
+
+// Runs work and prints its wall-clock and processor time (a busy machine inflates the first).
+template <typename Work>
+void Measure(const char* what, Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    work();
+    const double cpu = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-52s %9.1f ms wall %9.1f ms cpu\n", what, wall, cpu);
+}
+
+} // namespace
+
+int main()
+{
+    TempDir dir;
+    const std::string path = dir.file("persons.txt");
+    const std::string bytes = MakeArchive();
+    WriteBytes(path, bytes);
+    std::printf("file: %d sections, %.1f MB\n", kSections, bytes.size() / 1e6);
+
+    std::optional<ProfileSnapshot> snapshot;
+    Measure("snapshot load", [&] { snapshot = ProfileSnapshot::Load(path.c_str()); });
+
+    int found = 0;
+    unsigned char info[256];
+    Measure("100000 struct lookups (Info, 256 bytes)", [&] {
+                    for (int n = 1; n <= kSections; ++n)
+                        found += snapshot->GetStruct(SectionName(n).c_str(), "info", info, sizeof info);
+                });
+    char stamp[40];
+    Measure("100000 string lookups (TimeStamp)", [&] {
+                    for (int n = 1; n <= kSections; ++n)
+                        found += snapshot->GetString(SectionName(n).c_str(), "TimeStamp", "", stamp, sizeof stamp) > 0;
+                });
+    Measure("one per-call read of the last section", [&] {
+                    found += GetPrivateProfileStruct(SectionName(kSections).c_str(), "Info", info, sizeof info,
+                                                     path.c_str());
+                });
+    Measure("one per-call batch write (counter, new section)", [&] {
+                    found += WritePrivateProfileBatch(path.c_str(), {{"Count", "n", "100001"},
+                                                                     {"100001", "Info", "00"},
+                                                                     {"100001", "TimeStamp", "00"}});
+                });
+    std::printf("(%d lookups answered)\n", found);
+    return found == 2 * kSections + 2 ? 0 : 1;
+}
