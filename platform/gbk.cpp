@@ -141,17 +141,23 @@ int GbkCompareNoCase(std::string_view a, std::string_view b)
     return 0;
 }
 
+size_t GbkFitLength(std::string_view text, size_t limit)
+{
+    size_t n = 0;
+    while (n < text.size()) {
+        const size_t len = (IsGbkLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size()) ? 2 : 1;
+        if (n + len > limit)
+            break;
+        n += len;
+    }
+    return n;
+}
+
 void CopyGbk(char* dst, size_t size, std::string_view src)
 {
     if (size == 0)
         return;
-    size_t n = 0;
-    while (n < src.size()) {
-        const size_t len = (IsGbkLeadByte(static_cast<unsigned char>(src[n])) && n + 1 < src.size()) ? 2 : 1;
-        if (n + len > size - 1)
-            break;
-        n += len;
-    }
+    const size_t n = GbkFitLength(src, size - 1);
     std::memcpy(dst, src.data(), n);
     dst[n] = '\0';
 }

@@ -37,6 +37,10 @@ inline bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 // characters compare as byte pairs and are never folded. Returns <0, 0 or >0.
 int GbkCompareNoCase(std::string_view a, std::string_view b);
 
+// How many leading bytes of a GBK string fit into limit bytes without cutting a
+// double-byte character.
+size_t GbkFitLength(std::string_view text, size_t limit);
+
 // Copies a GBK string into a fixed zero-terminated buffer of size bytes, cutting
 // before a double-byte character that would not fit.
 void CopyGbk(char* dst, size_t size, std::string_view src);

@@ -3,36 +3,12 @@
 
 #include "gbk.h"
 #include "profile.h"
-#include "profile_lines.h"
 
 #include <cstring>
 
 namespace {
 
-// How many bytes of text fit into limit bytes without cutting a GBK pair.
-size_t GbkPrefixLength(std::string_view text, size_t limit)
-{
-    size_t n = 0;
-    while (n < text.size()) {
-        const size_t len = (IsGbkLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size()) ? 2 : 1;
-        if (n + len > limit)
-            break;
-        n += len;
-    }
-    return n;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
+// The value of a digit in bases up to 36, letters of either case; -1 for anything else.
 int DigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -44,11 +20,18 @@ int DigitValue(char c)
     return -1;
 }
 
+// A hex digit of either case, or -1.
+int HexDigit(char c)
+{
+    const int digit = DigitValue(c);
+    return digit < 16 ? digit : -1;
+}
+
 } // namespace
 
 uint32_t CopyProfileValue(std::string_view value, char* buffer, uint32_t size)
 {
-    const size_t n = GbkPrefixLength(value, size - 1);
+    const size_t n = GbkFitLength(value, size - 1);
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return n < value.size() ? size - 1 : static_cast<uint32_t>(n);
@@ -65,7 +48,7 @@ uint32_t CopyProfileNameList(const std::vector<std::string_view>& names, char* b
                 return 0;
             }
             const size_t room = pos + 2 <= size ? size - 2 - pos : 0;
-            const size_t n = GbkPrefixLength(name, room);
+            const size_t n = GbkFitLength(name, room);
             std::memcpy(buffer + pos, name.data(), n);
             std::memset(buffer + pos + n, 0, size - pos - n);
             return size - 2;
