@@ -1,0 +1,30 @@
+// The archive of reads in the save folder: a ring of numbered slots in "persons.txt"
+// (counter, the card's text block as "Info", the time as "TimeStamp") and one photo per
+// slot named "P" + ID number + "_" + slot + ".bmp". The reader station is the only writer;
+// the companions read it with the helpers below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Archives the last-read files of the save folder ("basemsg.txt", "image.bmp") as the next
+// slot. Silent: a missing "basemsg.txt" archives nothing, other failures are ignored.
+void ArchiveLastRead();
+
+// The slot that follows the counter in a ring of maxCount slots (1 when it would leave
+// the ring, and always 1 when maxCount is 0 or less).
+int NextArchiveSlot(int64_t counter, int maxCount);
+
+// The section name of a slot: "%05d".
+std::string ArchiveSlotName(int slot);
+
+// "P" + number + "_" + slot name + ".bmp", or empty when the number is not 17 digits and a
+// digit or X, or the slot name is not all digits: no other name is ever built from them.
+std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName);
+
+// The photo's full path in the save folder (which ends with '/'), or empty as above.
+std::string ArchivePhotoPath(std::string_view savePath, std::string_view idNumber, std::string_view slotName);
+
+// The ID number (18 UCS-2 characters at byte offset 122) of a 256-byte card text block, as GBK.
+std::string IdNumberFromBaseMessage(const uint8_t* message);

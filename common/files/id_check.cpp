@@ -1,0 +1,76 @@
+// Citizen ID number form check, in the manager's and the viewer's variants.
+#include "id_check.h"
+
+#include "gbk.h"
+
+namespace {
+
+constexpr size_t kIdLength = 18;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+IdCheckResult Refuse(const char* utf8Message) { return {std::string(), GbkFromUtf8(utf8Message)}; }
+
+// Checks an 18-byte text whose last character is already upper-cased.
+IdCheckResult CheckForm(std::string number)
+{
+    if (!IsAcceptedIdNumber(number))
+        return Refuse("身份证号码无效");
+    return {std::move(number), std::string()};
+}
+
+// Upper-cases ASCII letters only; the two bytes of a double-byte character stay as they are.
+std::string UpperAscii(std::string_view gbk)
+{
+    std::string out(gbk);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(out[i]);
+        if (IsGbkLeadByte(b))
+            ++i;
+        else if (b >= 'a' && b <= 'z')
+            out[i] = static_cast<char>(b - 'a' + 'A');
+    }
+    return out;
+}
+
+std::string_view TrimTrailingSpace(std::string_view text)
+{
+    const size_t end = text.find_last_not_of(" \t\n\v\f\r");
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+} // namespace
+
+bool IsAcceptedIdNumber(std::string_view number)
+{
+    if (number.size() != kIdLength)
+        return false;
+    for (size_t i = 0; i + 1 < kIdLength; ++i) {
+        if (!IsDigit(number[i]))
+            return false;
+    }
+    return IsDigit(number.back()) || number.back() == 'X';
+}
+
+IdCheckResult CheckIdNumber(std::string_view typed)
+{
+    if (typed.empty())
+        return Refuse("身份证号码为空");
+    if (typed.size() != kIdLength)
+        return Refuse("身份证号码长度无效");
+    std::string number(typed);
+    if (number.back() == 'x')
+        number.back() = 'X';
+    return CheckForm(std::move(number));
+}
+
+IdCheckResult CheckIdNumberFilter(std::string_view typed)
+{
+    const std::string upper = UpperAscii(typed);
+    const std::string_view text = TrimTrailingSpace(upper);
+    if (text.empty())
+        return {};
+    if (text.size() != kIdLength)
+        return Refuse("身份证号码长度无效");
+    return CheckForm(std::string(text));
+}

@@ -1,0 +1,26 @@
+// The form check of a typed citizen ID number: seventeen ASCII digits and a final digit
+// or upper-case X. Only the shape is checked, not the check character, birth date or region.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The outcome of a check: the accepted number (GBK, or empty) and the message to show
+// (GBK, empty when there is nothing to say).
+struct IdCheckResult {
+    std::string number;
+    std::string message;
+
+    bool accepted() const { return message.empty(); }
+};
+
+// True when the text is exactly 18 bytes: 17 digits and a digit or an upper-case X.
+bool IsAcceptedIdNumber(std::string_view number);
+
+// The blacklist manager's check: a number is required; the text is taken as typed, only
+// its 18th character is upper-cased (a typed x becomes X).
+IdCheckResult CheckIdNumber(std::string_view typed);
+
+// The record viewer's check: the whole text is upper-cased and trailing white space
+// trimmed; an empty box is accepted and means "no number given".
+IdCheckResult CheckIdNumberFilter(std::string_view typed);

@@ -1,0 +1,229 @@
+// The archive on real files: the ring of slots, the photo per slot, damaged entries and
+// ID numbers that must not lead the archive out of its folder.
+#include "archive.h"
+
+#include "files.h"
+#include "identity_record.h"
+#include "profile.h"
+#include "settings.h"
+#include "systime.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kOld = "110105194912310021";
+const char* const kNew = "44030419800101123X";
+
+// A card text block carrying only an ID number (ASCII, stored as UCS-2LE at its offset).
+std::string CardText(std::string_view idNumber)
+{
+    std::string message(kBaseMessageSize, '\0');
+    for (size_t i = 0; i < idNumber.size() && i < kIdNumberChars; ++i)
+        message[kIdNumberOffset + 2 * i] = idNumber[i];
+    return message;
+}
+
+class Archive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(m_save);
+        SetSavePath(m_save.c_str());
+        SetMaxCount(100);
+    }
+
+    void LastRead(std::string_view idNumber, const std::string& photo = "photo of the new read")
+    {
+        ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", CardText(idNumber)));
+        ASSERT_TRUE(WriteFileAtomic(m_save + "image.bmp", photo));
+    }
+
+    // An earlier read in a slot, with its photo, and the counter.
+    void Seed(int counter, const std::string& slot, const std::string& info)
+    {
+        ASSERT_TRUE(WritePrivateProfileBatch(Index().c_str(), {{"Summary", "counter", ArchiveSlotName(counter)},
+                                                               {slot, "Info", info}}));
+    }
+
+    void SeedPhoto(std::string_view number, const std::string& slot)
+    {
+        ASSERT_TRUE(WriteFileAtomic(Photo(number, slot), "old photo"));
+    }
+
+    std::string Index() const { return m_save + "persons.txt"; }
+    std::string Photo(std::string_view number, const std::string& slot) const
+    {
+        return m_save + "P" + std::string(number) + "_" + slot + ".bmp";
+    }
+
+    std::string Counter() const
+    {
+        char value[32];
+        GetPrivateProfileString("Summary", "counter", "<none>", value, sizeof value, Index().c_str());
+        return value;
+    }
+
+    // The ID number stored in a slot's "Info", or "<damaged>".
+    std::string StoredNumber(const std::string& slot) const
+    {
+        uint8_t message[kBaseMessageSize];
+        if (!GetPrivateProfileStruct(slot.c_str(), "Info", message, sizeof message, Index().c_str()))
+            return "<damaged>";
+        return IdNumberFromBaseMessage(message);
+    }
+
+    std::string Read(const std::string& path) const { return ReadFileBytes(path).value_or("<missing>"); }
+
+    TempDir m_dir{true};
+    std::string m_save = m_dir.dir() + "save/";
+};
+
+} // namespace
+
+TEST_F(Archive, FirstReadCreatesTheIndexAndThePhoto)
+{
+    LastRead(kNew, "first photo");
+    ArchiveLastRead();
+
+    EXPECT_EQ(Counter(), "00001");
+    EXPECT_EQ(StoredNumber("00001"), kNew);
+    EXPECT_EQ(Read(Photo(kNew, "00001")), "first photo");
+    SystemTime stamp{};
+    ASSERT_TRUE(GetPrivateProfileStruct("00001", "TimeStamp", &stamp, sizeof stamp, Index().c_str()));
+    EXPECT_GE(stamp.wYear, 2024);
+    EXPECT_GE(stamp.wMonth, 1);
+    EXPECT_LE(stamp.wMonth, 12);
+
+    // The same card again fills the next slot with a photo of its own.
+    LastRead(kNew, "second photo");
+    ArchiveLastRead();
+    EXPECT_EQ(Counter(), "00002");
+    EXPECT_EQ(StoredNumber("00002"), kNew);
+    EXPECT_EQ(Read(Photo(kNew, "00001")), "first photo");
+    EXPECT_EQ(Read(Photo(kNew, "00002")), "second photo");
+}
+
+TEST_F(Archive, MissingLastReadArchivesNothing)
+{
+    ArchiveLastRead();
+    EXPECT_FALSE(FileExists(Index()));
+}
+
+struct RingCase {
+    int counter;
+    int maxCount;
+    const char* slot;
+    const char* newNumber;
+};
+
+class ArchiveRing : public Archive, public ::testing::WithParamInterface<RingCase> {};
+
+TEST_P(ArchiveRing, ReplacesTheNextSlotWithItsPhoto)
+{
+    const RingCase c = GetParam();
+    SetMaxCount(c.maxCount);
+    Seed(c.counter, c.slot, EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize));
+    SeedPhoto(kOld, c.slot);
+    SeedPhoto(kOld, "00003"); // another slot's photo, not to be touched
+
+    LastRead(c.newNumber, "new photo");
+    ArchiveLastRead();
+
+    EXPECT_EQ(Counter(), c.slot);
+    EXPECT_EQ(StoredNumber(c.slot), c.newNumber);
+    EXPECT_EQ(Read(Photo(c.newNumber, c.slot)), "new photo");
+    if (std::string(c.newNumber) != kOld) {
+        EXPECT_FALSE(FileExists(Photo(kOld, c.slot)));
+    }
+    EXPECT_EQ(Read(Photo(kOld, "00003")), "old photo");
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, ArchiveRing,
+                         ::testing::Values(RingCase{100, 100, "00001", kNew}, // wrap
+                                           RingCase{7, 5, "00001", kNew},     // MaxCount lowered
+                                           RingCase{3, 0, "00001", kNew},     // MaxCount 0
+                                           RingCase{41, 100, "00042", kNew},  // an old slot after a wrap
+                                           RingCase{100, 100, "00001", kOld}  // same person, same slot
+                                           ));
+
+TEST(ArchiveSlots, NextSlotStaysInTheRing)
+{
+    EXPECT_EQ(NextArchiveSlot(0, 100), 1);
+    EXPECT_EQ(NextArchiveSlot(99, 100), 100);
+    EXPECT_EQ(NextArchiveSlot(-1, 100), 1); // a counter of "-1" would otherwise give slot 00000
+    EXPECT_EQ(NextArchiveSlot(5, -3), 1);
+    EXPECT_EQ(ArchiveSlotName(7), "00007");
+    EXPECT_EQ(ArchiveSlotName(100000), "100000");
+}
+
+TEST_F(Archive, DamagedInfoIsOverwrittenWithoutDeletingAPhoto)
+{
+    const std::string good = EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize);
+    std::string badChecksum = good;
+    badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
+    for (const std::string& damaged : {badChecksum, good.substr(2), good + "00"}) {
+        Seed(0, "00001", damaged);
+        SeedPhoto(kOld, "00001");
+        LastRead(kNew);
+        ArchiveLastRead();
+
+        EXPECT_EQ(StoredNumber("00001"), kNew);
+        EXPECT_EQ(Read(Photo(kOld, "00001")), "old photo");
+    }
+}
+
+TEST(ArchivePhotoNames, OnlyAcceptedNumbersAndSlotsMakeAName)
+{
+    EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "00042"), "P44030419800101123X_00042.bmp");
+    EXPECT_EQ(ArchivePhotoPath("/save/", "440304198001011234", "00001"), "/save/P440304198001011234_00001.bmp");
+    for (const char* number : {"", "../../x", "44030419800101123x", "4403041980010112/X", "4403041980010112345"})
+        EXPECT_EQ(ArchivePhotoFileName(number, "00001"), "") << number;
+    EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "../1"), "");
+    EXPECT_EQ(ArchivePhotoPath("/save/", "../../x", "00001"), "");
+}
+
+namespace {
+
+// Every file under the folder with its content, except the archive index and its lock.
+std::map<std::string, std::string> FilesOutsideIndex(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && !name.starts_with("persons.txt") && !name.starts_with(".persons.txt"))
+            files[entry.path().string()] = ReadFileBytes(entry.path().string()).value_or("");
+    }
+    return files;
+}
+
+} // namespace
+
+TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
+{
+    // "save/P" exists, so "P/../../x" would resolve to a file beside the save folder.
+    fs::create_directory(m_save + "P");
+    ASSERT_TRUE(WriteFileAtomic(m_dir.file("x_00001.bmp"), "victim"));
+
+    struct Hostile {
+        const char* stored;
+        const char* read;
+    };
+    for (const Hostile& h : {Hostile{"/../../x", "/../../y"}, Hostile{"", ""}}) {
+        Seed(0, "00001", EncodeProfileStruct(CardText(h.stored).data(), kBaseMessageSize));
+        LastRead(h.read);
+        const auto before = FilesOutsideIndex(m_dir.path());
+
+        ArchiveLastRead();
+
+        EXPECT_EQ(FilesOutsideIndex(m_dir.path()), before) << h.read;
+        EXPECT_EQ(Counter(), "00001");
+        EXPECT_EQ(StoredNumber("00001"), h.read); // the read itself is still archived
+    }
+}
