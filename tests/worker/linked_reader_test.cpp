@@ -1,0 +1,59 @@
+// The worker against the reader library and photo decoder the station links: a stored
+// card lying on the simulated reader is read, decoded, shown and archived.
+#include "card_writer.h"
+#include "files.h"
+#include "gbk.h"
+#include "linked_reader.h"
+#include "profile.h"
+#include "read_cycle.h"
+#include "recording_window.h"
+#include "settings.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(LinkedReader, ReadsTheCardOnTheSimulatedReader)
+{
+    TempDir dir(true);
+    std::filesystem::create_directories("reader-sim/cards");
+    const CardFields fields{"林小雨", "2", "01", "19920315", "北京市东城区样本路8号", "110101199203150026",
+                            "北京市公安局东城分局", "20150101", "20350101"};
+    QImage picture(102, 126, QImage::Format_RGB32);
+    picture.fill(QColor(180, 140, 120));
+    ASSERT_EQ(WriteCard("reader-sim/cards/01-lin", fields, picture), "");
+    ASSERT_TRUE(WritePrivateProfileString("Reader", "Card", "01-lin", "reader-sim/reader.ini"));
+
+    SetPortType(0);
+    SetPortNumber(1);
+    SetAutoSave(1);
+    SetSound(0);
+    SetMaxCount(100);
+    const std::string savePath = dir.dir() + "bmp/";
+    SetSavePath(savePath.c_str());
+
+    EventLog log;
+    DisplayState display;
+    RecordingWindow window(log, display);
+    int waits = 0;
+    ReadRunState() = kReadRunning;
+    // Stop after the first read attempt (or, should no card come, after a few polls).
+    ReadCardThread({&LinkedReaderInterface(), &display, &window, [&](int ms) {
+                        if (ms == 400 || ++waits == 5)
+                            ReadRunState() = kReadStopRequested;
+                    }});
+
+    EXPECT_EQ(Utf8FromGbk(display.m_szStatus), "读卡成功! 请放下一张卡...");
+    EXPECT_EQ(Utf8FromGbk(display.m_record.name), "林小雨");
+    EXPECT_STREQ(display.m_record.idNumber, "110101199203150026");
+    const auto bitmap = ReadFileBytes(savePath + "image.bmp");
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->substr(0, 2), "BM");
+    EXPECT_EQ(GetPrivateProfileInt("Summary", "counter", 0, (savePath + "persons.txt").c_str()), 1u);
+    EXPECT_TRUE(FileExists(savePath + "P110101199203150026_00001.bmp"));
+}
+
+} // namespace
