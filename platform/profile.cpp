@@ -80,6 +80,8 @@ bool WritePrivateProfileStruct(const char* section, const char* key, const void*
 
 bool WritePrivateProfileBatch(const char* file, const std::vector<ProfileWrite>& writes)
 {
+    if (writes.empty())
+        return true;
     return UpdateProfileFile(file, [&](std::string_view bytes) -> std::optional<std::string> {
         std::optional<std::string> current;
         for (const ProfileWrite& write : writes) {

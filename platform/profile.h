@@ -2,8 +2,10 @@
 // GBK bytes, names matched without regard to case, CR LF lines, in-place edits that keep
 // every byte a call does not touch. Paths are full GBK paths. Every write replaces the
 // file atomically (temporary file in the same folder, flushed, renamed over) while
-// holding an advisory lock on a lock file beside it, so concurrent writers both land
-// and readers never see half a file. Nothing is cached: each call reads the file afresh.
+// holding an advisory lock on a lock file beside it ("<file>.lock", left in place), so
+// concurrent writers both land and readers never see half a file. Nothing is cached:
+// each call reads the file afresh. A write whose section, key or value holds a CR or LF
+// is refused (it would inject lines into the file).
 #pragma once
 
 #include <cstdint>

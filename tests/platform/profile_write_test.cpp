@@ -108,6 +108,8 @@ TEST(ProfileWriteRefusalTest, RefusedWritesLeaveFileAlone)
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", dir.file("no/such/dir.ini").c_str()));
     EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+    EXPECT_TRUE(WritePrivateProfileBatch(dir.file("none.ini").c_str(), {}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.ini"))) << "an empty batch creates nothing";
 }
 
 TEST(ProfileStructWriteTest, EncodesUpperCaseHexWithChecksum)
