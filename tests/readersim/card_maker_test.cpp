@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -47,9 +48,10 @@ std::string ReadAll(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The tool is built into the same folder as the tests.
 QString MkcardPath()
 {
-    return QString::fromLocal8Bit(qgetenv("BIN_DIR")) + "/mkcard";
+    return QCoreApplication::applicationDirPath() + "/mkcard";
 }
 
 TEST(DemoDeck, EveryCardDecodesToItsPerson)
@@ -133,7 +135,7 @@ TEST(Mkcard, MakesACardFromOptionsAndAPicture)
                                 "--from", "20200101", "--to", "长期", "--photo",
                                 QString::fromStdString(dir.file("face.png")),
                                 QString::fromStdString(dir.file("one"))});
-    ASSERT_TRUE(mkcard.waitForFinished(30000));
+    ASSERT_TRUE(mkcard.waitForFinished(30000)) << mkcard.errorString().toStdString();
     ASSERT_EQ(mkcard.exitCode(), 0) << mkcard.readAllStandardError().toStdString();
     const std::string message = ReadAll(dir.path() / "one.msg");
     ASSERT_EQ(message.size(), 256u);
@@ -154,7 +156,7 @@ TEST(Mkcard, RefusesBadInputWithAMessage)
     for (const QStringList& args : cases) {
         QProcess mkcard;
         mkcard.start(MkcardPath(), args);
-        ASSERT_TRUE(mkcard.waitForFinished(30000));
+        ASSERT_TRUE(mkcard.waitForFinished(30000)) << mkcard.errorString().toStdString();
         EXPECT_NE(mkcard.exitCode(), 0) << args.join(' ').toStdString();
         EXPECT_FALSE(mkcard.readAllStandardError().isEmpty());
     }
@@ -166,7 +168,7 @@ TEST(Mkcard, DemoWritesTheDeckAndListsIt)
     TempDir dir;
     QProcess mkcard;
     mkcard.start(MkcardPath(), {"--demo", QString::fromStdString(dir.file("deck"))});
-    ASSERT_TRUE(mkcard.waitForFinished(30000));
+    ASSERT_TRUE(mkcard.waitForFinished(30000)) << mkcard.errorString().toStdString();
     ASSERT_EQ(mkcard.exitCode(), 0);
     const QString listing = QString::fromUtf8(mkcard.readAllStandardOutput());
     for (const DemoCard& card : DemoDeck()) {

@@ -36,8 +36,19 @@ TEST_F(GetBmpTest, WritesTheBitmapBesideTheInput)
     ASSERT_EQ(bmp.size(), 54u + 308u * 126u); // rows of 102 pixels padded to 308 bytes
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     const QImage image(QString::fromStdString(sim.dir().file("image.bmp")));
-    EXPECT_EQ(image.size(), QSize(kPhotoWidth, kPhotoHeight));
-    EXPECT_EQ(image.depth(), 32); // Qt holds 24-bit bitmaps as RGB32
+    ASSERT_EQ(image.size(), QSize(kPhotoWidth, kPhotoHeight));
+
+    // Still the portrait it was made from: compared with that picture at the photo's size.
+    const QImage source = DrawPortrait(DemoDeck().front().portrait)
+                              .scaled(kPhotoWidth, kPhotoHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double error = 0;
+    for (int y = 0; y < kPhotoHeight; ++y)
+        for (int x = 0; x < kPhotoWidth; ++x) {
+            const QColor a = image.pixelColor(x, y);
+            const QColor b = source.pixelColor(x, y);
+            error += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        }
+    EXPECT_LT(error / (kPhotoWidth * kPhotoHeight * 3), 6.0);
 }
 
 TEST_F(GetBmpTest, SuffixIsCheckedFirst)
