@@ -1,0 +1,124 @@
+// The card detail window: painting through the card face renderer, button places,
+// dragging by the face, printing the shown record, closing by Esc or Enter.
+#include "card_detail_dialog.h"
+
+#include "card_detail_geometry.h"
+#include "card_face.h"
+#include "card_print.h"
+#include "dialog_units.h"
+#include "gbk.h"
+#include "resources.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+// The template's size in dialog units; the window is resized to its fixed size at once.
+constexpr int kTemplateWidthDu = 320;
+constexpr int kTemplateHeightDu = 201;
+}
+
+CIDCardDlg::CIDCardDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QStringLiteral("身份证信息"));
+    resize(DialogSizeToPixels(kTemplateWidthDu, kTemplateHeightDu, DialogBaseUnitsOf(font())));
+    buildButtons();
+    m_btnPrint->SetBitmap(kBitmapPrint);
+    m_btnClose->SetBitmap(kBitmapExit);
+    const QSize size(kCardDetailWidth, kCardDetailHeight);
+    setFixedSize(size);
+    setMask(RoundedWindowRegion(size, kCardDetailCornerEllipse));
+    loadBackground();
+    centreOverOwner(parent);
+}
+
+void CIDCardDlg::buildButtons()
+{
+    const DialogBaseUnits units = DialogBaseUnitsOf(font());
+    m_btnClose = new CBmpButton(0, this);
+    m_btnClose->setText(QStringLiteral("关闭"));
+    PlaceControl(m_btnClose, kIdDetailClose, 257, 174, 50, 14, units);
+    m_btnPrint = new CBmpButton(0, this);
+    m_btnPrint->setText(QStringLiteral("打印"));
+    PlaceControl(m_btnPrint, kIdDetailPrint, 187, 174, 50, 14, units);
+    connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_btnPrint, &QPushButton::clicked, this, &CIDCardDlg::onPrintClicked);
+}
+
+void CIDCardDlg::loadBackground()
+{
+    const QImage picture(QString::fromStdString(PathFromGbk(GetBgBmp()).string()));
+    if (!picture.isNull())
+        m_hBackground = picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void CIDCardDlg::centreOverOwner(QWidget* parent)
+{
+    QWidget* owner = parent ? parent->window() : QApplication::activeWindow();
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    move(CenteredTopLeft(owner ? owner->frameGeometry() : available, size(), available));
+}
+
+void CIDCardDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    DrawCardFace(painter, rect(), m_record, m_hBackground.isNull() ? nullptr : &m_hBackground, &m_hPhoto,
+                 m_bBlacklisted != 0, nullptr, CardFaceVariant::Detail);
+}
+
+void CIDCardDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const CardDetailButtonPlaces places = CardDetailButtonPlacesFor(size());
+    m_btnPrint->setGeometry(places.print);
+    m_btnClose->setGeometry(places.close);
+}
+
+void CIDCardDlg::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no default button: Enter ends it like OK, Esc like cancel.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        accept();
+    else
+        QDialog::keyPressEvent(event);
+}
+
+void CIDCardDlg::mousePressEvent(QMouseEvent* event)
+{
+    QDialog::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The window manager moves the window where it can; elsewhere we follow the pointer.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_bDragging = true;
+    m_ptDragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void CIDCardDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    QDialog::mouseMoveEvent(event);
+    if (m_bDragging)
+        move(event->globalPosition().toPoint() - m_ptDragOffset);
+}
+
+void CIDCardDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    QDialog::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_bDragging = false;
+}
+
+void CIDCardDlg::onPrintClicked()
+{
+    const PrintFields fields = BuildPrintFields(m_record);
+    PrintCard(this, fields, 10, m_record.photoPath);
+}
