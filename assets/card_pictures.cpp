@@ -87,9 +87,10 @@ void DrawSpecimenStamp(QPainter& p, int width, int height)
     p.restore();
 }
 
+// Text with the top of its em square at y, as the printed values are placed.
 void Label(QPainter& p, int x, int y, const QString& text)
 {
-    p.drawText(QPointF(x, y + p.fontMetrics().ascent()), text);
+    p.drawText(QPointF(x, y + qRound(p.font().pixelSize() * 0.88)), text);
 }
 
 // A generic round seal: rings and a five-pointed star, no real emblem.
@@ -131,15 +132,15 @@ QImage FrontTemplatePicture()
     // Labels sit left of where the printed values go (values at x 170, 340, 290, 370).
     p.setPen(kLabelBlue);
     p.setFont(SansFont(26));
-    Label(p, 60, 84, QStringLiteral("姓 名"));
-    Label(p, 60, 152, QStringLiteral("性 别"));
-    Label(p, 250, 152, QStringLiteral("民 族"));
-    Label(p, 60, 214, QStringLiteral("出 生"));
-    Label(p, 240, 214, QStringLiteral("年"));
-    Label(p, 330, 214, QStringLiteral("月"));
-    Label(p, 410, 214, QStringLiteral("日"));
-    Label(p, 60, 282, QStringLiteral("住 址"));
-    Label(p, 60, 458, QStringLiteral("公民身份号码"));
+    Label(p, 60, 85, QStringLiteral("姓 名"));
+    Label(p, 60, 155, QStringLiteral("性 别"));
+    Label(p, 250, 155, QStringLiteral("民 族"));
+    Label(p, 60, 217, QStringLiteral("出 生"));
+    Label(p, 240, 217, QStringLiteral("年"));
+    Label(p, 330, 217, QStringLiteral("月"));
+    Label(p, 410, 217, QStringLiteral("日"));
+    Label(p, 60, 285, QStringLiteral("住 址"));
+    Label(p, 60, 455, QStringLiteral("公民身份号码"));
 
     // Where the photo goes.
     p.setPen(QPen(QColor(170, 190, 200), 2, Qt::DashLine));
@@ -166,8 +167,8 @@ QImage BackTemplatePicture()
     // Labels left of the issuing authority (365, 390) and the validity period (365, 460).
     p.setPen(kLabelBlue);
     p.setFont(SansFont(26));
-    Label(p, 220, 392, QStringLiteral("签发机关"));
-    Label(p, 220, 462, QStringLiteral("有效期限"));
+    Label(p, 220, 395, QStringLiteral("签发机关"));
+    Label(p, 220, 465, QStringLiteral("有效期限"));
 
     DrawSpecimenStamp(p, kTemplateWidth, kTemplateHeight);
     return image;

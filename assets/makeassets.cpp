@@ -1,0 +1,46 @@
+// makeassets DIR: writes the working directory's pictures into DIR - the card face
+// background "bg.bmp", the print templates "front.bmp" and "back.bmp" (24-bit BMP) and the
+// ID-number glyph file "num.dat". The same build always writes the same bytes.
+#include "bmp_encode.h"
+#include "card_pictures.h"
+#include "files.h"
+#include "glyph_file.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: makeassets DIR\n");
+        return 2;
+    }
+    // Drawing text needs a GUI application but no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    const std::string dir = argv[1];
+    if (!DirectoryExists(dir)) {
+        std::fprintf(stderr, "makeassets: %s is not a folder\n", dir.c_str());
+        return 1;
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"bg.bmp", EncodeBmp24(BackgroundPicture())},
+        {"front.bmp", EncodeBmp24(FrontTemplatePicture())},
+        {"back.bmp", EncodeBmp24(BackTemplatePicture())},
+        {"num.dat", BuildGlyphFile()},
+    };
+    for (const auto& file : files) {
+        const std::string path = dir + "/" + file.name;
+        if (!WriteFileAtomic(path, file.bytes)) {
+            std::fprintf(stderr, "makeassets: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,128 @@
+// The print job and the page composition.
+#include "card_print.h"
+
+#include "bmp_drawing.h"
+#include "files.h"
+#include "fonts.h"
+#include "gbk.h"
+#include "print_geometry.h"
+#include "settings.h"
+#include "text_drawing.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+PrintDialogHook& DialogHook()
+{
+    static PrintDialogHook hook;
+    return hook;
+}
+
+bool AskForPrinter(QPrinter& printer, QWidget* owner)
+{
+    if (DialogHook())
+        return DialogHook()(printer, owner);
+    QPrintDialog dialog(&printer, owner);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setMinMax(1, 1);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QFont PrintFont(int cellHeight)
+{
+    return CellHeightFont(QStringLiteral("黑体"), cellHeight, QFont::Normal);
+}
+
+// Moves the drawing origin to a side's offset, like setting the viewport origin.
+void SetOrigin(QPainter& painter, const QTransform& page, const QPoint& origin)
+{
+    painter.setTransform(QTransform::fromTranslate(origin.x(), origin.y()) * page);
+}
+
+// The photo goes through an image of its box so its key-coloured background lets the
+// template show through.
+void DrawPhoto(QPainter& painter, const QRect& box, const char* photoPath)
+{
+    QImage photo(box.size(), QImage::Format_RGB32);
+    photo.fill(kPhotoKeyColour);
+    QPainter photoPainter(&photo);
+    const int result = DrawBmpFile(photoPainter, 0, 0, box.width(), box.height(), photoPath);
+    photoPainter.end();
+    if (result == kBmpDrawn)
+        DrawColorKeyed(painter, box.x(), box.y(), box.width(), box.height(), photo, 0, 0, 0, 0, kPhotoKeyColour);
+}
+
+void DrawBoxText(QPainter& painter, const CardPrintGeometry& geometry, const PrintFields& fields, int index)
+{
+    DrawTextIn(painter, geometry.textBoxes[index], Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+               QStringFromGbk(fields[index]));
+}
+
+} // namespace
+
+void SetPrintDialogHook(PrintDialogHook hook)
+{
+    DialogHook() = std::move(hook);
+}
+
+int ComposeCardPrint(QPainter& painter, const PrintFields& fields, int /*count*/, const char* photoPath,
+                     const char* directory)
+{
+    const Settings& settings = GetSettings();
+    const PrintOffsets offsets{settings.xPosFront, settings.yPosFront, settings.xPosBack, settings.yPosBack};
+    const QPaintDevice* device = painter.device();
+    const CardPrintGeometry g = ComputeCardPrintGeometry(device->logicalDpiX(), device->logicalDpiY(), offsets);
+    const std::string folder(directory);
+    const QRect& card = g.cardPicture;
+
+    painter.save();
+    const QTransform page = painter.transform();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setPen(Qt::black);
+
+    SetOrigin(painter, page, g.frontOrigin);
+    DrawBmpFile(painter, card.x(), card.y(), card.width(), card.height(), (folder + "/front.bmp").c_str());
+    DrawPhoto(painter, g.photo, photoPath);
+    painter.setFont(PrintFont(g.nameFontHeight));
+    DrawTextAt(painter, g.name, QStringFromGbk(fields[PrintName]));
+    painter.setFont(PrintFont(g.textFontHeight));
+    for (int index = PrintSex; index <= PrintAddress; ++index)
+        DrawBoxText(painter, g, fields, index);
+    DrawIdDigits(painter, fields[PrintIdNumber].c_str(), (folder + "/num.dat").c_str());
+
+    SetOrigin(painter, page, g.backOrigin);
+    DrawBmpFile(painter, card.x(), card.y(), card.width(), card.height(), (folder + "/back.bmp").c_str());
+    DrawBoxText(painter, g, fields, PrintIssuer);
+    DrawBoxText(painter, g, fields, PrintValidPeriod);
+
+    painter.restore();
+    return 1;
+}
+
+void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCopyCount(1);
+    if (!AskForPrinter(printer, owner))
+        return;
+
+    // The templates are read from the working directory as it is once the dialog closes,
+    // and that directory is kept whatever happens while printing.
+    const std::string directory = CurrentDirGbk();
+    printer.setDocName(QStringLiteral("IDCard"));
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        ComposeCardPrint(painter, fields, count, photoPath, directory.c_str());
+        painter.end();
+    }
+    std::error_code ignored;
+    std::filesystem::current_path(PathFromGbk(directory), ignored);
+}

@@ -1,0 +1,28 @@
+// Printing a card at life size: the front template with photo, texts and ID number, and the
+// back template with issuer and validity, on one page, each side at its offset from the
+// settings.
+#pragma once
+
+#include "print_fields.h"
+
+#include <functional>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+// Shows the print dialog for the printer; true to print. Tests install their own to print
+// without a dialog (for instance to a PDF file); an empty hook restores the real dialog.
+using PrintDialogHook = std::function<bool(QPrinter& printer, QWidget* owner)>;
+void SetPrintDialogHook(PrintDialogHook hook);
+
+// Asks for a printer, then prints one page named "IDCard" from the files of the working
+// directory. count is the number of texts the caller holds (always all ten); the page uses
+// every field. Reports nothing: a cancelled dialog or a failed job just prints nothing.
+void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath);
+
+// Draws the page on a painter whose origin is the printable area's top-left corner, at the
+// device's resolution, with the offsets of the settings. directory (GBK) holds "front.bmp",
+// "back.bmp" and "num.dat"; a missing picture is left out. Returns 1.
+int ComposeCardPrint(QPainter& painter, const PrintFields& fields, int count, const char* photoPath,
+                     const char* directory);
