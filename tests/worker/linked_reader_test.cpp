@@ -7,7 +7,7 @@
 #include "profile.h"
 #include "read_cycle.h"
 #include "recording_window.h"
-#include "settings.h"
+#include "station_settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +27,8 @@ TEST(LinkedReader, ReadsTheCardOnTheSimulatedReader)
     ASSERT_EQ(WriteCard("reader-sim/cards/01-lin", fields, picture), "");
     ASSERT_TRUE(WritePrivateProfileString("Reader", "Card", "01-lin", "reader-sim/reader.ini"));
 
-    SetPortType(0);
-    SetPortNumber(1);
-    SetAutoSave(1);
-    SetSound(0);
-    SetMaxCount(100);
     const std::string savePath = dir.dir() + "bmp/";
-    SetSavePath(savePath.c_str());
+    UseWorkerSettings(0, 1, 1, savePath);
 
     EventLog log;
     DisplayState display;

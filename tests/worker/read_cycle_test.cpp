@@ -6,7 +6,7 @@
 #include "read_cycle.h"
 #include "recording_window.h"
 #include "scripted_reader.h"
-#include "settings.h"
+#include "station_settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +26,7 @@ class ReadCycleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetPortType(0);
-        SetPortNumber(1);
-        SetAutoSave(1);
-        SetSound(0);
-        SetMaxCount(100);
-        SetSavePath(SaveFolder().c_str());
+        UseWorkerSettings(0, 1, 1, SaveFolder());
     }
 
     Events Run(std::vector<ScriptedPoll> script, ReadCycleWindow* window)
@@ -111,8 +106,7 @@ TEST_F(ReadCycleTest, MissingReaderShowsItsFailureOnceUntilTheReaderAnswers)
     };
     for (const Case& c : {Case{0, 1, 1, "连接 COM1 端口失败"}, Case{1, 1, 1001, "连接 USB1 端口失败"}}) {
         SCOPED_TRACE(c.failure);
-        SetPortType(c.portType);
-        SetPortNumber(c.portIndex);
+        UseWorkerSettings(c.portType, c.portIndex, 1, SaveFolder());
         ScriptedPoll absent;
         absent.open = 1;
         absent.sam = 1;

@@ -5,7 +5,7 @@
 #include "read_cycle.h"
 #include "recording_window.h"
 #include "scripted_reader.h"
-#include "settings.h"
+#include "station_settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +23,7 @@ class ReadCycleThreadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetPortType(0);
-        SetPortNumber(3);
-        SetAutoSave(0);
-        SetSound(0);
-        SetSavePath(m_dir.dir().c_str());
+        UseWorkerSettings(0, 3, 0, m_dir.dir());
         WritePrivateProfileString("BlackList", kListedId, "2024-01-01 10:00:00 ; x", m_dir.file("blacklist.txt").c_str());
     }
 

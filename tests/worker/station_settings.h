@@ -1,0 +1,17 @@
+// The settings the worker reads at its start, set for one test: a serial port (or a USB
+// one), the save folder, auto-save, a silent beep and a ring of 100 slots.
+#pragma once
+
+#include "settings.h"
+
+#include <string>
+
+inline void UseWorkerSettings(int portType, int portIndex, int autoSave, const std::string& savePath)
+{
+    SetPortType(portType);
+    SetPortNumber(portIndex);
+    SetAutoSave(autoSave);
+    SetSound(0);
+    SetMaxCount(100);
+    SetSavePath(savePath.c_str());
+}
