@@ -67,8 +67,6 @@ public:
     int Page() const { return m_nPage; }
     int PageCount() const { return m_nPageCount; }
     int SexFilter() const { return m_nSexFilter; }
-    const std::string& ArchivePath() const { return m_archivePath; }
-    const IdentityRecord& CurrentRecord() const { return m_record; }
 
 private:
     bool StoreCriteria(const QueryCriteria& criteria);

@@ -22,6 +22,19 @@ struct FixtureCard {
     std::string address = "北京市东城区景山前街4号";
 };
 
+// The n-th card of a generated archive: ID number 1101011990 and n in eight digits,
+// alternating sexes (odd n male), n seconds after 2009-03-07 08:00:00.
+inline FixtureCard NumberedCard(int n)
+{
+    FixtureCard card;
+    card.male = n % 2 == 1;
+    char id[32];
+    std::snprintf(id, sizeof id, "1101011990%08d", n);
+    card.idNumber = id;
+    card.time = SystemTime{2009, 3, 6, 7, uint16_t(8 + n / 3600 % 16), uint16_t(n / 60 % 60), uint16_t(n % 60), 0};
+    return card;
+}
+
 // Writes UTF-8 text as UCS-2LE into the block at offset, padded with blanks to chars.
 inline void PutCardText(std::string& block, size_t offset, size_t chars, const std::string& utf8)
 {

@@ -38,18 +38,6 @@ private:
     std::clock_t m_cpu = std::clock();
 };
 
-FixtureCard NumberedCard(int n)
-{
-    FixtureCard card;
-    card.male = n % 2 == 1;
-    char id[20];
-    std::snprintf(id, sizeof id, "1101011990%08d", n);
-    card.idNumber = id;
-    card.time = SystemTime{2009, uint16_t(1 + n % 12), 0, uint16_t(1 + n % 28), uint16_t(n % 24), uint16_t(n % 60),
-                           uint16_t(n % 59), 0};
-    return card;
-}
-
 // Processor seconds per section read when every key is one profile call that reads the
 // file afresh (the counting pass reads "Info" and "TimeStamp" of each section).
 double PerKeySecondsPerSection(const std::string& path)

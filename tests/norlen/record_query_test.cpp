@@ -1,13 +1,6 @@
 // The query engine on real archive files: criteria, counting, pages forwards and back,
 // and the walks' edge cases (gaps, MaxCount, missing time stamps).
-#include "record_query.h"
-
-#include "archive_fixture.h"
-#include "fake_query_view.h"
-#include "settings.h"
-#include "temp_dir.h"
-
-#include <gtest/gtest.h>
+#include "query_fixture.h"
 
 #include <filesystem>
 #include <set>
@@ -20,38 +13,8 @@ SystemTime At(int year, int month, int day, int hour, int minute, int second)
                       uint16_t(second), 0};
 }
 
-// The n-th card of a generated archive: alternating sexes, one minute apart.
-FixtureCard NumberedCard(int n)
-{
-    FixtureCard card;
-    card.male = n % 2 == 1;
-    char id[20];
-    std::snprintf(id, sizeof id, "1101011990%08d", n);
-    card.idNumber = id;
-    card.time = At(2009, 3, 7, 8 + n / 60, n % 60, 0);
-    return card;
-}
-
-class RecordQueryTest : public ::testing::Test {
+class RecordQueryTest : public ArchiveQueryTest {
 protected:
-    void SetUp() override
-    {
-        SetSavePath(m_dir.dir().c_str());
-        SetMaxCount(100);
-        m_criteria.start = At(2000, 1, 1, 0, 0, 0);
-        m_criteria.end = At(2030, 12, 31, 23, 59, 59);
-    }
-
-    void Write(const ArchiveText& archive) { archive.WriteTo(m_dir.file("persons.txt")); }
-
-    void WriteNumbered(int count)
-    {
-        ArchiveText archive(count);
-        for (int n = 1; n <= count; ++n)
-            archive.Card(n, NumberedCard(n));
-        Write(archive);
-    }
-
     QueryOutcome Run() { return m_query.RunQuery(m_criteria); }
 
     std::vector<std::string> ShownSections() const { return m_view.Column(10); }
@@ -61,11 +24,6 @@ protected:
         const std::vector<std::string> shown = ShownSections();
         return {shown.begin(), shown.end()};
     }
-
-    TempDir m_dir;
-    FakeQueryView m_view;
-    RecordQuery m_query{m_view};
-    QueryCriteria m_criteria;
 };
 
 using SectionList = std::vector<std::string>;
@@ -242,8 +200,9 @@ TEST_F(RecordQueryTest, PagesHoldFortyRows)
             ;
         EXPECT_EQ(m_query.Page(), c.pages);
         EXPECT_EQ(m_view.rows.size(), c.lastRows);
-        if (c.lastTotals)
+        if (c.lastTotals) {
             EXPECT_EQ(m_view.totals, c.lastTotals);
+        }
     }
 }
 

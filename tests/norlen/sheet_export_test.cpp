@@ -3,11 +3,8 @@
 // and widths as a spreadsheet program would.
 #include "export_results.h"
 
-#include "archive_fixture.h"
-#include "fake_query_view.h"
-#include "settings.h"
+#include "query_fixture.h"
 #include "sheet_layout.h"
-#include "temp_dir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -90,26 +87,14 @@ std::vector<int> Widths(const QJsonObject& book)
     return widths;
 }
 
-class SheetExportTest : public ::testing::Test {
+class SheetExportTest : public ArchiveQueryTest {
 protected:
-    void SetUp() override
-    {
-        SetSavePath(m_dir.dir().c_str());
-        SetMaxCount(100);
-        m_criteria.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
-        m_criteria.end = SystemTime{2030, 12, 0, 31, 23, 59, 59, 0};
-    }
-
-    // count cards, one minute apart; card 2 has a long name and address, card 3 an X.
+    // Numbered cards; card 2 has a long name, address and a latest address, card 3 an X.
     void WriteArchive(int count)
     {
         ArchiveText archive(count);
         for (int n = 1; n <= count; ++n) {
-            FixtureCard card;
-            char id[20];
-            std::snprintf(id, sizeof id, "1101011990%08d", n);
-            card.idNumber = id;
-            card.time = SystemTime{2009, 3, 6, 7, 8, uint16_t(n / 60), uint16_t(n % 60), 0};
+            FixtureCard card = NumberedCard(n);
             if (n == 2) {
                 card.name = "欧阳娜娜娜娜";
                 card.address = "新疆维吾尔自治区乌鲁木齐市天山区解放北路一百二十三号院四栋五单元六楼室"; // 35 characters, 70 bytes
@@ -123,11 +108,6 @@ protected:
     }
 
     std::string Target() const { return m_dir.file("结果.xlsx"); }
-
-    TempDir m_dir;
-    FakeQueryView m_view;
-    RecordQuery m_query{m_view};
-    QueryCriteria m_criteria;
 };
 
 TEST_F(SheetExportTest, WorkbookHoldsEveryPageInArchiveOrderWithFormats)
@@ -156,7 +136,7 @@ TEST_F(SheetExportTest, WorkbookHoldsEveryPageInArchiveOrderWithFormats)
 
     // Rows 3 to 87: the 85 records in section order, whatever page the list shows.
     for (int n = 1; n <= 85; ++n) {
-        char id[20];
+        char id[32];
         std::snprintf(id, sizeof id, n == 3 ? "1101011990%07dX" : "1101011990%08d", n);
         EXPECT_EQ(rows[n].toArray()[3].toString().toStdString(), id) << n;
     }
