@@ -1,4 +1,4 @@
-// Refuses edit box text longer than a number of GBK bytes.
+// Keeps edit box text within a number of GBK bytes.
 #include "gbk_limit_validator.h"
 
 #include "gbk.h"
@@ -8,7 +8,16 @@ GbkLimitValidator::GbkLimitValidator(int maxBytes, QObject* parent)
 {
 }
 
-QValidator::State GbkLimitValidator::validate(QString& input, int&) const
+QValidator::State GbkLimitValidator::validate(QString& input, int& pos) const
 {
-    return int(GbkFromQString(input).size()) <= m_nMaxBytes ? Acceptable : Invalid;
+    // Drop characters before the cursor, the ones just typed or pasted, until the text
+    // fits: a paste keeps as much of itself as fits, a typed character past the limit goes.
+    while (int(GbkFromQString(input).size()) > m_nMaxBytes) {
+        if (pos <= 0)
+            return Invalid;
+        const int width = pos >= 2 && input.at(pos - 1).isLowSurrogate() ? 2 : 1;
+        input.remove(pos - width, width);
+        pos -= width;
+    }
+    return Acceptable;
 }

@@ -1,5 +1,5 @@
 // An edit box limit counted in GBK bytes, as the programs store the text: a Chinese
-// character takes two of the bytes, and input that would pass the limit is refused.
+// character takes two of the bytes, and what is typed or pasted past the limit is cut off.
 #pragma once
 
 #include <QValidator>

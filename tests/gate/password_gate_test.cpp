@@ -184,22 +184,24 @@ TEST_F(PasswordGateTest, BoxesTakeTenGbkBytes)
 {
     struct Case {
         const char* before;
+        int cursor;
         const char* inserted;
         const char* after;
     };
     const Case cases[] = {
-        {"", "abcdefghijk", "abcdefghij"},
-        {"", "一二三四五", "一二三四五"},
-        {"一二三四五", "a", "一二三四五"},
-        {"abcdefghi", "一", "abcdefghi"},
-        {"abcdefgh", "一", "abcdefgh一"},
+        {"", 0, "abcdefghijk", "abcdefghij"},
+        {"", 0, "一二三四五六", "一二三四五"},
+        {"一二三四五", 5, "a", "一二三四五"},
+        {"abcdefghi", 9, "一", "abcdefghi"},
+        {"abcdefgh", 8, "一", "abcdefgh一"},
+        {"abcdefgh", 3, "XYZ", "abcXYdefgh"},
     };
     Gate gate(kManagerPasswordGate);
     for (QLineEdit* box : {gate.password(), gate.repeat()}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.inserted);
             box->setText(QString::fromUtf8(c.before));
-            box->end(false);
+            box->setCursorPosition(c.cursor);
             box->insert(QString::fromUtf8(c.inserted));
             EXPECT_EQ(box->text(), QString::fromUtf8(c.after));
         }
