@@ -17,16 +17,9 @@
 #include <QScreen>
 #include <QWindow>
 
-namespace {
-// The template's size in dialog units; the window is resized to its fixed size at once.
-constexpr int kTemplateWidthDu = 320;
-constexpr int kTemplateHeightDu = 201;
-}
-
 CIDCardDlg::CIDCardDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("身份证信息"));
-    resize(DialogSizeToPixels(kTemplateWidthDu, kTemplateHeightDu, DialogBaseUnitsOf(font())));
     buildButtons();
     m_btnPrint->SetBitmap(kBitmapPrint);
     m_btnClose->SetBitmap(kBitmapExit);
@@ -37,6 +30,8 @@ CIDCardDlg::CIDCardDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     centreOverOwner(parent);
 }
 
+// The buttons start at their template places; the window's fixed size then moves them
+// to the bottom-right corner (resizeEvent).
 void CIDCardDlg::buildButtons()
 {
     const DialogBaseUnits units = DialogBaseUnitsOf(font());
