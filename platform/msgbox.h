@@ -26,3 +26,7 @@ using MessageBoxHandler = std::function<MsgAnswer(const MessageBoxCall&)>;
 // Installs a handler that answers every box instead of showing it; an empty handler
 // restores the real box.
 void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// Shows the box without an owner and without blocking (call it on the window thread);
+// onClosed runs once the operator has closed it, or at once when a handler answers it.
+void ShowMessageBoxModeless(const MessageBoxCall& call, std::function<void()> onClosed);

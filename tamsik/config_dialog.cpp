@@ -1,0 +1,266 @@
+// The configuration dialog's controls (template 140), its handlers, and the run of the
+// main window from it.
+#include "config_dialog.h"
+
+#include "resources.h"
+#include "com_baud_dialog.h"
+#include "dialog_units.h"
+#include "gbk.h"
+#include "help_file.h"
+#include "msgbox.h"
+#include "settings.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <optional>
+
+namespace {
+
+constexpr int kWidthDu = 308;
+constexpr int kHeightDu = 195;
+
+// The number fields hold digits only; an empty or oversized field holds no integer.
+std::optional<int> ParseIntegerField(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+CConfigDlg::CConfigDlg(const ReaderInterface& reader, MainWindowRunner runMainWindow, SerialProbe probeSerial,
+                       QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_reader(reader),
+      m_runMainWindow(std::move(runMainWindow)),
+      m_probeSerial(std::move(probeSerial)),
+      m_nReservedTime(GetReservedTime()),
+      m_nMaxCount(GetMaxCount())
+{
+    setWindowTitle(QStringLiteral("居民身份证阅读器配置"));
+    setWindowIcon(ResourceIcon(kIconApp));
+    setFont(QFont(QStringLiteral("宋体"), 12));
+    BuildControls();
+}
+
+void CConfigDlg::BuildControls()
+{
+    const DialogBaseUnits units = DialogBaseUnitsOf(font());
+    setFixedSize(DialogSizeToPixels(kWidthDu, kHeightDu, units));
+    const auto at = [&](QWidget* control, int id, int x, int y, int cx, int cy) {
+        PlaceControl(control, id, x, y, cx, cy, units);
+    };
+    const auto frame = [&](QWidget* control, int x, int y, int cx, int cy) {
+        control->setGeometry(DialogRectToPixels(x, y, cx, cy, units));
+    };
+    const auto numberField = [&](int id, int x, int y, int value) {
+        auto* field = new QLineEdit(QString::number(value), this);
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+        at(field, id, x, y, 40, 13);
+        return field;
+    };
+
+    auto* banner = new QLabel(this);
+    banner->setPixmap(ResourceBitmap(kBitmapBanner));
+    banner->setScaledContents(true);
+    frame(banner, 0, 0, kWidthDu, 26);
+
+    // Communication port.
+    frame(new QGroupBox(QStringLiteral("通信端口"), this), 7, 30, 112, 58);
+    m_rbUsb = new QRadioButton(QStringLiteral("USB"), this);
+    at(m_rbUsb, kIdConfigUsb, 15, 43, 40, 10);
+    m_rbSerial = new QRadioButton(QStringLiteral("串口"), this);
+    at(m_rbSerial, kIdConfigSerial, 62, 43, 40, 10);
+    auto* portType = new QButtonGroup(this);
+    portType->addButton(m_rbUsb);
+    portType->addButton(m_rbSerial);
+    frame(new QLabel(QStringLiteral("端口号:"), this), 15, 64, 34, 10);
+    m_cbPort = new QComboBox(this);
+    at(m_cbPort, kIdConfigPortList, 52, 62, 60, 14);
+
+    // Display.
+    frame(new QGroupBox(QStringLiteral("显示"), this), 126, 30, 175, 58);
+    m_chkSound = new QCheckBox(QStringLiteral("声效开关"), this);
+    at(m_chkSound, kIdConfigSound, 134, 41, 60, 10);
+    m_chkClear = new QCheckBox(QStringLiteral("定时清屏"), this);
+    at(m_chkClear, kIdConfigClear, 206, 41, 60, 10);
+    m_chkDialog = new QCheckBox(QStringLiteral("运行时启动配置对话框"), this);
+    at(m_chkDialog, kIdConfigDialog, 134, 54, 130, 10);
+    frame(new QLabel(QStringLiteral("验卡窗口隐藏间隔"), this), 134, 70, 72, 10);
+    m_editReservedTime = numberField(kIdConfigReservedTime, 208, 68, m_nReservedTime);
+    frame(new QLabel(QStringLiteral("秒"), this), 251, 70, 12, 10);
+
+    // Saving.
+    frame(new QGroupBox(QStringLiteral("保存"), this), 7, 92, 294, 70);
+    frame(new QLabel(QStringLiteral("背景图片："), this), 15, 106, 44, 10);
+    m_editBgBmp = new QLineEdit(this);
+    m_editBgBmp->setReadOnly(true);
+    at(m_editBgBmp, kIdConfigBgBmp, 60, 104, 214, 13);
+    auto* browseBg = new QPushButton(QStringLiteral("..."), this);
+    at(browseBg, kIdConfigBrowseBgBmp, 278, 104, 16, 13);
+    m_chkAutoSave = new QCheckBox(QStringLiteral("自动保存"), this);
+    at(m_chkAutoSave, kIdConfigAutoSave, 15, 124, 56, 10);
+    frame(new QLabel(QStringLiteral("保存记录数最大值："), this), 120, 124, 80, 10);
+    m_editMaxCount = numberField(kIdConfigMaxCount, 202, 122, m_nMaxCount);
+    frame(new QLabel(QStringLiteral("路径："), this), 15, 143, 28, 10);
+    m_editSavePath = new QLineEdit(this);
+    m_editSavePath->setReadOnly(true);
+    at(m_editSavePath, kIdConfigSavePath, 60, 141, 214, 13);
+    auto* browseSave = new QPushButton(QStringLiteral("..."), this);
+    at(browseSave, kIdConfigBrowseSavePath, 278, 141, 16, 13);
+
+    // Closing buttons.
+    auto* start = new QPushButton(QStringLiteral("开始验卡"), this);
+    at(start, kIdConfigStart, 22, 172, 56, 16);
+    start->setDefault(true);
+    auto* baud = new QPushButton(QStringLiteral("串口配置"), this);
+    at(baud, kIdConfigBaud, 92, 172, 56, 16);
+    auto* help = new QPushButton(QStringLiteral("帮助"), this);
+    at(help, kIdConfigHelp, 162, 172, 56, 16);
+    auto* exit = new QPushButton(QStringLiteral("退出"), this);
+    at(exit, kIdConfigExit, 232, 172, 56, 16);
+
+    connect(m_rbUsb, &QRadioButton::clicked, this, &CConfigDlg::OnPortTypeClicked);
+    connect(m_rbSerial, &QRadioButton::clicked, this, &CConfigDlg::OnPortTypeClicked);
+    const auto bindSetting = [this](QCheckBox* box, void (*set)(int)) {
+        connect(box, &QCheckBox::clicked, this, [set](bool checked) { set(checked ? 1 : 0); });
+    };
+    bindSetting(m_chkDialog, SetDialog);
+    bindSetting(m_chkSound, SetSound);
+    bindSetting(m_chkAutoSave, SetAutoSave);
+    bindSetting(m_chkClear, SetClear);
+    connect(browseBg, &QPushButton::clicked, this, &CConfigDlg::OnBrowseBackground);
+    connect(browseSave, &QPushButton::clicked, this, &CConfigDlg::OnBrowseSavePath);
+    connect(start, &QPushButton::clicked, this, &CConfigDlg::accept);
+    connect(baud, &QPushButton::clicked, this, &CConfigDlg::OnBaudClicked);
+    connect(help, &QPushButton::clicked, this, [] { OpenHelpFile(); });
+    connect(exit, &QPushButton::clicked, this, &CConfigDlg::reject);
+}
+
+bool CConfigDlg::OnInitDialog()
+{
+    if (GetDialog() == 0 && !RunMainWindowAndReturn())
+        return false;
+    m_chkDialog->setChecked(GetDialog() == 1);
+    m_chkSound->setChecked(GetSound() == 1);
+    m_chkClear->setChecked(GetClear() == 1);
+    m_chkAutoSave->setChecked(GetAutoSave() == 1);
+    m_editBgBmp->setText(QStringFromGbk(GetBgBmp()));
+    m_editSavePath->setText(QStringFromGbk(GetSavePath()));
+    FillPortList(true);
+    (GetPortType() == 1 ? m_rbUsb : m_rbSerial)->setChecked(true);
+    return true;
+}
+
+int CConfigDlg::Run()
+{
+    if (!OnInitDialog())
+        return QDialog::Accepted;
+    CentreOnScreen();
+    return exec();
+}
+
+void CConfigDlg::FillPortList(bool selectFirstOutOfRange)
+{
+    const PortList list = GetPortType() == 1 ? UsbPortList(GetPortNumber(), selectFirstOutOfRange)
+                                             : SerialPortList(GetPortNumber(), m_probeSerial);
+    m_cbPort->clear();
+    m_cbPort->addItems(list.entries);
+    m_cbPort->setCurrentIndex(list.selected);
+}
+
+void CConfigDlg::OnPortTypeClicked()
+{
+    SetPortType(m_rbUsb->isChecked() ? 1 : 0);
+    FillPortList(false);
+}
+
+void CConfigDlg::TakeNumberFields()
+{
+    const auto take = [this](QLineEdit* field, int& value, void (*set)(int)) {
+        if (const std::optional<int> parsed = ParseIntegerField(field->text())) {
+            value = *parsed;
+            set(value);
+            return;
+        }
+        ShowMessageBox(this, QStringLiteral("请输入一个整数。"), windowTitle(), MsgIcon::Warning);
+        field->setText(QString::number(value));
+    };
+    take(m_editReservedTime, m_nReservedTime, SetReservedTime);
+    take(m_editMaxCount, m_nMaxCount, SetMaxCount);
+}
+
+void CConfigDlg::accept()
+{
+    TakeNumberFields();
+    const bool usb = GetPortType() == 1;
+    SetPortNumber(1);
+    if (const int n = PortIndexOfEntry(m_cbPort->currentText(), usb))
+        SetPortNumber(n);
+    SaveSettings();
+    if (!RunMainWindowAndReturn()) {
+        QDialog::accept();
+        return;
+    }
+    m_chkSound->setChecked(GetSound() == 1); // the main window may have switched the sound
+    show();
+}
+
+void CConfigDlg::reject()
+{
+    TakeNumberFields();
+    if (GetPortType() == 1 && m_cbPort->currentIndex() >= 0)
+        SetPortNumber(m_cbPort->currentIndex() + 1);
+    SaveSettings();
+    QDialog::reject();
+}
+
+// Runs the main window with this dialog hidden; true when the operator came back here.
+bool CConfigDlg::RunMainWindowAndReturn()
+{
+    hide();
+    return m_runMainWindow() == QDialog::Accepted;
+}
+
+void CConfigDlg::OnBrowseBackground()
+{
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("BMP Files (*.bmp)"), QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    SetBgBmp(GbkFromQString(path).c_str());
+    m_editBgBmp->setText(QStringFromGbk(GetBgBmp()));
+}
+
+void CConfigDlg::OnBrowseSavePath()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择保存记录的文件夹"));
+    if (folder.isEmpty())
+        return;
+    SetSavePath(GbkFromQString(folder).c_str());
+    m_editSavePath->setText(QStringFromGbk(GetSavePath()));
+}
+
+void CConfigDlg::OnBaudClicked()
+{
+    CComBaudDlg(m_reader, this).exec();
+}
+
+void CConfigDlg::CentreOnScreen()
+{
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}

@@ -1,0 +1,19 @@
+// The timer tick's counting and clearing, under the display lock.
+#include "idle_tick.h"
+
+#include <mutex>
+
+IdleTickResult OnIdleTick(DisplayState& display, int reservedTime, int clear)
+{
+    IdleTickResult result;
+    std::lock_guard guard(display.m_lock);
+    if (reservedTime > 0 && ++display.m_nHideTicks >= reservedTime) {
+        result.minimise = true;
+        display.m_nHideTicks = 0;
+    }
+    if (clear == 1 && ++display.m_nClearTicks > kClearAfterTicks && display.m_record.name[0] != '\0') {
+        display.m_record = IdentityRecord{};
+        result.cleared = true;
+    }
+    return result;
+}

@@ -1,0 +1,13 @@
+// tamsik: the reader station. Runs from its station folder (the working directory).
+#include "fonts.h"
+#include "tamsik_app.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tamsik"));
+    InstallFontSubstitutions();
+    return CTamsikApp().InitInstance();
+}

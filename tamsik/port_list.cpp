@@ -1,0 +1,65 @@
+// Port list entries and the serial port probe.
+#include "port_list.h"
+
+#include "sdtapi.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+QString EntryText(bool usb, int n)
+{
+    return QString(usb ? "USB%1" : "COM%1").arg(n);
+}
+
+} // namespace
+
+bool ProbeSerialPort(int comNumber)
+{
+    const std::string device = "/dev/ttyS" + std::to_string(comNumber - 1);
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd); // also drops the lock
+    return free;
+}
+
+PortList UsbPortList(int portNumber, bool selectFirstOutOfRange)
+{
+    PortList list;
+    for (int n = 1; n <= kPortListSize; ++n)
+        list.entries << EntryText(true, n);
+    const int index = portNumber - kFirstUsbPort;
+    if (index >= 0 && index < kPortListSize)
+        list.selected = index;
+    else if (selectFirstOutOfRange)
+        list.selected = 0;
+    return list;
+}
+
+PortList SerialPortList(int portNumber, const SerialProbe& probe)
+{
+    PortList list;
+    for (int n = 1; n <= kPortListSize; ++n) {
+        if (!probe(n))
+            continue;
+        if (n == portNumber)
+            list.selected = int(list.entries.size());
+        list.entries << EntryText(false, n);
+    }
+    return list;
+}
+
+int PortIndexOfEntry(const QString& text, bool usb)
+{
+    for (int n = 1; n <= kPortListSize; ++n) {
+        if (text == EntryText(usb, n))
+            return n;
+    }
+    return 0;
+}

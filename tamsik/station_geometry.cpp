@@ -1,0 +1,41 @@
+// Size modes, toolbar place and window outline of the main window.
+#include "station_geometry.h"
+
+#include <QPainterPath>
+
+namespace {
+constexpr int kToolbarRightOffset = 289;
+constexpr int kToolbarWidth = 234;
+constexpr int kToolbarHeight = 39;
+constexpr int kCornerEllipse = 50;
+} // namespace
+
+int SizeModeForScreenWidth(int screenWidth)
+{
+    if (screenWidth <= 640)
+        return kSizeModeSmall;
+    if (screenWidth >= 1024)
+        return kSizeModeLarge;
+    return kSizeModeMedium;
+}
+
+QSize WindowSizeOfMode(int mode)
+{
+    switch (mode) {
+    case kSizeModeSmall: return {456, 336};
+    case kSizeModeLarge: return {912, 672};
+    default: return {684, 504};
+    }
+}
+
+QRect ToolbarRect(const QSize& client)
+{
+    return {client.width() - kToolbarRightOffset, client.height() - kToolbarHeight, kToolbarWidth, kToolbarHeight};
+}
+
+QRegion RoundedWindowRegion(const QSize& size)
+{
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, size.width(), size.height()), kCornerEllipse / 2.0, kCornerEllipse / 2.0);
+    return QRegion(outline.toFillPolygon().toPolygon());
+}

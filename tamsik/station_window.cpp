@@ -1,0 +1,333 @@
+// The main window: building it, painting the card face, the timer, the commands and the
+// worker's queued calls.
+#include "station_window.h"
+
+#include "card_face.h"
+#include "card_print.h"
+#include "companion_launch.h"
+#include "gbk.h"
+#include "help_file.h"
+#include "idle_tick.h"
+#include "resources.h"
+#include "settings.h"
+#include "station_geometry.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+#include <QWindow>
+#include <cstring>
+
+namespace {
+
+struct ToolbarButton {
+    int command;
+    const char* tooltip; // the string table's text
+};
+
+const ToolbarButton kToolbarButtons[] = {
+    {kIdTbBlacklist, "黑名单"}, {kIdTbQuery, "查询"},  {kIdTbConfig, "配置"},
+    {kIdTbMinimize, "最小化"},  {kIdTbPrint, "打印"}, {kIdTbExit, "退出"},
+};
+
+constexpr int kToolButtonSize = 39;
+
+QImage LoadPicture(const char* gbkPath, const QSize& scaledTo = {})
+{
+    QImage picture(QString::fromStdString(PathFromGbk(gbkPath).string()));
+    if (picture.isNull() || scaledTo.isEmpty())
+        return picture;
+    return picture.scaled(scaledTo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions options, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_reader(reader), m_nTickMs(options.tickMs)
+{
+    setWindowTitle(QStringLiteral("居民身份证阅读器"));
+    setWindowIcon(ResourceIcon(kIconApp));
+    m_timer.setInterval(m_nTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &CTamsikDlg::OnTimer);
+    m_timer.start();
+    BuildToolbar();
+
+    CopyGbk(m_szBackgroundPath, sizeof m_szBackgroundPath, GetBgBmp());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    m_nSizeMode = SizeModeForScreenWidth(screen ? screen->geometry().width() : 0);
+    move(0, 0);
+    ApplySizeMode(m_nSizeMode);
+    m_bSound = GetSound();
+    if (GetLoadLast() != 0)
+        LoadLastRead();
+
+    CopyGbk(m_display.m_szStatus, kStatusSize, GbkFromUtf8("正在初始化..."));
+    StartWorker();
+}
+
+CTamsikDlg::~CTamsikDlg()
+{
+    StopWorker();
+}
+
+void CTamsikDlg::BuildToolbar()
+{
+    m_wndToolBar = new QWidget(this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolbar"));
+    m_wndToolBar->setProperty("controlId", kIdToolbar);
+    auto* row = new QHBoxLayout(m_wndToolBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (const ToolbarButton& button : kToolbarButtons) {
+        auto* tool = new QToolButton(m_wndToolBar);
+        tool->setObjectName(QString::number(button.command));
+        tool->setIcon(ResourceIcon(button.command));
+        tool->setIconSize(QSize(32, 32));
+        tool->setFixedSize(kToolButtonSize, kToolButtonSize);
+        tool->setAutoRaise(true);
+        tool->setFocusPolicy(Qt::NoFocus);
+        tool->setToolTip(QString::fromUtf8(button.tooltip));
+        connect(tool, &QToolButton::clicked, this, [this, id = button.command] { OnCommand(id); });
+        row->addWidget(tool);
+    }
+}
+
+void CTamsikDlg::LoadLastRead()
+{
+    const std::string savePath = GetSavePath();
+    std::lock_guard guard(m_display.m_lock);
+    LoadBaseMessageFile(m_display.m_record, (savePath + "basemsg.txt").c_str());
+    CopyGbk(m_display.m_record.photoPath, sizeof m_display.m_record.photoPath, savePath + "image.bmp");
+    m_hPhoto = LoadPicture(m_display.m_record.photoPath);
+}
+
+void CTamsikDlg::LoadBackground()
+{
+    m_hBackground = LoadPicture(m_szBackgroundPath, size());
+}
+
+// Resizes keeping the top-left corner, outlines the window anew, reloads the background
+// at the new size and centres the window.
+void CTamsikDlg::ApplySizeMode(int mode)
+{
+    m_nSizeMode = mode;
+    setFixedSize(WindowSizeOfMode(mode));
+    setMask(RoundedWindowRegion(size()));
+    LoadBackground();
+    CentreOnScreen();
+    update();
+}
+
+void CTamsikDlg::CentreOnScreen()
+{
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void CTamsikDlg::StartWorker()
+{
+    m_bWorkerRunning = true;
+    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}});
+}
+
+void CTamsikDlg::StopWorker()
+{
+    if (!m_bWorkerRunning)
+        return;
+    StopReadCycle();
+    m_bWorkerRunning = false;
+}
+
+void CTamsikDlg::done(int result)
+{
+    StopWorker();
+    m_timer.stop();
+    QDialog::done(result);
+}
+
+void CTamsikDlg::OnCommand(int id)
+{
+    switch (id) {
+    case kIdTbBlacklist: LaunchCompanion(kBlacklistProgram); break;
+    case kIdTbQuery: LaunchCompanion(kViewerProgram); break;
+    case kIdTbConfig:
+    case kIdMenuConfig: done(QDialog::Accepted); break;
+    case kIdTbMinimize: showMinimized(); break;
+    case kIdTbPrint: Print(); break;
+    case kIdTbExit:
+    case kIdMenuExit: done(QDialog::Rejected); break;
+    case kIdHelpFaq: OpenHelpFile(); break;
+    case kIdSound: ToggleSound(); break;
+    case kIdViewLarge: ApplySizeMode(kSizeModeLarge); break;
+    case kIdViewMedium: ApplySizeMode(kSizeModeMedium); break;
+    case kIdViewSmall: ApplySizeMode(kSizeModeSmall); break;
+    default: break;
+    }
+}
+
+void CTamsikDlg::ToggleSound()
+{
+    m_bSound = m_bSound == 1 ? 0 : 1;
+    SetSound(m_bSound);
+    SaveSettings();
+}
+
+void CTamsikDlg::Print()
+{
+    StopWorker();
+    m_timer.stop();
+    const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
+    PrintCard(this, BuildPrintFields(last), kPrintFieldCount, last.photoPath);
+    m_timer.start(m_nTickMs);
+    StartWorker();
+}
+
+QMenu* CTamsikDlg::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const auto item = [this](QMenu* into, const char* text, int id, bool checked = false, bool checkable = false) {
+        QAction* action = into->addAction(QString::fromUtf8(text), this, [this, id] { OnCommand(id); });
+        action->setData(id);
+        action->setCheckable(checkable);
+        action->setChecked(checked);
+    };
+    QMenu* view = menu->addMenu(QStringLiteral("查看"));
+    item(view, "大尺寸", kIdViewLarge, m_nSizeMode == kSizeModeLarge, true);
+    item(view, "中尺寸", kIdViewMedium, m_nSizeMode == kSizeModeMedium, true);
+    item(view, "小尺寸", kIdViewSmall, m_nSizeMode == kSizeModeSmall, true);
+    item(menu, "声效", kIdSound, m_bSound == 1, true);
+    menu->addSeparator();
+    item(menu, "配置", kIdMenuConfig);
+    menu->addSeparator();
+    item(menu, "帮助", kIdHelpFaq);
+    menu->addSeparator();
+    item(menu, "退出", kIdMenuExit);
+    return menu;
+}
+
+void CTamsikDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = BuildContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CTamsikDlg::mousePressEvent(QMouseEvent* event)
+{
+    QDialog::mousePressEvent(event);
+    // A press anywhere on the face moves the window, as a caption would.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+}
+
+void CTamsikDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnCommand(kIdTbConfig);
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape ends the window with Rejected
+}
+
+void CTamsikDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_wndToolBar)
+        m_wndToolBar->setGeometry(ToolbarRect(size()));
+}
+
+void CTamsikDlg::paintEvent(QPaintEvent*)
+{
+    IdentityRecord record;
+    char status[kStatusSize];
+    bool blacklisted;
+    {
+        std::lock_guard guard(m_display.m_lock);
+        record = m_display.m_record;
+        std::memcpy(status, m_display.m_szStatus, sizeof status);
+        blacklisted = m_display.m_bBlacklisted != 0;
+    }
+    QPainter painter(this);
+    const CardFaceAreas areas =
+        DrawCardFace(painter, rect(), record, m_hBackground.isNull() ? nullptr : &m_hBackground,
+                     m_hPhoto.isNull() ? nullptr : &m_hPhoto, blacklisted, status, CardFaceVariant::Station);
+    std::lock_guard guard(m_display.m_lock);
+    m_display.m_rcStatus = areas.statusArea;
+    m_display.m_rcCard = areas.cardArea;
+}
+
+void CTamsikDlg::OnTimer()
+{
+    const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear());
+    if (tick.minimise)
+        showMinimized();
+    if (tick.cleared) {
+        m_hPhoto = QImage();
+        update();
+    }
+}
+
+void CTamsikDlg::OnCardFound()
+{
+    m_hPhoto = QImage();
+}
+
+void CTamsikDlg::OnCardRead()
+{
+    char photoPath[sizeof(IdentityRecord::photoPath)];
+    {
+        std::lock_guard guard(m_display.m_lock);
+        std::memcpy(photoPath, m_display.m_record.photoPath, sizeof photoPath);
+    }
+    m_hPhoto = LoadPicture(photoPath);
+}
+
+IdentityRecord CTamsikDlg::ShownRecord()
+{
+    std::lock_guard guard(m_display.m_lock);
+    return m_display.m_record;
+}
+
+QByteArray CTamsikDlg::StatusText()
+{
+    std::lock_guard guard(m_display.m_lock);
+    return QByteArray(m_display.m_szStatus);
+}
+
+void CTamsikDlg::PostCardFound()
+{
+    QMetaObject::invokeMethod(this, [this] { OnCardFound(); }, Qt::QueuedConnection);
+}
+
+void CTamsikDlg::PostCardRead()
+{
+    QMetaObject::invokeMethod(this, [this] { OnCardRead(); }, Qt::QueuedConnection);
+}
+
+void CTamsikDlg::Invalidate(const QRect& area)
+{
+    QMetaObject::invokeMethod(this, [this, area] { update(area); }, Qt::QueuedConnection);
+}
+
+void CTamsikDlg::Restore()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isMinimized())
+                showNormal();
+        },
+        Qt::QueuedConnection);
+}
+
+void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed)
+{
+    QMetaObject::invokeMethod(
+        this, [box, onClosed = std::move(onClosed)] { ShowMessageBoxModeless(box, onClosed); },
+        Qt::QueuedConnection);
+}

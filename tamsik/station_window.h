@@ -1,0 +1,103 @@
+// The reader station's main window: a borderless rounded window showing the card face of
+// the last read with the status line, a toolbar of six commands, a context menu, a
+// one-second timer for the automatic minimise and the timed clear; it hosts the read
+// worker from opening to closing.
+#pragma once
+
+#include "display_state.h"
+#include "read_cycle.h"
+#include "read_cycle_window.h"
+#include "sdtapi.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QTimer>
+
+class QMenu;
+
+// Command ids of the toolbar, the context menu and the Enter key.
+constexpr int kIdTbBlacklist = 203;
+constexpr int kIdTbQuery = 196;
+constexpr int kIdTbConfig = 197;
+constexpr int kIdTbMinimize = 198;
+constexpr int kIdTbPrint = 199;
+constexpr int kIdTbExit = 200;
+constexpr int kIdMenuConfig = 32781;
+constexpr int kIdMenuExit = 32786;
+constexpr int kIdHelpFaq = 32780;
+constexpr int kIdSound = 32782;
+constexpr int kIdViewLarge = 32783;
+constexpr int kIdViewMedium = 32784;
+constexpr int kIdViewSmall = 32785;
+
+constexpr int kIdToolbar = 2000;
+constexpr int kIdleTimerId = 2025;
+
+struct StationWindowOptions {
+    int tickMs = 1000; // period of the idle timer
+};
+
+class CTamsikDlg : public QDialog, public ReadCycleWindow {
+    Q_OBJECT
+public:
+    // Builds the window and starts the read worker on the reader. exec() answers
+    // QDialog::Accepted for a return to the configuration, Rejected to end the program;
+    // the worker has stopped by then.
+    explicit CTamsikDlg(const ReaderInterface& reader, StationWindowOptions options = {}, QWidget* parent = nullptr);
+    ~CTamsikDlg() override;
+
+    // Carries out a toolbar, menu or key command.
+    void OnCommand(int id);
+    // The context menu with its check marks set; the caller owns it.
+    QMenu* BuildContextMenu();
+
+    int SizeMode() const { return m_nSizeMode; }
+    // A copy of the display state's record and status line.
+    IdentityRecord ShownRecord();
+    QByteArray StatusText();
+    const QImage& Photo() const { return m_hPhoto; }
+
+    // ReadCycleWindow, called from the worker thread: each becomes a queued call.
+    void PostCardFound() override;
+    void PostCardRead() override;
+    void Invalidate(const QRect& area) override;
+    void Restore() override;
+    void ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed) override;
+
+public slots:
+    // Stops the worker before the window ends, whatever ends it.
+    void done(int result) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void LoadLastRead();
+    void LoadBackground();
+    void ApplySizeMode(int mode);
+    void CentreOnScreen();
+    void OnTimer();
+    void OnCardFound();
+    void OnCardRead();
+    void ToggleSound();
+    void Print();
+    void StartWorker();
+    void StopWorker();
+
+    const ReaderInterface& m_reader;
+    DisplayState m_display;
+    QImage m_hPhoto;
+    QImage m_hBackground;
+    char m_szBackgroundPath[260] = {};
+    int m_nSizeMode = 0;
+    int m_bSound = 0;
+    QWidget* m_wndToolBar = nullptr;
+    QTimer m_timer;
+    int m_nTickMs = 1000;
+    bool m_bWorkerRunning = false;
+};
