@@ -1,18 +1,18 @@
-// Builds the export sheet in memory and writes it with libxlsxwriter into a temporary
-// file beside the target, renamed over the target once complete.
+// Builds the export sheet in memory and writes it with libxlsxwriter; the chosen file is
+// replaced only by a complete workbook.
 #include "control_excel_doc.h"
 
+#include "files.h"
 #include "gbk.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -85,27 +85,35 @@ void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const Identi
 
 SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::string& gbkPath)
 {
-    const std::filesystem::path target = PathFromGbk(gbkPath);
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const auto failure = [&](const char* reason) {
         return SheetSaveResult{false, GbkFromUtf8("无法保存文件 ") + gbkPath + " (" + reason + ")"};
     };
-
-    const int fd = mkstemp(temporary.data());
+    // The workbook is written into a private scratch file first, then its bytes replace
+    // the chosen file in one atomic step.
+    std::string scratch = (std::filesystem::temp_directory_path() / "norlen-export-XXXXXX").string();
+    const int fd = mkstemp(scratch.data());
     if (fd < 0)
         return failure(std::strerror(errno));
-    // mkstemp makes the file private; give it the permissions a new file normally gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     close(fd);
 
-    lxw_workbook* book = workbook_new(temporary.c_str());
-    if (book == nullptr) {
-        unlink(temporary.c_str());
-        return failure("workbook");
-    }
+    const auto written = static_cast<lxw_error>(WriteWorkbook(scratch));
+    const std::optional<std::string> bytes =
+        written == LXW_NO_ERROR ? ReadFileBytes(GbkFromUtf8(scratch)) : std::nullopt;
+    unlink(scratch.c_str());
+    if (written != LXW_NO_ERROR)
+        return failure(lxw_strerror(written));
+    if (!bytes)
+        return failure(std::strerror(errno));
+    if (!WriteFileAtomic(gbkPath, *bytes))
+        return failure(std::strerror(errno));
+    return {true, {}};
+}
+
+int CControlExcelDoc::WriteWorkbook(const std::string& nativePath) const
+{
+    lxw_workbook* book = workbook_new(nativePath.c_str());
+    if (book == nullptr)
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
 
     lxw_format* title = workbook_add_format(book);
@@ -125,20 +133,5 @@ SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::string& gbkPath)
         for (int column = 0; column < kSheetColumns; ++column)
             WriteCell(sheet, row.n - 1, column, row.texts[column], cells[column]);
     }
-
-    const lxw_error written = workbook_close(book);
-    if (written != LXW_NO_ERROR) {
-        unlink(temporary.c_str());
-        return failure(lxw_strerror(written));
-    }
-    const int flushFd = open(temporary.c_str(), O_RDONLY);
-    const bool flushed = flushFd >= 0 && fsync(flushFd) == 0;
-    if (flushFd >= 0)
-        close(flushFd);
-    if (!flushed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        return failure(std::strerror(error));
-    }
-    return {true, {}};
+    return workbook_close(book);
 }

@@ -25,14 +25,17 @@ public:
     // Writes row n (from 3) from the time stamp text and the record (GBK texts).
     void WriteRow(int n, const std::string& timeText, const IdentityRecord& record);
 
-    // Writes the workbook to a temporary file beside the chosen GBK path and renames it
-    // over the path; on failure the chosen file is left as it was.
+    // Writes the workbook under the chosen GBK path, replacing a file there atomically;
+    // on failure the chosen file is left as it was.
     SheetSaveResult SaveAndQuit(const std::string& gbkPath);
 
     // The current width of a column (0 = A).
     uint16_t ColumnWidth(int column) const;
 
 private:
+    // Writes the whole workbook with libxlsxwriter; returns its lxw_error code.
+    int WriteWorkbook(const std::string& nativePath) const;
+
     // The width member of a column that grows (B, E, G, I, J), null for the others.
     using WidthMember = uint16_t CControlExcelDoc::*;
     static WidthMember GrowingWidth(int column);

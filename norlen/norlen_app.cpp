@@ -1,0 +1,15 @@
+// The viewer's start-up.
+#include "norlen_app.h"
+
+#include "norlen_dialog.h"
+#include "password_gate_dialog.h"
+
+int CNorlenApp::InitInstance()
+{
+    CPassWordDlg gate(kViewerPasswordGate);
+    if (gate.exec() != QDialog::Accepted)
+        return 0;
+    CNorlenDlg viewer;
+    viewer.exec();
+    return 0;
+}

@@ -1,0 +1,351 @@
+// The viewer window: its controls from the template, the query and page handlers, the
+// column sort, the month shortcut, the layout on resize, the detail window and export.
+#include "norlen_dialog.h"
+
+#include "blacklist_file.h"
+#include "card_detail_dialog.h"
+#include "detail_record.h"
+#include "dialog_units.h"
+#include "export_results.h"
+#include "gbk.h"
+#include "gbk_limit_validator.h"
+#include "month_tree.h"
+#include "msgbox.h"
+#include "page_arrows.h"
+#include "resources.h"
+#include "settings.h"
+#include "viewer_layout.h"
+#include "viewer_template.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kIdStatic = -1;
+
+SystemTime TimeFromPickers(const QDateEdit* date, const QTimeEdit* time)
+{
+    const QDate d = date->date();
+    const QTime t = time->time();
+    return SystemTime{uint16_t(d.year()), uint16_t(d.month()), uint16_t(d.dayOfWeek() % 7), uint16_t(d.day()),
+                      uint16_t(t.hour()),  uint16_t(t.minute()), uint16_t(t.second()),        0};
+}
+
+QDate DateOf(const SystemTime& time)
+{
+    return QDate(time.wYear, time.wMonth, time.wDay);
+}
+
+QTime TimeOfDayOf(const SystemTime& time)
+{
+    return QTime(time.wHour, time.wMinute, time.wSecond);
+}
+
+} // namespace
+
+CNorlenDlg::CNorlenDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("查询身份证信息"));
+    setWindowIcon(ResourceIcon(kIconApp));
+    setFont(QFont(QStringLiteral("宋体"), kViewerFontPoints));
+    buildControls();
+    buildResultColumns();
+    m_checkMale->setChecked(true);
+    m_checkFemale->setChecked(true);
+    SetPagerEnabled(false);
+    m_rcList = m_listResults->geometry();
+    m_rcTotal = m_staticTotal->geometry();
+    m_rcTree = m_treeMonths->geometry();
+    buildTree();
+    // Read here, after the password gate: the save folder holds the archive.
+    LoadSettings();
+}
+
+void CNorlenDlg::buildControls()
+{
+    const DialogBaseUnits units = DialogBaseUnitsOf(font());
+    resize(DialogSizeToPixels(kViewerWidthDu, kViewerHeightDu, units));
+
+    // The frame and labels first, so the controls they surround lie above them.
+    auto* frame = new QGroupBox(QStringLiteral("查询条件"), this);
+    PlaceControl(frame, kIdStatic, 4, 6, 451, 58, units);
+    auto* line = new QFrame(this);
+    line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    PlaceControl(line, kIdStatic, 10, 37, 437, 1, units);
+    const auto addLabel = [&](const QString& text, int id, int x, int y, int cx, int cy) {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        PlaceControl(label, id, x, y, cx, cy, units);
+        return label;
+    };
+    addLabel(QStringLiteral("验卡起始时间:"), kIdStatic, 13, 44, 50, 14);
+    addLabel(QStringLiteral("结束时间:"), kIdStatic, 220, 44, 37, 14);
+    addLabel(QStringLiteral("身份证号码:"), kIdStatic, 139, 19, 43, 14);
+    addLabel(QStringLiteral("姓名:"), kIdStatic, 13, 19, 22, 14);
+    m_staticTotal = addLabel(QStringLiteral("总计：0"), kIdViewerTotals, 1, 324, 521, 16);
+    m_staticTotal->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+
+    m_pager = new PageArrows(this);
+    PlaceControl(m_pager, kIdViewerPager, 469, 68, 46, 11, units);
+
+    // The focus-taking controls in tab order: buttons, list, pickers, edits, boxes, tree.
+    const auto addButton = [&](const QString& text, int id, int y) {
+        auto* button = new QPushButton(text, this);
+        button->setAutoDefault(false);
+        PlaceControl(button, id, 461, y, 54, 14, units);
+        return button;
+    };
+    QPushButton* query = addButton(QStringLiteral("查询"), kIdViewerQuery, 7);
+    query->setDefault(true);
+    QPushButton* exit = addButton(QStringLiteral("退出"), kIdViewerExit, 28);
+    QPushButton* exportButton = addButton(QStringLiteral("输出查询结果"), kIdViewerExport, 49);
+
+    m_listResults = new QTableWidget(this);
+    PlaceControl(m_listResults, kIdViewerList, 77, 81, 445, 240, units);
+
+    const auto addDate = [&](int id, int x, int cx) {
+        auto* picker = new QDateEdit(QDate::currentDate(), this);
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        PlaceControl(picker, id, x, 44, cx, 14, units);
+        return picker;
+    };
+    const auto addTime = [&](int id, int x) {
+        auto* picker = new QTimeEdit(QTime::currentTime(), this);
+        picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        PlaceControl(picker, id, x, 44, 58, 14, units);
+        return picker;
+    };
+    m_dateStart = addDate(kIdViewerStartDate, 69, 57);
+    m_timeStart = addTime(kIdViewerStartTime, 129);
+    m_dateEnd = addDate(kIdViewerEndDate, 266, 60);
+    m_timeEnd = addTime(kIdViewerEndTime, 329);
+
+    m_editIdNumber = new QLineEdit(this);
+    m_editIdNumber->setMaxLength(kViewerIdMaxChars);
+    m_editIdNumber->setValidator(new GbkLimitValidator(kViewerIdMaxChars, m_editIdNumber));
+    PlaceControl(m_editIdNumber, kIdViewerIdNumber, 185, 19, 81, 14, units);
+    m_editName = new QLineEdit(this);
+    PlaceControl(m_editName, kIdViewerName, 56, 19, 57, 14, units);
+
+    m_checkMale = new QCheckBox(QStringLiteral("男"), this);
+    PlaceControl(m_checkMale, kIdViewerMale, 299, 19, 19, 14, units);
+    m_checkFemale = new QCheckBox(QStringLiteral("女"), this);
+    PlaceControl(m_checkFemale, kIdViewerFemale, 330, 19, 19, 14, units);
+
+    m_treeMonths = new QTreeWidget(this);
+    m_treeMonths->setHeaderHidden(true);
+    m_treeMonths->setRootIsDecorated(true);
+    m_treeMonths->setDragEnabled(false);
+    m_treeMonths->setIconSize(QSize(16, 16));
+    PlaceControl(m_treeMonths, kIdViewerTree, 2, 81, 73, 240, units);
+
+    connect(query, &QPushButton::clicked, this, &CNorlenDlg::onQueryClicked);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(exportButton, &QPushButton::clicked, this, &CNorlenDlg::onExportClicked);
+    connect(m_pager, &PageArrows::previousPage, this, &CNorlenDlg::onPreviousPage);
+    connect(m_pager, &PageArrows::nextPage, this, &CNorlenDlg::onNextPage);
+    connect(m_listResults->horizontalHeader(), &QHeaderView::sectionClicked, this, &CNorlenDlg::onColumnClicked);
+    connect(m_listResults, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { onRowDoubleClicked(row); });
+    connect(m_treeMonths, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { onTreeNodeSelected(current); });
+}
+
+// A report list: single full-row selection, grid lines, not editable, sorted by us.
+void CNorlenDlg::buildResultColumns()
+{
+    m_listResults->setColumnCount(kResultColumns);
+    m_listResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listResults->setShowGrid(true);
+    m_listResults->setWordWrap(false);
+    m_listResults->verticalHeader()->hide();
+    m_listResults->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* header = m_listResults->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    for (int c = 0; c < kResultColumns; ++c) {
+        m_listResults->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kResultColumnTable[c].heading)));
+        m_listResults->setColumnWidth(c, kResultColumnTable[c].width);
+    }
+    m_listResults->setColumnHidden(kSectionColumn, true);
+}
+
+// One root node per year, twelve month nodes under each; every node shows the year
+// picture, and the month picture while it is selected.
+void CNorlenDlg::buildTree()
+{
+    QIcon nodeIcon;
+    nodeIcon.addPixmap(QPixmap::fromImage(ResourceIconImage(kIconYearNode, 16)), QIcon::Normal);
+    nodeIcon.addPixmap(QPixmap::fromImage(ResourceIconImage(kIconMonthNode, 16)), QIcon::Selected);
+    const auto makeNode = [&](const QString& text, int data) {
+        auto* node = new QTreeWidgetItem(QStringList{text});
+        node->setIcon(0, nodeIcon);
+        node->setData(0, Qt::UserRole, data);
+        return node;
+    };
+    for (int year = kTreeFirstYear; year <= kTreeLastYear; ++year) {
+        QTreeWidgetItem* yearNode = makeNode(QStringLiteral("%1年").arg(year), 0);
+        for (int month = 1; month <= 12; ++month)
+            yearNode->addChild(makeNode(QStringLiteral("%1月").arg(month), MonthNodeData(year, month)));
+        m_treeMonths->addTopLevelItem(yearNode);
+    }
+}
+
+bool CNorlenDlg::IsMaleChecked() const { return m_checkMale->isChecked(); }
+bool CNorlenDlg::IsFemaleChecked() const { return m_checkFemale->isChecked(); }
+
+void CNorlenDlg::ClearRows()
+{
+    m_rows.clear();
+    m_listResults->setRowCount(0);
+}
+
+void CNorlenDlg::AppendRow(const ResultRow& row)
+{
+    m_rows.push_back(row);
+    m_listResults->setRowCount(int(m_rows.size()));
+    showRow(int(m_rows.size()) - 1, row);
+}
+
+void CNorlenDlg::showRow(int index, const ResultRow& row)
+{
+    for (int c = 0; c < kResultColumns; ++c)
+        m_listResults->setItem(index, c, new QTableWidgetItem(QStringFromGbk(row[c])));
+}
+
+void CNorlenDlg::SetTotalsText(const std::string& gbkText) { m_staticTotal->setText(QStringFromGbk(gbkText)); }
+void CNorlenDlg::SetPagerEnabled(bool enabled) { m_pager->setEnabled(enabled); }
+
+void CNorlenDlg::ShowInformation(const std::string& gbkText)
+{
+    ShowMessageBox(this, QStringFromGbk(gbkText), QCoreApplication::applicationName(), MsgIcon::Information);
+}
+
+QueryCriteria CNorlenDlg::criteria() const
+{
+    QueryCriteria criteria;
+    criteria.name = GbkFromQString(m_editName->text());
+    criteria.idNumber = GbkFromQString(m_editIdNumber->text());
+    criteria.start = TimeFromPickers(m_dateStart, m_timeStart);
+    criteria.end = TimeFromPickers(m_dateEnd, m_timeEnd);
+    return criteria;
+}
+
+// Page 1 of a query is shown ascending by time stamp, as if 验卡时间 had been clicked.
+void CNorlenDlg::runQuery()
+{
+    m_sort.Reset();
+    if (m_query.RunQuery(criteria()) == QueryOutcome::Results)
+        sortByColumn(0);
+}
+
+void CNorlenDlg::onQueryClicked() { runQuery(); }
+
+// A turned page is shown ascending by time stamp.
+void CNorlenDlg::afterPageTurn()
+{
+    m_sort.ClearFlag(0);
+    sortByColumn(0);
+}
+
+void CNorlenDlg::onPreviousPage()
+{
+    if (m_query.ShowPreviousPage())
+        afterPageTurn();
+}
+
+void CNorlenDlg::onNextPage()
+{
+    if (m_query.ShowNextPage())
+        afterPageTurn();
+}
+
+void CNorlenDlg::onColumnClicked(int column) { sortByColumn(column); }
+
+void CNorlenDlg::sortByColumn(int column)
+{
+    SortResultRows(m_rows, column, m_sort.Click(column));
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        showRow(int(i), m_rows[i]);
+}
+
+// The month's whole time window, no other criteria, then a query.
+void CNorlenDlg::onTreeNodeSelected(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const std::optional<MonthWindow> window = MonthWindowFor(node->data(0, Qt::UserRole).toInt());
+    if (!window)
+        return;
+    m_dateStart->setDate(DateOf(window->start));
+    m_dateEnd->setDate(DateOf(window->end));
+    m_timeStart->setTime(TimeOfDayOf(window->start));
+    m_timeEnd->setTime(TimeOfDayOf(window->end));
+    m_editName->clear();
+    m_editIdNumber->clear();
+    m_checkMale->setChecked(false);
+    m_checkFemale->setChecked(false);
+    runQuery();
+}
+
+// The row's read as a card; the mark is drawn for a listed holder.
+void CNorlenDlg::onRowDoubleClicked(int row)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    CIDCardDlg detail(this);
+    detail.m_record = DetailRecordFromRow(m_rows[row], GetSavePath());
+    detail.m_bBlacklisted = IsBlacklisted(detail.m_record.idNumber);
+    detail.exec();
+}
+
+QString CNorlenDlg::ChooseExportPath()
+{
+    QFileDialog dialog(this, QString(), QString(), QStringLiteral("Microsoft Excel File (*.xlsx)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog.selectFile(QStringLiteral("results.xlsx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void CNorlenDlg::onExportClicked()
+{
+    const QString path = ChooseExportPath();
+    if (path.isEmpty())
+        return;
+    const SheetSaveResult saved = ExportResults(m_query, GbkFromQString(path));
+    if (!saved.ok)
+        ShowMessageBox(this, QStringFromGbk(saved.message), QCoreApplication::applicationName(), MsgIcon::Error);
+}
+
+void CNorlenDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!m_listResults)
+        return;
+    const ViewerLayout layout = ViewerLayoutFor(event->size(), m_rcTree, m_rcList, m_rcTotal.height());
+    m_staticTotal->setGeometry(layout.totals);
+    m_treeMonths->setGeometry(layout.tree);
+    m_listResults->setGeometry(layout.list);
+}

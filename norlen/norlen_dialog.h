@@ -1,0 +1,85 @@
+// The record viewer's window: query criteria, the year and month tree, the result list
+// with its pages, sorting and card detail window, the totals line and the export.
+#pragma once
+
+#include "query_view.h"
+#include "record_query.h"
+#include "result_sort.h"
+
+#include <QDialog>
+#include <QRect>
+#include <vector>
+
+class PageArrows;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CNorlenDlg : public QDialog, public QueryView {
+    Q_OBJECT
+public:
+    // Builds the window with an empty list and reads the settings. The pickers start at
+    // the current date and time.
+    explicit CNorlenDlg(QWidget* parent = nullptr);
+
+    // The result list as the query fills it.
+    bool IsMaleChecked() const override;
+    bool IsFemaleChecked() const override;
+    void ClearRows() override;
+    void AppendRow(const ResultRow& row) override;
+    void SetTotalsText(const std::string& gbkText) override;
+    void SetPagerEnabled(bool enabled) override;
+    void ShowInformation(const std::string& gbkText) override;
+
+protected:
+    // The save dialog of the export; an empty path when it was cancelled.
+    virtual QString ChooseExportPath();
+
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void onQueryClicked();
+    void onExportClicked();
+    void onPreviousPage();
+    void onNextPage();
+    void onColumnClicked(int column);
+    void onRowDoubleClicked(int row);
+    void onTreeNodeSelected(QTreeWidgetItem* node);
+
+private:
+    void buildControls();
+    void buildResultColumns();
+    void buildTree();
+    QueryCriteria criteria() const;
+    void runQuery();
+    void afterPageTurn();
+    void sortByColumn(int column);
+    void showRow(int index, const ResultRow& row);
+
+    QTreeWidget* m_treeMonths = nullptr;
+    PageArrows* m_pager = nullptr;
+    QDateEdit* m_dateStart = nullptr;
+    QDateEdit* m_dateEnd = nullptr;
+    QTimeEdit* m_timeStart = nullptr;
+    QTimeEdit* m_timeEnd = nullptr;
+    QCheckBox* m_checkMale = nullptr;
+    QCheckBox* m_checkFemale = nullptr;
+    QLineEdit* m_editIdNumber = nullptr;
+    QLineEdit* m_editName = nullptr;
+    QTableWidget* m_listResults = nullptr;
+    QLabel* m_staticTotal = nullptr;
+
+    // Places taken once the controls are built, for the layout on resize.
+    QRect m_rcList;
+    QRect m_rcTotal;
+    QRect m_rcTree;
+
+    ResultSortState m_sort;
+    std::vector<ResultRow> m_rows; // the list's rows in the order shown (GBK)
+    RecordQuery m_query{*this};
+};
