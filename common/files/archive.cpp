@@ -1,16 +1,18 @@
 // Writes one read into the next archive slot and keeps one photo per slot.
 #include "archive.h"
 
+#include "archive_index.h"
 #include "files.h"
 #include "gbk.h"
 #include "id_check.h"
 #include "identity_record.h"
-#include "profile.h"
+#include "profile_file.h"
 #include "settings.h"
 #include "systime.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -62,29 +64,23 @@ void ArchiveLastRead()
         return;
     uint8_t message[kBaseMessageSize] = {};
     std::copy_n(lastRead->begin(), std::min<size_t>(lastRead->size(), kBaseMessageSize), message);
-
-    const std::string index = savePath + "persons.txt";
-    const ProfileSnapshot archive = ProfileSnapshot::Load(index.c_str());
-    const auto counter = static_cast<int32_t>(archive.GetInt("Summary", "counter", 0));
-    const std::string slot = ArchiveSlotName(NextArchiveSlot(counter, GetMaxCount()));
-
-    // The photo of the read being replaced; a damaged "Info" names none.
-    std::string oldPhoto;
-    uint8_t oldMessage[kBaseMessageSize] = {};
-    if (archive.GetStruct(slot.c_str(), "Info", oldMessage, kBaseMessageSize))
-        oldPhoto = ArchivePhotoPath(savePath, IdNumberFromBaseMessage(oldMessage), slot);
-    const std::string newPhoto = ArchivePhotoPath(savePath, IdNumberFromBaseMessage(message), slot);
-
-    // The new photo is in place before the index names it, and the old one goes only after
-    // the index has stopped naming it, so a reader never finds a slot pointing nowhere.
-    if (!newPhoto.empty())
-        CopyFileReplace(savePath + "image.bmp", newPhoto);
-
+    const std::string newNumber = IdNumberFromBaseMessage(message);
     const SystemTime now = GetLocalTime();
-    const bool written = WritePrivateProfileBatch(
-        index.c_str(), {{"Summary", "counter", slot},
-                        {slot, "Info", EncodeProfileStruct(message, kBaseMessageSize)},
-                        {slot, "TimeStamp", EncodeProfileStruct(&now, sizeof now)}});
+
+    // The index is read, changed and replaced under the profile layer's writer lock. The
+    // new photo is in place before the index names it, and the replaced read's photo goes
+    // only once the index has stopped naming it, so no slot ever points nowhere.
+    std::string oldPhoto;
+    std::string newPhoto;
+    const std::string index = savePath + "persons.txt";
+    const bool written = UpdateProfileFile(index.c_str(), [&](std::string_view bytes) {
+        ArchiveIndexUpdate update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
+        oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
+        newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
+        if (!newPhoto.empty())
+            CopyFileReplace(savePath + "image.bmp", newPhoto);
+        return std::optional<std::string>(std::move(update.bytes));
+    });
 
     if (oldPhoto == newPhoto)
         return;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -53,11 +54,14 @@ int main()
 
         constexpr int kRuns = 5;
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         for (int i = 0; i < kRuns; ++i)
             ArchiveLastRead();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
+        const double cpu = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         const auto size = std::filesystem::file_size(dir.path() / "persons.txt");
-        std::printf("%7d slots (%6.1f MB index): %8.2f ms per archived read\n", slots, size / 1e6, took.count() / kRuns);
+        std::printf("%7d slots (%5.1f MB index): %8.2f ms wall, %8.2f ms cpu per archived read\n", slots,
+                    static_cast<double>(size) / 1e6, wall.count() / kRuns, cpu / kRuns);
     }
     return 0;
 }
