@@ -35,24 +35,30 @@ FileContents ReadWholeFile(std::string_view gbkPath)
         contents.state = errno == ENOENT ? FileContents::State::Missing : FileContents::State::Failed;
         return contents;
     }
+    // Read straight into the string (archive files run to tens of megabytes); grow it if
+    // the file turns out longer than it was.
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        contents.bytes.reserve(static_cast<size_t>(info.st_size));
+    const size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     contents.state = FileContents::State::Read;
-    char chunk[65536];
+    std::string& bytes = contents.bytes;
+    bytes.resize(expected + 1);
+    size_t done = 0;
     for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (done == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
         if (n == 0)
             break;
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             contents.state = FileContents::State::Failed;
-            contents.bytes.clear();
+            done = 0;
             break;
         }
-        contents.bytes.append(chunk, static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
+    bytes.resize(done);
     close(fd);
     return contents;
 }

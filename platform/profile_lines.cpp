@@ -23,9 +23,8 @@ size_t FindGbkAware(std::string_view text, char wanted)
 
 } // namespace
 
-std::vector<ProfileLine> SplitProfileLines(std::string_view bytes)
+void ForEachProfileLine(std::string_view bytes, const std::function<void(const ProfileLine&)>& visit)
 {
-    std::vector<ProfileLine> lines;
     const char* const end = bytes.data() + bytes.size();
     const char* start = bytes.data();
     while (start < end) {
@@ -39,10 +38,15 @@ std::vector<ProfileLine> SplitProfileLines(std::string_view bytes)
             termLength = (cr + 1 < end && cr[1] == '\n') ? 2 : 1;
         else if (lf)
             termLength = 1;
-        lines.push_back({std::string_view(start, static_cast<size_t>(stop - start)),
-                         std::string_view(stop, termLength)});
+        visit({std::string_view(start, static_cast<size_t>(stop - start)), std::string_view(stop, termLength)});
         start = stop + termLength;
     }
+}
+
+std::vector<ProfileLine> SplitProfileLines(std::string_view bytes)
+{
+    std::vector<ProfileLine> lines;
+    ForEachProfileLine(bytes, [&](const ProfileLine& line) { lines.push_back(line); });
     return lines;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct ParsedProfileLine {
 
 // Splits bytes at CR LF, lone LF and lone CR.
 std::vector<ProfileLine> SplitProfileLines(std::string_view bytes);
+
+// The same lines, handed over one at a time (no list for large files).
+void ForEachProfileLine(std::string_view bytes, const std::function<void(const ProfileLine&)>& visit);
 
 ParsedProfileLine ParseProfileLine(std::string_view text);
 

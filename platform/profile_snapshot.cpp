@@ -36,7 +36,7 @@ struct ProfileSnapshot::Data : ProfileLookup {
     {
         uint32_t current = 0;
         bool inIndexedSection = false;
-        for (const ProfileLine& line : SplitProfileLines(bytes)) {
+        ForEachProfileLine(bytes, [&](const ProfileLine& line) {
             const ParsedProfileLine parsed = ParseProfileLine(line.text);
             if (parsed.kind == ProfileLineKind::Section) {
                 current = static_cast<uint32_t>(sections.size());
@@ -47,7 +47,7 @@ struct ProfileSnapshot::Data : ProfileLookup {
                 sections[current].keyNames.push_back(parsed.name);
                 valueIndex.try_emplace(KeyIndexName(current, FoldProfileName(parsed.name)), parsed.value);
             }
-        }
+        });
     }
 
     std::optional<uint32_t> FindSection(std::string_view section) const

@@ -1,5 +1,6 @@
 // Prints how long profile work takes on an archive-sized file: loading a snapshot of
 // 100,000 sections, 100,000 snapshot lookups, and single per-call reads and writes.
+#include "files.h"
 #include "profile.h"
 #include "profile_file_helpers.h"
 #include "temp_dir.h"
@@ -58,12 +59,13 @@ int main()
     const std::string path = dir.file("persons.txt");
     const std::string bytes = MakeArchive();
     WriteBytes(path, bytes);
+    int found = 0;
     std::printf("file: %d sections, %.1f MB\n", kSections, bytes.size() / 1e6);
 
+    Measure("reading the file alone", [&] { found += ReadFileBytes(path).has_value() ? 0 : -1; });
     std::optional<ProfileSnapshot> snapshot;
     Measure("snapshot load", [&] { snapshot = ProfileSnapshot::Load(path.c_str()); });
 
-    int found = 0;
     unsigned char info[256];
     Measure("100000 struct lookups (Info, 256 bytes)", [&] {
                     for (int n = 1; n <= kSections; ++n)
