@@ -2,6 +2,7 @@
 // height rather than the substitute faces' taller line spacing.
 #include "text_drawing.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
