@@ -22,13 +22,16 @@ std::string KeyIndexName(uint32_t section, std::string_view foldedKey)
 } // namespace
 
 struct ProfileSnapshot::Data : ProfileLookup {
+    // A section's key names are keyNames[firstKey, endKey).
     struct Section {
         std::string_view name;
-        std::vector<std::string_view> keyNames;
+        uint32_t firstKey;
+        uint32_t endKey;
     };
     bool exists = false;
     std::string bytes;
     std::vector<Section> sections;
+    std::vector<std::string_view> keyNames;
     std::unordered_map<std::string, uint32_t> sectionIndex;
     std::unordered_map<std::string, std::string_view> valueIndex;
 
@@ -40,11 +43,13 @@ struct ProfileSnapshot::Data : ProfileLookup {
             const ParsedProfileLine parsed = ParseProfileLine(line.text);
             if (parsed.kind == ProfileLineKind::Section) {
                 current = static_cast<uint32_t>(sections.size());
-                sections.push_back({parsed.name, {}});
+                const auto keyCount = static_cast<uint32_t>(keyNames.size());
+                sections.push_back({parsed.name, keyCount, keyCount});
                 // Only the first copy of a section is ever consulted.
                 inIndexedSection = sectionIndex.try_emplace(FoldProfileName(parsed.name), current).second;
             } else if (parsed.kind == ProfileLineKind::Key && inIndexedSection) {
-                sections[current].keyNames.push_back(parsed.name);
+                keyNames.push_back(parsed.name);
+                sections[current].endKey = static_cast<uint32_t>(keyNames.size());
                 valueIndex.try_emplace(KeyIndexName(current, FoldProfileName(parsed.name)), parsed.value);
             }
         });
@@ -72,7 +77,8 @@ struct ProfileSnapshot::Data : ProfileLookup {
         const auto index = FindSection(section);
         if (!index)
             return std::nullopt;
-        return sections[*index].keyNames;
+        const Section& found = sections[*index];
+        return std::vector<std::string_view>(keyNames.begin() + found.firstKey, keyNames.begin() + found.endKey);
     }
 
     std::optional<std::string_view> Value(std::string_view section, std::string_view key) const override
