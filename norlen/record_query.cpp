@@ -133,7 +133,7 @@ int RecordQuery::CountMatches(const ProfileSnapshot& archive)
     for (int n = 1; n <= maxCount; ++n) {
         if (!ReadArchiveSection(archive, n, false))
             break;
-        if (MatchesCriteria(true))
+        if (MatchesCriteria(archive, true))
             ++count;
     }
     return count;
@@ -148,7 +148,7 @@ void RecordQuery::FillFirstPage(const ProfileSnapshot& archive)
         ++m_nCursor;
         if (!ReadArchiveSection(archive, m_nCursor, true))
             break;
-        if (MatchesCriteria(true))
+        if (MatchesCriteria(archive, true))
             AppendCurrentRow();
     }
 }
@@ -169,7 +169,7 @@ bool RecordQuery::ShowNextPage()
             --m_nCursor;
             break;
         }
-        if (MatchesCriteria(false))
+        if (MatchesCriteria(archive, false))
             AppendCurrentRow();
     }
     m_nPageLast = m_nCursor;
@@ -194,7 +194,7 @@ bool RecordQuery::ShowPreviousPage()
         --m_nCursor;
         if (!ReadArchiveSection(archive, m_nCursor, true)) {
             ++slotsUsed;
-        } else if (MatchesCriteria(false)) {
+        } else if (MatchesCriteria(archive, false)) {
             AppendCurrentRow();
             ++slotsUsed;
         }
@@ -214,7 +214,7 @@ void RecordQuery::VisitExportMatches(
     for (int n = 1; n <= maxCount; ++n) {
         if (!ReadArchiveSection(archive, n, true))
             break;
-        if (MatchesCriteria(true))
+        if (MatchesCriteria(archive, true))
             visit(TimeStampText(m_timeStamp), m_record);
     }
 }
@@ -228,16 +228,12 @@ bool RecordQuery::ReadArchiveSection(const ProfileSnapshot& archive, int n, bool
     DecodeBaseMessage(m_record, m_baseMessage);
     if (m_record.name[0] == '\0')
         return false;
-    // A section without a readable time stamp counts as time zero rather than taking the
-    // time of the section visited before it.
-    if (!archive.GetStruct(m_szSection, kTimeStampKey, &m_timeStamp, sizeof m_timeStamp))
-        m_timeStamp = SystemTime{};
     if (withAddress)
         archive.GetString(m_szSection, kAddressKey, "", m_record.latestAddress, sizeof m_record.latestAddress);
     return true;
 }
 
-bool RecordQuery::MatchesCriteria(bool readSexBoxes)
+bool RecordQuery::MatchesCriteria(const ProfileSnapshot& archive, bool readSexBoxes)
 {
     if (m_szNameFilter[0] != '\0' && std::strcmp(m_record.name, m_szNameFilter) != 0)
         return false;
@@ -259,6 +255,10 @@ bool RecordQuery::MatchesCriteria(bool readSexBoxes)
     if (m_nSexFilter == 2 && !SexIs(m_record.sex, female))
         return false;
 
+    // A section without a readable time stamp counts as time zero rather than keeping the
+    // time of the section visited before it.
+    if (!archive.GetStruct(m_szSection, kTimeStampKey, &m_timeStamp, sizeof m_timeStamp))
+        m_timeStamp = SystemTime{};
     const std::string key = TimeKey(m_timeStamp);
     return std::strcmp(m_szStartKey, key.c_str()) <= 0 && std::strcmp(key.c_str(), m_szEndKey) <= 0;
 }

@@ -58,10 +58,10 @@ public:
     // empty (no decoded name), which ends every forward walk.
     bool ReadArchiveSection(const ProfileSnapshot& archive, int n, bool withAddress);
 
-    // The match test on the work buffers: name, ID number, sex, time window. With
-    // readSexBoxes the boxes are asked and a single checked box sets the stored sex filter;
-    // otherwise the stored sex filter is used.
-    bool MatchesCriteria(bool readSexBoxes);
+    // The match test on the work buffers: name, ID number, sex, then the time window with
+    // the section's time stamp read from the archive. With readSexBoxes the boxes are asked
+    // and a single checked box sets the stored sex filter; otherwise the stored one is used.
+    bool MatchesCriteria(const ProfileSnapshot& archive, bool readSexBoxes);
 
     int Total() const { return m_nTotal; }
     int Page() const { return m_nPage; }
