@@ -117,11 +117,14 @@ TEST_F(Archive, MissingLastReadArchivesNothing)
 }
 
 struct RingCase {
+    const char* name;
     int counter;
     int maxCount;
     const char* slot;
     const char* newNumber;
 };
+
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
 
 class ArchiveRing : public Archive, public ::testing::WithParamInterface<RingCase> {};
 
@@ -146,12 +149,12 @@ TEST_P(ArchiveRing, ReplacesTheNextSlotWithItsPhoto)
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, ArchiveRing,
-                         ::testing::Values(RingCase{100, 100, "00001", kNew}, // wrap
-                                           RingCase{7, 5, "00001", kNew},     // MaxCount lowered
-                                           RingCase{3, 0, "00001", kNew},     // MaxCount 0
-                                           RingCase{41, 100, "00042", kNew},  // an old slot after a wrap
-                                           RingCase{100, 100, "00001", kOld}  // same person, same slot
-                                           ));
+                         ::testing::Values(RingCase{"Wrap", 100, 100, "00001", kNew},
+                                           RingCase{"MaxCountLowered", 7, 5, "00001", kNew},
+                                           RingCase{"MaxCountZero", 3, 0, "00001", kNew},
+                                           RingCase{"OldSlotAfterAWrap", 41, 100, "00042", kNew},
+                                           RingCase{"SamePersonSameSlot", 100, 100, "00001", kOld}),
+                         [](const ::testing::TestParamInfo<RingCase>& info) { return info.param.name; });
 
 TEST(ArchiveSlots, NextSlotStaysInTheRing)
 {
