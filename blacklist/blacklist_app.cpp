@@ -1,0 +1,15 @@
+// The manager's start-up.
+#include "blacklist_app.h"
+
+#include "blacklist_dialog.h"
+#include "password_gate_dialog.h"
+
+int CBlackListApp::InitInstance()
+{
+    CPassWordDlg gate(kManagerPasswordGate);
+    if (gate.exec() != QDialog::Accepted)
+        return 0;
+    CBlackListDlg dialog;
+    dialog.exec();
+    return 0;
+}

@@ -1,0 +1,59 @@
+// The blacklist manager's window: the sorted list of barred citizen ID numbers, the number
+// and reason boxes, add, find and delete, and a double-click on an entry that shows the
+// person's archived read in the card detail window.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// Control ids of the window's template.
+constexpr int kIdBlacklistExit = 2;
+constexpr int kIdBlacklistFind = 3;
+constexpr int kIdBlacklistAdd = 1000;
+constexpr int kIdBlacklistDelete = 1001;
+constexpr int kIdBlacklistList = 1002;
+constexpr int kIdBlacklistReason = 1003;
+constexpr int kIdBlacklistNumber = 1006;
+constexpr int kIdBlacklistCustomReason = 1007;
+
+class CBlackListDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the window and fills it from "blacklist.txt" in the working directory; reads
+    // the settings (the save folder and the background picture).
+    explicit CBlackListDlg(QWidget* parent = nullptr);
+
+    // Reads the number box into m_szNumber: afterwards it holds the accepted number, or is
+    // empty once the check's message has been shown.
+    void CheckIdNumber();
+
+private slots:
+    void onAddClicked();
+    void onFindClicked();
+    void onDeleteClicked();
+    void onListDoubleClicked();
+    void onReasonChanged();
+
+private:
+    void buildControls();
+    void loadLists();
+    std::string chosenReason() const;
+    bool customReasonChosen() const;
+    int findEntryRow(const QString& number) const;
+    void inform(const QString& text);
+
+    QLineEdit* m_editCustomReason = nullptr;
+    QComboBox* m_comboReason = nullptr;
+    QListWidget* m_listEntries = nullptr;
+    QLineEdit* m_editNumber = nullptr;
+    QPushButton* m_btnFind = nullptr;
+    QPushButton* m_btnDelete = nullptr;
+    QPushButton* m_btnAdd = nullptr;
+    char m_szNumber[20] = {}; // the last accepted or double-clicked number
+};
