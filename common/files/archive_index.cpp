@@ -4,6 +4,7 @@
 
 #include "archive.h"
 #include "identity_record.h"
+#include "large_buffer.h"
 #include "profile.h"
 #include "profile_edit.h"
 #include "profile_lines.h"
@@ -61,7 +62,7 @@ std::string Apply(std::string_view bytes, const std::vector<SectionEdit>& edits)
               [](const SectionEdit* a, const SectionEdit* b) { return a->span->first < b->span->first; });
 
     std::string out;
-    out.reserve(bytes.size() + appended.size() + 1024);
+    ReserveLargeBuffer(out, bytes.size() + appended.size() + 1024);
     size_t done = 0;
     for (const SectionEdit* edit : inPlace) {
         out.append(bytes.substr(done, edit->span->first - done)).append(edit->text);
