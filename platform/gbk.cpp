@@ -17,6 +17,8 @@ namespace {
 size_t CharLength(const char* from, const char* in, size_t inLeft)
 {
     const unsigned char lead = static_cast<unsigned char>(in[0]);
+    if (std::strcmp(from, "UCS-2LE") == 0)
+        return 2;
     if (std::strcmp(from, "UTF-8") == 0) {
         const size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         size_t len = 1;
@@ -30,25 +32,54 @@ size_t CharLength(const char* from, const char* in, size_t inLeft)
     return (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) ? 2 : 1;
 }
 
+// One iconv descriptor per thread and direction, opened on first use: opening one costs
+// far more than converting a card field, and archive walks decode thousands of cards.
+struct ConverterCache {
+    struct Entry {
+        const char* to;
+        const char* from;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries;
+    ~ConverterCache()
+    {
+        for (const Entry& entry : entries)
+            iconv_close(entry.cd);
+    }
+};
+
+iconv_t Converter(const char* to, const char* from)
+{
+    thread_local ConverterCache cache;
+    for (const ConverterCache::Entry& entry : cache.entries) {
+        if (std::strcmp(entry.to, to) == 0 && std::strcmp(entry.from, from) == 0) {
+            iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);
+            return entry.cd;
+        }
+    }
+    const iconv_t cd = iconv_open(to, from);
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        cache.entries.push_back({to, from, cd});
+    return cd;
+}
+
 // Converts src from one charset to another; a character the target cannot hold, or a
 // byte sequence the source charset rejects, becomes '?'.
 std::string Convert(const char* to, const char* from, std::string_view src)
 {
-    iconv_t cd = iconv_open(to, from);
+    const iconv_t cd = Converter(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return {};
     std::string out;
-    std::vector<char> buf(src.size() * 4 + 16);
+    char buf[512];
     char* in = const_cast<char*>(src.data());
     size_t inLeft = src.size();
     while (inLeft > 0) {
-        char* outPtr = buf.data();
-        size_t outLeft = buf.size();
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buf.data(), buf.size() - outLeft);
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
+        char* outPtr = buf;
+        size_t outLeft = sizeof buf;
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buf, sizeof buf - outLeft);
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             // EILSEQ or EINVAL: one source character that cannot be converted.
             const size_t skip = std::min(inLeft, CharLength(from, in, inLeft));
             in += skip;
@@ -56,7 +87,6 @@ std::string Convert(const char* to, const char* from, std::string_view src)
             out += '?';
         }
     }
-    iconv_close(cd);
     return out;
 }
 
@@ -64,30 +94,14 @@ std::string Convert(const char* to, const char* from, std::string_view src)
 
 size_t GbkFromUcs2(const uint8_t* src, size_t maxChars, char* dst, size_t maxBytes)
 {
-    size_t written = 0;
-    iconv_t cd = iconv_open("GBK", "UCS-2LE");
-    for (size_t i = 0; i < maxChars; ++i) {
-        const uint16_t unit = static_cast<uint16_t>(src[2 * i] | (src[2 * i + 1] << 8));
-        if (unit == 0)
-            break;
-        char one[8];
-        char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(src + 2 * i));
-        size_t inLeft = 2;
-        char* outPtr = one;
-        size_t outLeft = sizeof one;
-        size_t len = 1;
-        if (cd != reinterpret_cast<iconv_t>(-1) && iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
-            len = sizeof one - outLeft;
-        else
-            one[0] = '?';
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (written + len > maxBytes)
-            break;
-        std::memcpy(dst + written, one, len);
-        written += len;
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1))
-        iconv_close(cd);
+    size_t chars = 0;
+    while (chars < maxChars && (src[2 * chars] | src[2 * chars + 1]) != 0)
+        ++chars;
+    const std::string gbk = Convert("GBK", "UCS-2LE", std::string_view(reinterpret_cast<const char*>(src), 2 * chars));
+    // Every character is one or two bytes in GBK, so cutting the whole conversion at a
+    // character boundary is the same as stopping at the first character that does not fit.
+    const size_t written = GbkFitLength(gbk, maxBytes);
+    std::memcpy(dst, gbk.data(), written);
     dst[written] = '\0';
     return written;
 }
