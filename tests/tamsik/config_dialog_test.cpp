@@ -1,0 +1,266 @@
+// The configuration dialog and the baud-rate dialog, driven through their controls with a
+// stand-in for the main window, the serial ports and the reader's baud calls.
+#include "com_baud_dialog.h"
+#include "config_dialog.h"
+#include "dialog_units.h"
+#include "msgbox.h"
+#include "settings.h"
+#include "station_folder.h"
+#include "temp_dir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+namespace {
+
+// The reader's baud calls, scripted.
+struct BaudScript {
+    int getResult = kSdtSuccess;
+    unsigned getRate = 0;
+    int setResult = kSdtSuccess;
+    std::vector<int> getPorts;
+    std::vector<std::array<unsigned, 3>> setCalls; // port, current rate, new rate
+} g_baud;
+
+int ScriptedGetBaud(int port, unsigned* rate)
+{
+    g_baud.getPorts.push_back(port);
+    *rate = g_baud.getRate;
+    return g_baud.getResult;
+}
+
+int ScriptedSetBaud(int port, unsigned current, unsigned wanted)
+{
+    g_baud.setCalls.push_back({unsigned(port), current, wanted});
+    return g_baud.setResult;
+}
+
+const ReaderInterface kBaudReader{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  ScriptedGetBaud, ScriptedSetBaud, nullptr};
+
+template <class T>
+T* Control(const QWidget* dialog, int id)
+{
+    T* control = qobject_cast<T*>(FindControl(dialog, id));
+    EXPECT_NE(control, nullptr) << id;
+    return control;
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_baud = BaudScript{};
+        SetMessageBoxHandler([this](const MessageBoxCall& box) {
+            m_messages.push_back(box.text);
+            return MsgAnswer::Ok;
+        });
+    }
+    void TearDown() override { SetMessageBoxHandler({}); }
+
+    // Loads the settings file and opens the dialog; serial ports in `ports` are present.
+    std::unique_ptr<CConfigDlg> Open(const std::string& settings, std::set<int> ports = {})
+    {
+        WriteSettingsFile(settings);
+        LoadSettings();
+        auto dialog = std::make_unique<CConfigDlg>(
+            kBaudReader,
+            [this] {
+                ++m_mainWindowRuns;
+                if (m_duringMainWindow)
+                    m_duringMainWindow();
+                return m_mainWindowResult;
+            },
+            [ports](int n) { return ports.count(n) == 1; });
+        m_initialised = dialog->OnInitDialog();
+        return dialog;
+    }
+
+    TempDir m_dir{true};
+    std::vector<QString> m_messages;
+    int m_mainWindowRuns = 0;
+    int m_mainWindowResult = QDialog::Rejected;
+    std::function<void()> m_duringMainWindow;
+    bool m_initialised = false;
+};
+
+using ConfigDialogTest = DialogTest;
+
+TEST_F(ConfigDialogTest, UsbPortIsShownAndKeptByStart)
+{
+    auto dialog = Open("[Port]\nType=1\nUSBPort=1003\n");
+    EXPECT_TRUE(Control<QRadioButton>(dialog.get(), kIdConfigUsb)->isChecked());
+    EXPECT_EQ(Control<QComboBox>(dialog.get(), kIdConfigPortList)->currentText(), "USB3");
+
+    Control<QPushButton>(dialog.get(), kIdConfigStart)->click();
+    EXPECT_EQ(m_mainWindowRuns, 1);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted); // the main window ended the program
+    EXPECT_EQ(SettingsFileInt("Port", "USBPort"), 1003);
+}
+
+TEST_F(ConfigDialogTest, UsbPortOutOfRangeSelectsTheFirstEntry)
+{
+    auto dialog = Open("[Port]\nType=1\nUSBPort=1000\n");
+    EXPECT_EQ(Control<QComboBox>(dialog.get(), kIdConfigPortList)->currentText(), "USB1");
+}
+
+TEST_F(ConfigDialogTest, SerialListShowsOpenablePortsAndStartStoresTheChosenOne)
+{
+    auto dialog = Open("[Port]\nType=0\nCOMPort=3\n", {1, 3});
+    auto* ports = Control<QComboBox>(dialog.get(), kIdConfigPortList);
+    EXPECT_TRUE(Control<QRadioButton>(dialog.get(), kIdConfigSerial)->isChecked());
+    ASSERT_EQ(ports->count(), 2);
+    EXPECT_EQ(ports->currentText(), "COM3");
+
+    ports->setCurrentIndex(0);
+    dialog->accept();
+    EXPECT_EQ(SettingsFileInt("Port", "COMPort"), 1);
+    EXPECT_EQ(SettingsFileInt("Port", "Type"), 0);
+}
+
+TEST_F(ConfigDialogTest, SwitchingTypesShowsEachTypesOwnPort)
+{
+    auto dialog = Open("[Port]\nType=0\nCOMPort=3\nUSBPort=1005\n", {3});
+    auto* ports = Control<QComboBox>(dialog.get(), kIdConfigPortList);
+
+    Control<QRadioButton>(dialog.get(), kIdConfigUsb)->click();
+    EXPECT_EQ(GetPortType(), 1);
+    EXPECT_EQ(ports->count(), 16);
+    EXPECT_EQ(ports->currentText(), "USB5");
+
+    Control<QRadioButton>(dialog.get(), kIdConfigSerial)->click();
+    EXPECT_EQ(GetPortType(), 0);
+    EXPECT_EQ(ports->count(), 1);
+    EXPECT_EQ(ports->currentText(), "COM3");
+}
+
+TEST_F(ConfigDialogTest, ExitStoresAUsbChoiceButNotASerialOne)
+{
+    auto usb = Open("[Port]\nType=1\nUSBPort=1002\n");
+    Control<QComboBox>(usb.get(), kIdConfigPortList)->setCurrentIndex(4);
+    Control<QPushButton>(usb.get(), kIdConfigExit)->click();
+    EXPECT_EQ(usb->result(), QDialog::Rejected);
+    EXPECT_EQ(SettingsFileInt("Port", "USBPort"), 1005);
+
+    auto serial = Open("[Port]\nType=0\nCOMPort=3\n", {1, 2});
+    Control<QComboBox>(serial.get(), kIdConfigPortList)->setCurrentIndex(1);
+    serial->reject();
+    EXPECT_EQ(SettingsFileInt("Port", "COMPort"), 3);
+    EXPECT_EQ(m_mainWindowRuns, 0);
+}
+
+TEST_F(ConfigDialogTest, NumberFieldWithoutAnIntegerIsRefusedAndKeepsItsSetting)
+{
+    auto dialog = Open("[Display]\nReservedTime=7\n[Save]\nMaxCount=50\n");
+    EXPECT_EQ(Control<QLineEdit>(dialog.get(), kIdConfigReservedTime)->text(), "7");
+    Control<QLineEdit>(dialog.get(), kIdConfigReservedTime)->setText("");
+    Control<QLineEdit>(dialog.get(), kIdConfigMaxCount)->setText("12");
+
+    dialog->reject();
+    EXPECT_EQ(m_messages, std::vector<QString>{"请输入一个整数。"});
+    EXPECT_EQ(SettingsFileInt("Display", "ReservedTime"), 7);
+    EXPECT_EQ(SettingsFileInt("Save", "MaxCount"), 12);
+}
+
+TEST_F(ConfigDialogTest, CheckBoxesChangeSettingsAtOnceAndTheFileOnlyOnClosing)
+{
+    auto dialog = Open("[Display]\nDialog=2\nSound=1\nClear=1\n[Save]\nAutoSave=0\n");
+    auto* dialogBox = Control<QCheckBox>(dialog.get(), kIdConfigDialog);
+    EXPECT_FALSE(dialogBox->isChecked()); // ticked only for 1
+    EXPECT_TRUE(Control<QCheckBox>(dialog.get(), kIdConfigSound)->isChecked());
+
+    Control<QCheckBox>(dialog.get(), kIdConfigAutoSave)->click();
+    Control<QCheckBox>(dialog.get(), kIdConfigClear)->click();
+    dialogBox->click();
+    EXPECT_EQ(GetAutoSave(), 1);
+    EXPECT_EQ(GetClear(), 0);
+    EXPECT_EQ(GetDialog(), 1);
+    EXPECT_EQ(SettingsFileInt("Save", "AutoSave"), 0);
+
+    dialog->reject();
+    EXPECT_EQ(SettingsFileInt("Save", "AutoSave"), 1);
+    EXPECT_EQ(SettingsFileInt("Display", "Clear"), 0);
+}
+
+TEST_F(ConfigDialogTest, DialogZeroRunsTheMainWindowFirst)
+{
+    m_mainWindowResult = QDialog::Rejected; // its exit command
+    Open("[Display]\nDialog=0\n");
+    EXPECT_EQ(m_mainWindowRuns, 1);
+    EXPECT_FALSE(m_initialised);
+
+    m_mainWindowResult = QDialog::Accepted; // its configuration command
+    auto dialog = Open("[Display]\nDialog=0\n[Port]\nType=1\nUSBPort=1004\n");
+    EXPECT_EQ(m_mainWindowRuns, 2);
+    EXPECT_TRUE(m_initialised);
+    EXPECT_EQ(Control<QComboBox>(dialog.get(), kIdConfigPortList)->currentText(), "USB4");
+}
+
+TEST_F(ConfigDialogTest, BackFromTheMainWindowShowsTheDialogWithItsSoundSwitch)
+{
+    auto dialog = Open("[Display]\nSound=1\n");
+    m_mainWindowResult = QDialog::Accepted;
+    m_duringMainWindow = [&] {
+        EXPECT_FALSE(dialog->isVisible());
+        SetSound(0); // the main window's sound command
+    };
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(Control<QCheckBox>(dialog.get(), kIdConfigSound)->isChecked());
+}
+
+using BaudDialogTest = DialogTest;
+
+TEST_F(BaudDialogTest, GetShowsOnlyTableRatesAndNamesPortFailures)
+{
+    CComBaudDlg dialog(kBaudReader);
+    auto* current = Control<QLineEdit>(&dialog, kIdBaudCurrentRate);
+    auto* get = Control<QPushButton>(&dialog, kIdBaudGet);
+    EXPECT_FALSE(current->isEnabled());
+    Control<QComboBox>(&dialog, kIdBaudPortList)->setCurrentIndex(2);
+
+    g_baud.getRate = 57600;
+    get->click();
+    EXPECT_EQ(current->text(), "57600");
+    g_baud.getRate = 4800;
+    get->click();
+    EXPECT_EQ(current->text(), "57600");
+    g_baud.getResult = 3;
+    get->click();
+    EXPECT_TRUE(m_messages.empty());
+    g_baud.getResult = 1;
+    get->click();
+    g_baud.getResult = 5;
+    get->click();
+    EXPECT_EQ(m_messages, (std::vector<QString>{"端口打开失败", "SAM_V串口不可用"}));
+    EXPECT_EQ(g_baud.getPorts, (std::vector<int>(5, 3)));
+}
+
+TEST_F(BaudDialogTest, SetPassesTheCurrentRateAndClosesOnlyOnSuccess)
+{
+    CComBaudDlg dialog(kBaudReader);
+    auto* set = Control<QPushButton>(&dialog, kIdBaudSet);
+
+    g_baud.setResult = kSdtBaudMismatch; // "设置" before "获取": current rate 0
+    set->click();
+    EXPECT_EQ(m_messages.back(), "请先获取当前波特率");
+    EXPECT_EQ(dialog.result(), 0);
+
+    g_baud.getRate = 38400;
+    Control<QPushButton>(&dialog, kIdBaudGet)->click();
+    Control<QComboBox>(&dialog, kIdBaudRateList)->setCurrentIndex(4);
+    g_baud.setResult = kSdtSuccess;
+    set->click();
+    EXPECT_EQ(m_messages.back(), "设置串口波特率成功");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    using Call = std::array<unsigned, 3>;
+    EXPECT_EQ(g_baud.setCalls, (std::vector<Call>{{1, 0, 115200}, {1, 38400, 9600}}));
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// The built station started in a station folder with Dialog=0 and auto-save on: it goes
+// straight to reading and archives the card lying on the simulated reader.
+#include "station_folder.h"
+#include "temp_dir.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+TEST(StationProcess, ArchivesTheCardOnTheReaderWithItsPhoto)
+{
+    TempDir dir(true);
+    WriteSettingsFile("[Display]\nDialog=0\nSound=0\n[Save]\nAutoSave=1\n");
+    PrepareReader(std::string("Card=") + kDemoCard + "\n");
+
+    QProcess station;
+    station.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    station.setProcessEnvironment(environment);
+    station.start(SUITE_BIN_DIR "/tamsik", {});
+    ASSERT_TRUE(station.waitForStarted());
+
+    const std::string photo = dir.dir() + "bmp/P" + kDemoIdNumber + "_00001.bmp";
+    const bool archived = WaitUntil([&] { return FileExists(dir.dir() + "bmp/persons.txt") && FileExists(photo); }, 8000);
+    station.kill();
+    station.waitForFinished();
+    EXPECT_TRUE(archived);
+}

@@ -1,0 +1,161 @@
+// The main window on the simulated reader: status line, the card face after a read, the
+// archive, the timed clear, the size modes, the menu and the way out.
+#include "card_face_layout.h"
+#include "linked_reader.h"
+#include "read_cycle.h"
+#include "settings.h"
+#include "station_folder.h"
+#include "station_geometry.h"
+#include "station_window.h"
+#include "temp_dir.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+namespace {
+
+const std::string kReadOk = GbkFromUtf8("读卡成功! 请放下一张卡...");
+
+class StationWindowTest : public ::testing::Test {
+protected:
+    // Settings, the demo card on the reader (unless readerIni says otherwise) and the
+    // window, shown and reading.
+    void Open(const std::string& settings, const std::string& readerIni, int tickMs = 1000)
+    {
+        WriteSettingsFile(settings);
+        LoadSettings();
+        SetSound(0);
+        PrepareReader(readerIni);
+        m_window = std::make_unique<CTamsikDlg>(LinkedReaderInterface(), StationWindowOptions{tickMs});
+        m_window->show();
+    }
+
+    bool StatusBecomes(const std::string& gbk)
+    {
+        return WaitUntil([&] { return m_window->StatusText().toStdString() == gbk; });
+    }
+
+    std::string ShownName() { return m_window->ShownRecord().name; }
+
+    TempDir m_dir{true};
+    std::unique_ptr<CTamsikDlg> m_window;
+};
+
+TEST_F(StationWindowTest, StatusLineFollowsTheReader)
+{
+    Open("", "Attached=0\n");
+    EXPECT_TRUE(StatusBecomes(GbkFromUtf8("连接 COM1 端口失败")));
+    SetReaderIni("Attached=1\n");
+    EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
+    EXPECT_EQ(ShownName(), "");
+}
+
+TEST_F(StationWindowTest, ReadCardIsShownWithItsPhotoAndArchived)
+{
+    Open("[Save]\nAutoSave=1\n", std::string("Card=") + kDemoCard + "\n");
+    ASSERT_TRUE(StatusBecomes(kReadOk));
+    ASSERT_TRUE(WaitUntil([&] { return ShownName() == GbkFromUtf8("陈晓") && !m_window->Photo().isNull(); }));
+    EXPECT_EQ(m_window->Photo().size(), QSize(102, 126));
+    EXPECT_STREQ(m_window->ShownRecord().idNumber, kDemoIdNumber);
+    EXPECT_STREQ(LastReadRecord().idNumber, kDemoIdNumber);
+    const std::string saveFolder = GetSavePath();
+    EXPECT_TRUE(WaitUntil([&] {
+        return FileExists(saveFolder + "persons.txt") &&
+               FileExists(saveFolder + "P" + kDemoIdNumber + "_00001.bmp");
+    }));
+
+    // The face paints the photo into its photo box.
+    const QImage face = m_window->grab().toImage();
+    const QRect photoBox = ComputeCardFaceLayout(face.width(), face.height()).photoBox;
+    std::set<QRgb> colours;
+    for (int y = photoBox.top(); y < photoBox.bottom(); y += 4)
+        for (int x = photoBox.left(); x < photoBox.right(); x += 4)
+            colours.insert(face.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u);
+}
+
+// The last read shown at start (LoadLast) on a reader that is not attached, so only the
+// timer can change the card on display; the timer ticks every 10 ms.
+TEST_F(StationWindowTest, TimedClearBlanksTheCardAfterTwentyTicksOnlyWhenSwitchedOn)
+{
+    for (const int clear : {1, 0}) {
+        SCOPED_TRACE(clear);
+        CreateOneDirectory("bmp");
+        PrepareReader("Attached=0\n");
+        CopyFileReplace(std::string("reader-sim/cards/") + kDemoCard + ".msg", "bmp/basemsg.txt");
+        Open("[Display]\nLoadLast=1\nClear=" + std::to_string(clear) + "\n", "Attached=0\n", 10);
+        ASSERT_NE(ShownName(), "");
+        // Forty ticks: twice the clearing time.
+        EXPECT_EQ(WaitUntil([&] { return ShownName().empty() && m_window->Photo().isNull(); }, 400), clear == 1);
+    }
+}
+
+TEST_F(StationWindowTest, SizeCommandsResizeAndMoveTheToolbar)
+{
+    Open("", "");
+    EXPECT_EQ(m_window->size(), WindowSizeOfMode(m_window->SizeMode()));
+    const std::pair<int, QSize> cases[] = {
+        {kIdViewSmall, {456, 336}}, {kIdViewLarge, {912, 672}}, {kIdViewMedium, {684, 504}}};
+    for (const auto& [command, size] : cases) {
+        m_window->OnCommand(command);
+        EXPECT_EQ(m_window->size(), size);
+        const QWidget* toolbar = m_window->findChild<QWidget*>("toolbar");
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_EQ(toolbar->geometry(), ToolbarRect(size));
+    }
+}
+
+TEST_F(StationWindowTest, MenuChecksSizeAndSoundAndTheSoundSwitchIsSaved)
+{
+    Open("", "");
+    m_window->OnCommand(kIdViewSmall);
+    const auto checkedIds = [&] {
+        std::unique_ptr<QMenu> menu(m_window->BuildContextMenu());
+        std::set<int> ids;
+        QList<QAction*> actions = menu->actions();
+        actions += actions.front()->menu()->actions();
+        for (const QAction* action : actions) {
+            if (action->isChecked())
+                ids.insert(action->data().toInt());
+        }
+        return ids;
+    };
+    EXPECT_EQ(checkedIds(), std::set<int>{kIdViewSmall}); // the sound is off
+
+    m_window->OnCommand(kIdSound);
+    EXPECT_EQ(checkedIds(), (std::set<int>{kIdViewSmall, kIdSound}));
+    EXPECT_EQ(SettingsFileInt("Display", "Sound"), 1);
+}
+
+TEST_F(StationWindowTest, EnterReturnsToTheConfigurationWithTheWorkerStopped)
+{
+    Open("", "");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &enter);
+    EXPECT_EQ(m_window->result(), QDialog::Accepted);
+    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+
+    Open("", "");
+    m_window->OnCommand(kIdTbExit);
+    EXPECT_EQ(m_window->result(), QDialog::Rejected);
+    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+}
+
+TEST_F(StationWindowTest, LoadLastShowsTheLastReadCardAtStart)
+{
+    Open("[Save]\nAutoSave=0\n", std::string("Card=") + kDemoCard + "\n");
+    ASSERT_TRUE(StatusBecomes(kReadOk));
+    m_window.reset();
+
+    WriteSettingsFile("[Display]\nLoadLast=1\n");
+    LoadSettings();
+    SetReaderIni("Attached=0\n");
+    CTamsikDlg window(LinkedReaderInterface());
+    EXPECT_EQ(std::string(window.ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
+    EXPECT_FALSE(window.Photo().isNull());
+}
+
+} // namespace
