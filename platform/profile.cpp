@@ -4,8 +4,9 @@
 
 #include "profile_edit.h"
 #include "profile_file.h"
-#include "profile_lines.h"
 #include "profile_read.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -13,22 +14,25 @@ namespace {
 template <typename Answer>
 auto WithFreshLookup(const char* file, Answer answer)
 {
-    const std::string bytes = ReadProfileFile(file).value_or(std::string());
-    const std::vector<ProfileLine> lines = SplitProfileLines(bytes);
-    return answer(LineProfileLookup(lines));
+    const MappedProfileFile mapped(file);
+    return answer(LineProfileLookup(mapped.bytes()));
 }
 
-// One write applied to the bytes; nullopt when it would break the file's lines.
-std::optional<std::string> ApplyWrite(std::string_view bytes, const ProfileWrite& write)
+// False for a write that would break the file's lines.
+bool IsSafeWrite(const ProfileWrite& write)
 {
-    if (!IsSafeProfileText(write.section) || (write.key && !IsSafeProfileText(*write.key)) ||
-        (write.value && !IsSafeProfileText(*write.value)))
-        return std::nullopt;
+    return IsSafeProfileText(write.section) && (!write.key || IsSafeProfileText(*write.key)) &&
+           (!write.value || IsSafeProfileText(*write.value));
+}
+
+void ApplyWrite(std::string& bytes, const ProfileWrite& write)
+{
     if (!write.key)
-        return ProfileDeleteSection(bytes, write.section);
-    if (!write.value)
-        return ProfileDeleteKey(bytes, write.section, *write.key);
-    return ProfileSetKey(bytes, write.section, *write.key, *write.value);
+        DeleteProfileSection(bytes, write.section);
+    else if (!write.value)
+        DeleteProfileKey(bytes, write.section, *write.key);
+    else
+        SetProfileKey(bytes, write.section, *write.key, *write.value);
 }
 
 std::optional<std::string> OptionalText(const char* text)
@@ -83,12 +87,12 @@ bool WritePrivateProfileBatch(const char* file, const std::vector<ProfileWrite>&
     if (writes.empty())
         return true;
     return UpdateProfileFile(file, [&](std::string_view bytes) -> std::optional<std::string> {
-        std::optional<std::string> current;
-        for (const ProfileWrite& write : writes) {
-            current = ApplyWrite(current ? std::string_view(*current) : bytes, write);
-            if (!current)
-                return std::nullopt;
-        }
-        return current ? std::move(current) : std::string(bytes);
+        if (!std::all_of(writes.begin(), writes.end(), IsSafeWrite))
+            return std::nullopt;
+        // One copy of the file, every write applied to it in place.
+        std::string edited(bytes);
+        for (const ProfileWrite& write : writes)
+            ApplyWrite(edited, write);
+        return edited;
     });
 }

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +54,43 @@ std::optional<std::string> ReadProfileFile(const char* file)
     return ReadFileBytes(file);
 }
 
+MappedProfileFile::MappedProfileFile(const char* file)
+{
+    if (!file)
+        return;
+    const int fd = open(PathFromGbk(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        m_state = errno == ENOENT ? FileContents::State::Missing : FileContents::State::Failed;
+        return;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const auto size = static_cast<size_t>(info.st_size);
+        m_state = FileContents::State::Read;
+        if (size > 0) {
+            void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) {
+                m_map = map;
+                m_bytes = std::string_view(static_cast<const char*>(map), size);
+            } else {
+                m_state = FileContents::State::Failed;
+            }
+        }
+    } else {
+        FileContents contents = ReadWholeFile(file);
+        m_state = contents.state;
+        m_copy = std::move(contents.bytes);
+        m_bytes = m_copy;
+    }
+    close(fd);
+}
+
+MappedProfileFile::~MappedProfileFile()
+{
+    if (m_map)
+        munmap(m_map, m_bytes.size());
+}
+
 bool UpdateProfileFile(const char* file, const ProfileEdit& edit)
 {
     if (!file || !*file)
@@ -59,13 +98,13 @@ bool UpdateProfileFile(const char* file, const ProfileEdit& edit)
     const LockFileGuard lock(PathFromGbk(file).string() + ".lock");
     if (!lock.locked())
         return false;
-    const FileContents current = ReadWholeFile(file);
-    if (current.state == FileContents::State::Failed)
+    const MappedProfileFile current(file);
+    if (current.state() == FileContents::State::Failed)
         return false;
-    const std::optional<std::string> edited = edit(current.bytes);
+    const std::optional<std::string> edited = edit(current.bytes());
     if (!edited)
         return false;
-    if (current.state == FileContents::State::Read && *edited == current.bytes)
+    if (current.state() == FileContents::State::Read && *edited == current.bytes())
         return true;
     return WriteFileAtomic(file, *edited);
 }

@@ -4,6 +4,8 @@
 // to a temporary file in the same folder, flushed and renamed over the old one.
 #pragma once
 
+#include "files.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +13,28 @@
 
 // The bytes of the file; nullopt when it is missing or unreadable.
 std::optional<std::string> ReadProfileFile(const char* file);
+
+// The bytes of a file, mapped read-only for one call instead of copied (archive files
+// run to tens of megabytes and a call looks at a few lines). Profile files are only
+// ever replaced by rename, never rewritten in place, so the mapped bytes stay as they
+// were read. A file that cannot be mapped (not a regular file) is read instead.
+class MappedProfileFile {
+public:
+    explicit MappedProfileFile(const char* file);
+    ~MappedProfileFile();
+    MappedProfileFile(const MappedProfileFile&) = delete;
+    MappedProfileFile& operator=(const MappedProfileFile&) = delete;
+
+    // Read, Missing (no such file) or Failed; the bytes are empty unless Read.
+    FileContents::State state() const { return m_state; }
+    std::string_view bytes() const { return m_bytes; }
+
+private:
+    FileContents::State m_state = FileContents::State::Missing;
+    std::string_view m_bytes;
+    void* m_map = nullptr;
+    std::string m_copy;
+};
 
 // Hands the file's current bytes ("" for a missing file) to edit and stores what it
 // returns. False when edit returns nullopt, the folder is missing, the existing file

@@ -21,26 +21,27 @@ size_t FindGbkAware(std::string_view text, char wanted)
     return std::string_view::npos;
 }
 
+bool IsSectionNamed(std::string_view text, std::string_view section)
+{
+    return IsProfileSectionLine(text) && ProfileNamesEqual(ParseProfileLine(text).name, section);
+}
+
 } // namespace
 
-void ForEachProfileLine(std::string_view bytes, const std::function<void(const ProfileLine&)>& visit)
+ProfileLine ProfileLineAt(std::string_view bytes, size_t at)
 {
+    const char* const start = bytes.data() + at;
     const char* const end = bytes.data() + bytes.size();
-    const char* start = bytes.data();
-    while (start < end) {
-        // memchr keeps this fast on archive-sized files.
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
-        const char* cr = static_cast<const char*>(
-            std::memchr(start, '\r', static_cast<size_t>((lf ? lf : end) - start)));
-        const char* stop = cr ? cr : lf ? lf : end;
-        size_t termLength = 0;
-        if (cr)
-            termLength = (cr + 1 < end && cr[1] == '\n') ? 2 : 1;
-        else if (lf)
-            termLength = 1;
-        visit({std::string_view(start, static_cast<size_t>(stop - start)), std::string_view(stop, termLength)});
-        start = stop + termLength;
-    }
+    // memchr keeps this fast on archive-sized files.
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<size_t>((lf ? lf : end) - start)));
+    const char* stop = cr ? cr : lf ? lf : end;
+    size_t termLength = 0;
+    if (cr)
+        termLength = (cr + 1 < end && cr[1] == '\n') ? 2 : 1;
+    else if (lf)
+        termLength = 1;
+    return {std::string_view(start, static_cast<size_t>(stop - start)), std::string_view(stop, termLength)};
 }
 
 std::vector<ProfileLine> SplitProfileLines(std::string_view bytes)
@@ -123,7 +124,7 @@ std::optional<ProfileSectionRange> FindProfileSection(const std::vector<ProfileL
                                                       std::string_view section)
 {
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!IsProfileSectionLine(lines[i].text) || !ProfileNamesEqual(ParseProfileLine(lines[i].text).name, section))
+        if (!IsSectionNamed(lines[i].text, section))
             continue;
         size_t end = i + 1;
         while (end < lines.size() && !IsProfileSectionLine(lines[end].text))
@@ -133,13 +134,38 @@ std::optional<ProfileSectionRange> FindProfileSection(const std::vector<ProfileL
     return std::nullopt;
 }
 
-std::optional<size_t> FindProfileKey(const std::vector<ProfileLine>& lines, ProfileSectionRange range,
-                                     std::string_view key)
+size_t NextProfileHeader(std::string_view bytes, size_t at)
 {
-    for (size_t i = range.header + 1; i < range.end; ++i) {
-        const ParsedProfileLine line = ParseProfileLine(lines[i].text);
-        if (line.kind == ProfileLineKind::Key && ProfileNamesEqual(line.name, key))
-            return i;
+    while (at < bytes.size()) {
+        const ProfileLine line = ProfileLineAt(bytes, at);
+        if (IsProfileSectionLine(line.text))
+            return at;
+        at += line.size();
+    }
+    return bytes.size();
+}
+
+std::optional<ProfileSectionSpan> FindProfileSectionSpan(std::string_view bytes, std::string_view section)
+{
+    for (size_t at = NextProfileHeader(bytes, 0); at < bytes.size();) {
+        const ProfileLine header = ProfileLineAt(bytes, at);
+        const size_t body = at + header.size();
+        const size_t end = NextProfileHeader(bytes, body);
+        if (IsSectionNamed(header.text, section))
+            return ProfileSectionSpan{at, body, end};
+        at = end;
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> FindProfileKeyAt(std::string_view bytes, ProfileSectionSpan span, std::string_view key)
+{
+    for (size_t at = span.body; at < span.end;) {
+        const ProfileLine line = ProfileLineAt(bytes, at);
+        const ParsedProfileLine parsed = ParseProfileLine(line.text);
+        if (parsed.kind == ProfileLineKind::Key && ProfileNamesEqual(parsed.name, key))
+            return at;
+        at += line.size();
     }
     return std::nullopt;
 }

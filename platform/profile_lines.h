@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 struct ProfileLine {
     std::string_view text;
     std::string_view terminator;
+    size_t size() const { return text.size() + terminator.size(); }
 };
 
 enum class ProfileLineKind { Blank, Section, Comment, Key, Bare };
@@ -27,11 +27,22 @@ struct ParsedProfileLine {
     std::string_view value;
 };
 
-// Splits bytes at CR LF, lone LF and lone CR.
+// The line starting at offset at (< bytes.size()); lines end at CR LF, lone LF or lone CR.
+ProfileLine ProfileLineAt(std::string_view bytes, size_t at);
+
+// Splits bytes into their lines.
 std::vector<ProfileLine> SplitProfileLines(std::string_view bytes);
 
 // The same lines, handed over one at a time (no list for large files).
-void ForEachProfileLine(std::string_view bytes, const std::function<void(const ProfileLine&)>& visit);
+template <typename Visit>
+void ForEachProfileLine(std::string_view bytes, Visit&& visit)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        const ProfileLine line = ProfileLineAt(bytes, at);
+        visit(line);
+        at += line.size();
+    }
+}
 
 ParsedProfileLine ParseProfileLine(std::string_view text);
 
@@ -62,6 +73,21 @@ struct ProfileSectionRange {
 std::optional<ProfileSectionRange> FindProfileSection(const std::vector<ProfileLine>& lines,
                                                       std::string_view section);
 
-// The first key line with this name inside the section.
-std::optional<size_t> FindProfileKey(const std::vector<ProfileLine>& lines, ProfileSectionRange range,
-                                     std::string_view key);
+// One section as byte offsets into the file: where its header line starts, where the
+// line after the header starts, and where the next header (or the file) ends it.
+struct ProfileSectionSpan {
+    size_t header;
+    size_t body;
+    size_t end;
+};
+
+// The first section with this name, found by scanning the bytes themselves (no list of
+// lines, no copies), so a lookup in a large file costs little more than one pass.
+std::optional<ProfileSectionSpan> FindProfileSectionSpan(std::string_view bytes, std::string_view section);
+
+// Offset of the first section header line starting at or after the line start at;
+// bytes.size() when there is none.
+size_t NextProfileHeader(std::string_view bytes, size_t at);
+
+// Offset of the first key line with this name inside the section.
+std::optional<size_t> FindProfileKeyAt(std::string_view bytes, ProfileSectionSpan span, std::string_view key);

@@ -6,38 +6,46 @@
 
 #include <cstring>
 
+LineProfileLookup::LineProfileLookup(const std::vector<ProfileLine>& lines)
+{
+    if (lines.empty())
+        return;
+    const char* const end = lines.back().terminator.data() + lines.back().terminator.size();
+    m_bytes = std::string_view(lines.front().text.data(), static_cast<size_t>(end - lines.front().text.data()));
+}
+
 std::vector<std::string_view> LineProfileLookup::SectionNames() const
 {
     std::vector<std::string_view> names;
-    for (const ProfileLine& line : m_lines) {
-        const ParsedProfileLine parsed = ParseProfileLine(line.text);
-        if (parsed.kind == ProfileLineKind::Section)
-            names.push_back(parsed.name);
+    for (size_t at = NextProfileHeader(m_bytes, 0); at < m_bytes.size();) {
+        const ProfileLine header = ProfileLineAt(m_bytes, at);
+        names.push_back(ParseProfileLine(header.text).name);
+        at = NextProfileHeader(m_bytes, at + header.size());
     }
     return names;
 }
 
 std::optional<std::vector<std::string_view>> LineProfileLookup::KeyNames(std::string_view section) const
 {
-    const auto range = FindProfileSection(m_lines, section);
-    if (!range)
+    const auto span = FindProfileSectionSpan(m_bytes, section);
+    if (!span)
         return std::nullopt;
     std::vector<std::string_view> names;
-    for (size_t i = range->header + 1; i < range->end; ++i) {
-        const ParsedProfileLine parsed = ParseProfileLine(m_lines[i].text);
+    ForEachProfileLine(m_bytes.substr(span->body, span->end - span->body), [&](const ProfileLine& line) {
+        const ParsedProfileLine parsed = ParseProfileLine(line.text);
         if (parsed.kind == ProfileLineKind::Key)
             names.push_back(parsed.name);
-    }
+    });
     return names;
 }
 
 std::optional<std::string_view> LineProfileLookup::Value(std::string_view section, std::string_view key) const
 {
-    const auto range = FindProfileSection(m_lines, section);
-    const auto line = range ? FindProfileKey(m_lines, *range, key) : std::nullopt;
-    if (!line)
+    const auto span = FindProfileSectionSpan(m_bytes, section);
+    const auto at = span ? FindProfileKeyAt(m_bytes, *span, key) : std::nullopt;
+    if (!at)
         return std::nullopt;
-    return ParseProfileLine(m_lines[*line].text).value;
+    return ParseProfileLine(ProfileLineAt(m_bytes, *at).text).value;
 }
 
 uint32_t ReadProfileString(const ProfileLookup& lookup, const char* section, const char* key,

@@ -21,16 +21,18 @@ public:
     virtual std::optional<std::string_view> Value(std::string_view section, std::string_view key) const = 0;
 };
 
-// Answers the questions by scanning the lines of one read of a file.
+// Answers the questions by scanning the bytes of one read of a file.
 class LineProfileLookup : public ProfileLookup {
 public:
-    explicit LineProfileLookup(const std::vector<ProfileLine>& lines) : m_lines(lines) {}
+    explicit LineProfileLookup(std::string_view bytes) : m_bytes(bytes) {}
+    // The same for bytes already split (SplitProfileLines of one read).
+    explicit LineProfileLookup(const std::vector<ProfileLine>& lines);
     std::vector<std::string_view> SectionNames() const override;
     std::optional<std::vector<std::string_view>> KeyNames(std::string_view section) const override;
     std::optional<std::string_view> Value(std::string_view section, std::string_view key) const override;
 
 private:
-    const std::vector<ProfileLine>& m_lines;
+    std::string_view m_bytes;
 };
 
 uint32_t ReadProfileString(const ProfileLookup& lookup, const char* section, const char* key,
