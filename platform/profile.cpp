@@ -25,6 +25,16 @@ bool IsSafeWrite(const ProfileWrite& write)
            (!write.value || IsSafeProfileText(*write.value));
 }
 
+// At most how many bytes the writes can add to a file: a new section line and key line
+// each (brackets, '=' and line breaks included).
+size_t GrowthBound(const std::vector<ProfileWrite>& writes)
+{
+    size_t bound = 0;
+    for (const ProfileWrite& write : writes)
+        bound += write.section.size() + (write.key ? write.key->size() : 0) + (write.value ? write.value->size() : 0) + 16;
+    return bound;
+}
+
 void ApplyWrite(std::string& bytes, const ProfileWrite& write)
 {
     if (!write.key)
@@ -89,8 +99,9 @@ bool WritePrivateProfileBatch(const char* file, const std::vector<ProfileWrite>&
     return UpdateProfileFile(file, [&](std::string_view bytes) -> std::optional<std::string> {
         if (!std::all_of(writes.begin(), writes.end(), IsSafeWrite))
             return std::nullopt;
-        // One copy of the file, every write applied to it in place.
-        std::string edited(bytes);
+        // One copy of the file, with room for what the writes may add so that it is never
+        // copied again, and every write applied to it in place.
+        std::string edited = CopyProfileBytes(bytes, GrowthBound(writes));
         for (const ProfileWrite& write : writes)
             ApplyWrite(edited, write);
         return edited;

@@ -36,6 +36,11 @@ private:
     std::string m_copy;
 };
 
+// A copy of a file's bytes to edit, with room for growth more bytes. A large copy asks
+// the kernel for huge pages first: filling 58 MB of ordinary pages costs thousands of
+// page faults, more than all the edits of a write together.
+std::string CopyProfileBytes(std::string_view bytes, size_t growth);
+
 // Hands the file's current bytes ("" for a missing file) to edit and stores what it
 // returns. False when edit returns nullopt, the folder is missing, the existing file
 // cannot be read, or the replacement fails; the old file is then untouched.

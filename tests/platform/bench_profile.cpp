@@ -1,5 +1,6 @@
 // Prints how long profile work takes on an archive-sized file: loading a snapshot of
-// 100,000 sections, 100,000 snapshot lookups, and single per-call reads and writes.
+// 100,000 sections, 100,000 snapshot lookups, single per-call reads and writes, and the
+// archive's step per read (counter, old slot, then one batch of three keys).
 #include "files.h"
 #include "profile.h"
 #include "profile_file_helpers.h"
@@ -27,7 +28,7 @@ std::string MakeArchive()
 {
     unsigned char info[256];
     unsigned char stamp[16];
-    std::string bytes = "[Count]\r\nn=" + std::to_string(kSections) + "\r\n";
+    std::string bytes = "[Summary]\r\ncounter=" + std::to_string(kSections) + "\r\n";
     for (int n = 1; n <= kSections; ++n) {
         for (int i = 0; i < 256; ++i)
             info[i] = static_cast<unsigned char>(n + i);
@@ -81,10 +82,18 @@ int main()
                                                      path.c_str());
                 });
     Measure("one per-call batch write (counter, new section)", [&] {
-                    found += WritePrivateProfileBatch(path.c_str(), {{"Count", "n", "100001"},
+                    found += WritePrivateProfileBatch(path.c_str(), {{"Summary", "counter", "100001"},
                                                                      {"100001", "Info", "00"},
                                                                      {"100001", "TimeStamp", "00"}});
                 });
+    Measure("archive step (counter, old Info, batch of three)", [&] {
+                    const std::string slot = SectionName(GetPrivateProfileInt("Summary", "counter", 0, path.c_str()) / 2);
+                    found += GetPrivateProfileStruct(slot.c_str(), "Info", info, sizeof info, path.c_str());
+                    info[0] ^= 1;
+                    found += WritePrivateProfileBatch(path.c_str(), {{"Summary", "counter", slot},
+                                                                     {slot, "Info", EncodeProfileStruct(info, sizeof info)},
+                                                                     {slot, "TimeStamp", EncodeProfileStruct(stamp, 16)}});
+                });
     std::printf("(%d lookups answered)\n", found);
-    return found == 2 * kSections + 2 ? 0 : 1;
+    return found == 2 * kSections + 4 ? 0 : 1;
 }
