@@ -50,13 +50,6 @@ private:
 
 } // namespace
 
-std::optional<std::string> ReadProfileFile(const char* file)
-{
-    if (!file)
-        return std::nullopt;
-    return ReadFileBytes(file);
-}
-
 MappedProfileFile::MappedProfileFile(const char* file)
 {
     if (!file)

@@ -11,9 +11,6 @@
 #include <string>
 #include <string_view>
 
-// The bytes of the file; nullopt when it is missing or unreadable.
-std::optional<std::string> ReadProfileFile(const char* file);
-
 // The bytes of a file, mapped read-only for one call instead of copied (archive files
 // run to tens of megabytes and a call looks at a few lines). Profile files are only
 // ever replaced by rename, never rewritten in place, so the mapped bytes stay as they

@@ -102,17 +102,21 @@ ParsedProfileLine ParseProfileLine(std::string_view text)
             TrimProfileBlanks(body.substr(equals + 1))};
 }
 
-std::string FoldProfileName(std::string_view name)
+size_t HashProfileName(std::string_view name)
 {
-    std::string folded(name);
-    for (size_t i = 0; i < folded.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(folded[i]);
-        if (IsGbkLeadByte(c) && i + 1 < folded.size())
-            ++i;
-        else if (c >= 'A' && c <= 'Z')
-            folded[i] = static_cast<char>(c - 'A' + 'a');
+    // FNV-1a over the folded bytes.
+    size_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsGbkLeadByte(c) && i + 1 < name.size()) {
+            hash = (hash ^ c) * 1099511628211ull;
+            c = static_cast<unsigned char>(name[++i]);
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        }
+        hash = (hash ^ c) * 1099511628211ull;
     }
-    return folded;
+    return hash;
 }
 
 bool ProfileNamesEqual(std::string_view a, std::string_view b)

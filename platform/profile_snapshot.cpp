@@ -6,18 +6,32 @@
 #include "profile_lines.h"
 #include "profile_read.h"
 
-#include <cstring>
 #include <unordered_map>
 
 namespace {
 
-// Index key of a key line: the section's number, then the folded key name.
-std::string KeyIndexName(uint32_t section, std::string_view foldedKey)
-{
-    std::string name(sizeof section, '\0');
-    std::memcpy(name.data(), &section, sizeof section);
-    return name.append(foldedKey);
-}
+// Index keys are views into the snapshot's bytes, hashed and compared as names match.
+struct NameHash {
+    size_t operator()(std::string_view name) const { return HashProfileName(name); }
+};
+struct NameEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return ProfileNamesEqual(a, b); }
+};
+
+// A key line's index key: the number of its section and its name.
+struct KeyRef {
+    uint32_t section;
+    std::string_view name;
+};
+struct KeyRefHash {
+    size_t operator()(const KeyRef& key) const { return HashProfileName(key.name) ^ (size_t{key.section} * 0x9E3779B97F4A7C15ull); }
+};
+struct KeyRefEqual {
+    bool operator()(const KeyRef& a, const KeyRef& b) const
+    {
+        return a.section == b.section && ProfileNamesEqual(a.name, b.name);
+    }
+};
 
 } // namespace
 
@@ -32,8 +46,8 @@ struct ProfileSnapshot::Data : ProfileLookup {
     std::string bytes;
     std::vector<Section> sections;
     std::vector<std::string_view> keyNames;
-    std::unordered_map<std::string, uint32_t> sectionIndex;
-    std::unordered_map<std::string, std::string_view> valueIndex;
+    std::unordered_map<std::string_view, uint32_t, NameHash, NameEqual> sectionIndex;
+    std::unordered_map<KeyRef, std::string_view, KeyRefHash, KeyRefEqual> valueIndex;
 
     void Parse()
     {
@@ -46,18 +60,18 @@ struct ProfileSnapshot::Data : ProfileLookup {
                 const auto keyCount = static_cast<uint32_t>(keyNames.size());
                 sections.push_back({parsed.name, keyCount, keyCount});
                 // Only the first copy of a section is ever consulted.
-                inIndexedSection = sectionIndex.try_emplace(FoldProfileName(parsed.name), current).second;
+                inIndexedSection = sectionIndex.try_emplace(parsed.name, current).second;
             } else if (parsed.kind == ProfileLineKind::Key && inIndexedSection) {
                 keyNames.push_back(parsed.name);
                 sections[current].endKey = static_cast<uint32_t>(keyNames.size());
-                valueIndex.try_emplace(KeyIndexName(current, FoldProfileName(parsed.name)), parsed.value);
+                valueIndex.try_emplace(KeyRef{current, parsed.name}, parsed.value);
             }
         });
     }
 
     std::optional<uint32_t> FindSection(std::string_view section) const
     {
-        const auto found = sectionIndex.find(FoldProfileName(section));
+        const auto found = sectionIndex.find(section);
         if (found == sectionIndex.end())
             return std::nullopt;
         return found->second;
@@ -86,7 +100,7 @@ struct ProfileSnapshot::Data : ProfileLookup {
         const auto index = FindSection(section);
         if (!index)
             return std::nullopt;
-        const auto found = valueIndex.find(KeyIndexName(*index, FoldProfileName(key)));
+        const auto found = valueIndex.find(KeyRef{*index, key});
         if (found == valueIndex.end())
             return std::nullopt;
         return found->second;
@@ -96,9 +110,10 @@ struct ProfileSnapshot::Data : ProfileLookup {
 ProfileSnapshot ProfileSnapshot::Load(const char* file)
 {
     auto data = std::make_unique<Data>();
-    if (auto bytes = ReadProfileFile(file)) {
+    const MappedProfileFile mapped(file);
+    if (mapped.state() == FileContents::State::Read) {
         data->exists = true;
-        data->bytes = std::move(*bytes);
+        data->bytes = CopyProfileBytes(mapped.bytes(), 0);
         data->Parse();
     }
     return ProfileSnapshot(std::move(data));

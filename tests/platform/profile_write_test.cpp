@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("\0junk\r\nk=v\r\n[s]\r\nk=v\r\n", 22)},
         WriteCase{"Utf8BomLineIsNoHeader", "\xEF\xBB\xBF[s]\r\nk=v\r\n", {W{"s", "k", "w"}},
                   "\xEF\xBB\xBF[s]\r\nk=v\r\n[s]\r\nk=w\r\n"},
+        WriteCase{"LoneCrLinesEditInPlace", "[a]\rk=1\r[s]\rk=1\r[t]\rk=1", {W{"s", "k", "2"}, W{"s", "n", "3"}},
+                  "[a]\rk=1\r[s]\rk=2\rn=3\r\n[t]\rk=1"},
         WriteCase{"GbkTrailBytesNeverFold", "[\xD6\x5D]\r\n\xB5\x41=1\r\n", {W{"\xD6\x5D", "\xB5\x61", "2"}},
                   "[\xD6\x5D]\r\n\xB5\x41=1\r\n\xB5\x61=2\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
