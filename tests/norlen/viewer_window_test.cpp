@@ -1,0 +1,337 @@
+// The record viewer window on real archives: the pager over three pages with its totals
+// texts, the column sort directions, the month shortcut of the tree, the detail window
+// from a double-click, the layout on resize and the export's outcomes.
+#include "archive_fixture.h"
+#include "blacklist_file.h"
+#include "card_detail_dialog.h"
+#include "dialog_units.h"
+#include "msgbox.h"
+#include "norlen_dialog.h"
+#include "page_arrows.h"
+#include "temp_dir.h"
+#include "viewer_template.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The window with the save dialog answered by the test.
+class TestViewer : public CNorlenDlg {
+public:
+    QString exportPath;
+
+protected:
+    QString ChooseExportPath() override { return exportPath; }
+};
+
+SystemTime At(int year, int month, int day, int hour, int minute, int second)
+{
+    return SystemTime{uint16_t(year), uint16_t(month), 0, uint16_t(day), uint16_t(hour), uint16_t(minute),
+                      uint16_t(second), 0};
+}
+
+// What a double-click opened: the detail window's record and mark.
+struct DetailSeen {
+    std::string idNumber;
+    std::string photoPath;
+    int blacklisted;
+};
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHandler([this](const MessageBoxCall& call) {
+            boxes.push_back(call);
+            return MsgAnswer::Ok;
+        });
+        std::filesystem::create_directory(work.path() / "bmp");
+    }
+    void TearDown() override { SetMessageBoxHandler({}); }
+
+    void WriteArchive(const ArchiveText& archive) { archive.WriteTo(work.file("bmp/persons.txt")); }
+
+    // Opens the window once the archive is in place; it reads the settings of this folder.
+    void Open()
+    {
+        viewer = std::make_unique<TestViewer>();
+        viewer->show();
+    }
+
+    template <typename T>
+    T* Control(int id) const
+    {
+        return qobject_cast<T*>(FindControl(viewer.get(), id));
+    }
+    QTableWidget* List() const { return Control<QTableWidget>(kIdViewerList); }
+    QString Totals() const { return Control<QLabel>(kIdViewerTotals)->text(); }
+
+    QStringList Column(int c) const
+    {
+        QStringList texts;
+        for (int r = 0; r < List()->rowCount(); ++r)
+            texts << List()->item(r, c)->text();
+        return texts;
+    }
+
+    void SetTimeWindow(const QDateTime& from, const QDateTime& to)
+    {
+        Control<QDateEdit>(kIdViewerStartDate)->setDate(from.date());
+        Control<QTimeEdit>(kIdViewerStartTime)->setTime(from.time());
+        Control<QDateEdit>(kIdViewerEndDate)->setDate(to.date());
+        Control<QTimeEdit>(kIdViewerEndTime)->setTime(to.time());
+    }
+    void WholeDay(int year, int month, int day)
+    {
+        SetTimeWindow(QDateTime(QDate(year, month, day), QTime(0, 0, 0)),
+                      QDateTime(QDate(year, month, day), QTime(23, 59, 59)));
+    }
+
+    void Click(int id) { QTest::mouseClick(FindControl(viewer.get(), id), Qt::LeftButton); }
+    void ClickArrow(bool right)
+    {
+        const auto* pager = Control<PageArrows>(kIdViewerPager);
+        QToolButton* arrow = right ? pager->rightArrow() : pager->leftArrow();
+        QTest::mouseClick(arrow, Qt::LeftButton);
+    }
+    void ClickHeading(int column)
+    {
+        QHeaderView* header = List()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    }
+
+    // Double-clicks the list at a point; answers what detail window opened, if any.
+    std::optional<DetailSeen> DoubleClickList(QPoint at)
+    {
+        std::optional<DetailSeen> seen;
+        QTimer::singleShot(0, [&] {
+            if (auto* detail = qobject_cast<CIDCardDlg*>(QApplication::activeModalWidget())) {
+                seen = DetailSeen{detail->m_record.idNumber, detail->m_record.photoPath, detail->m_bBlacklisted};
+                detail->reject();
+            }
+        });
+        // A double-click as the mouse makes it: a click, then the second press.
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        return seen;
+    }
+
+    TempDir work{true};
+    std::vector<MessageBoxCall> boxes;
+    std::unique_ptr<TestViewer> viewer;
+};
+
+} // namespace
+
+TEST_F(ViewerWindowTest, PagerTurnsThroughThreePages)
+{
+    ArchiveText archive(90);
+    for (int n = 1; n <= 90; ++n)
+        archive.Card(n, NumberedCard(n));
+    WriteArchive(archive);
+    Open();
+    EXPECT_EQ(Totals(), "总计：0");
+    EXPECT_FALSE(Control<PageArrows>(kIdViewerPager)->isEnabled());
+
+    WholeDay(2009, 3, 7);
+    Click(kIdViewerQuery);
+    EXPECT_TRUE(Control<PageArrows>(kIdViewerPager)->isEnabled());
+
+    // Each step: arrow (0 none, 1 right, -1 left), the totals line, the sections listed.
+    struct Step {
+        int arrow;
+        QString totals;
+        int first, last;
+    };
+    const QString page1 = "总计：90条记录  当前记录：1 ～ 40  页数：1/3";
+    const QString page2 = "总计：90条记录  当前记录：41 ～ 80  页数：2/3";
+    const QString page3 = "总计：90条记录  当前记录：81 ～ 90  页数：3/3";
+    for (const Step& step : {Step{0, page1, 1, 40}, Step{1, page2, 41, 80}, Step{1, page3, 81, 90},
+                             Step{1, page3, 81, 90}, Step{-1, page2, 41, 80}, Step{-1, page1, 1, 40},
+                             Step{-1, page1, 1, 40}}) {
+        if (step.arrow != 0)
+            ClickArrow(step.arrow > 0);
+        SCOPED_TRACE(step.totals.toStdString());
+        EXPECT_EQ(Totals(), step.totals);
+        // Every page is shown ascending by time stamp, a backward turn included.
+        QStringList sections;
+        for (int n = step.first; n <= step.last; ++n)
+            sections << QString::fromStdString(ArchiveText::Slot(n));
+        EXPECT_EQ(Column(kSectionColumn), sections);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ViewerWindowTest, ColumnsSortWithTheirOwnDirections)
+{
+    ArchiveText archive(4);
+    const char* names[] = {"bob", "Alice", "Carol", "张三"};
+    for (int n = 1; n <= 4; ++n) {
+        FixtureCard card;
+        card.name = names[n - 1];
+        card.time = At(2009, 3, 7, 8, 0, n);
+        archive.Card(n, card);
+    }
+    WriteArchive(archive);
+    Open();
+    WholeDay(2009, 3, 7);
+    Click(kIdViewerQuery);
+    EXPECT_EQ(Totals(), "总计：4条记录  当前记录：1 ～ 4  页数：1/1");
+    EXPECT_FALSE(Control<PageArrows>(kIdViewerPager)->isEnabled());
+    ClickArrow(true); // disabled: nothing happens
+    EXPECT_EQ(Column(1), (QStringList{"bob", "Alice", "Carol", "张三"}));
+
+    struct Click {
+        int column;
+        QStringList names;
+    };
+    for (const Click& click : {Click{1, {"Alice", "bob", "Carol", "张三"}}, Click{1, {"张三", "Carol", "bob", "Alice"}},
+                               Click{0, {"张三", "Carol", "Alice", "bob"}}, Click{0, {"bob", "Alice", "Carol", "张三"}}}) {
+        ClickHeading(click.column);
+        EXPECT_EQ(Column(1), click.names);
+    }
+}
+
+TEST_F(ViewerWindowTest, MonthNodeQueriesTheWholeMonth)
+{
+    FixtureCard woman;
+    woman.male = false;
+    const auto card = [](FixtureCard c, SystemTime time) {
+        c.time = time;
+        return c;
+    };
+    WriteArchive(ArchiveText(4)
+                     .Card(1, card({}, At(2008, 2, 29, 23, 59, 59)))
+                     .Card(2, card({}, At(2008, 3, 1, 0, 0, 0)))
+                     .Card(3, card(woman, At(2009, 2, 28, 23, 59, 59)))
+                     .Card(4, card({}, At(2009, 3, 1, 0, 0, 0))));
+    Open();
+    QTreeWidget* tree = Control<QTreeWidget>(kIdViewerTree);
+    ASSERT_EQ(tree->topLevelItemCount(), 30);
+    EXPECT_EQ(tree->topLevelItem(29)->text(0), "2035年");
+
+    struct Case {
+        int year;
+        QDate lastDay;
+        QString section;
+    };
+    for (const Case& c : {Case{2008, QDate(2008, 2, 29), "00001"}, Case{2009, QDate(2009, 2, 28), "00003"}}) {
+        SCOPED_TRACE(c.year);
+        // Criteria that would find nothing; the shortcut clears them.
+        Control<QLineEdit>(kIdViewerName)->setText("王五");
+        Control<QLineEdit>(kIdViewerIdNumber)->setText("110101199001019999");
+        Control<QCheckBox>(kIdViewerMale)->setChecked(true);
+        Control<QCheckBox>(kIdViewerFemale)->setChecked(false);
+
+        QTreeWidgetItem* yearNode = tree->topLevelItem(c.year - 2006);
+        ASSERT_EQ(yearNode->text(0), QString("%1年").arg(c.year));
+        const QString before = Totals();
+        tree->setCurrentItem(yearNode);
+        EXPECT_EQ(Totals(), before); // a year node does nothing
+
+        tree->setCurrentItem(yearNode->child(1));
+        EXPECT_EQ(Control<QDateEdit>(kIdViewerStartDate)->date(), QDate(c.year, 2, 1));
+        EXPECT_EQ(Control<QTimeEdit>(kIdViewerStartTime)->time(), QTime(0, 0, 0));
+        EXPECT_EQ(Control<QDateEdit>(kIdViewerEndDate)->date(), c.lastDay);
+        EXPECT_EQ(Control<QTimeEdit>(kIdViewerEndTime)->time(), QTime(23, 59, 59));
+        EXPECT_TRUE(Control<QLineEdit>(kIdViewerName)->text().isEmpty());
+        EXPECT_TRUE(Control<QLineEdit>(kIdViewerIdNumber)->text().isEmpty());
+        EXPECT_FALSE(Control<QCheckBox>(kIdViewerMale)->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(kIdViewerFemale)->isChecked());
+        EXPECT_EQ(Column(kSectionColumn), QStringList{c.section});
+        EXPECT_EQ(Totals(), "总计：1条记录  当前记录：1 ～ 1  页数：1/1");
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ViewerWindowTest, DoubleClickOpensTheCardWithTheMarkForListedHolders)
+{
+    FixtureCard listed;
+    listed.idNumber = "11010119800101002X";
+    listed.time = At(2009, 3, 7, 9, 0, 0);
+    WriteArchive(ArchiveText(2).Card(1, FixtureCard{}).Card(2, listed));
+    ASSERT_EQ(AddBlacklistEntry(listed.idNumber.c_str(), "test").status, BlacklistAddStatus::Added);
+    Open();
+    WholeDay(2009, 3, 7);
+    Click(kIdViewerQuery);
+    ASSERT_EQ(List()->rowCount(), 2);
+
+    const QRect lastRow = List()->visualRect(List()->model()->index(1, 1));
+    EXPECT_FALSE(DoubleClickList(QPoint(lastRow.center().x(), lastRow.bottom() + 20)));
+
+    struct Case {
+        int row;
+        std::string idNumber, section;
+        int blacklisted;
+    };
+    for (const Case& c : {Case{0, "110101199001011234", "00001", 0}, Case{1, listed.idNumber, "00002", 1}}) {
+        SCOPED_TRACE(c.row);
+        const std::optional<DetailSeen> seen =
+            DoubleClickList(List()->visualRect(List()->model()->index(c.row, 1)).center());
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->idNumber, c.idNumber);
+        EXPECT_EQ(seen->photoPath, work.dir() + "bmp/P" + c.idNumber + "_" + c.section + ".bmp");
+        EXPECT_EQ(seen->blacklisted, c.blacklisted);
+    }
+}
+
+TEST_F(ViewerWindowTest, ResizingKeepsTheTotalsLineAtTheBottom)
+{
+    Open();
+    viewer->resize(1400, 1000);
+    QCoreApplication::processEvents();
+    const QRect totals = Control<QLabel>(kIdViewerTotals)->geometry();
+    const QRect list = List()->geometry();
+    EXPECT_EQ(totals.bottom(), 1000 - 3);
+    EXPECT_EQ(totals.width(), 1400 - 4);
+    EXPECT_EQ(list.right(), 1400 - 3);
+    EXPECT_EQ(list.bottom(), totals.top() - 3);
+}
+
+TEST_F(ViewerWindowTest, ExportWritesTheChosenFileOrSaysWhyNot)
+{
+    WriteArchive(ArchiveText(1).Card(1, FixtureCard{}));
+    Open();
+    WholeDay(2009, 3, 7);
+    Click(kIdViewerQuery);
+
+    struct Case {
+        QString path; // empty: the save dialog cancelled
+        bool written;
+        bool message;
+    };
+    const QString good = QString::fromStdString(work.file("results.xlsx"));
+    const QString unwritable = QString::fromStdString(work.file("missing/results.xlsx"));
+    for (const Case& c : {Case{"", false, false}, Case{good, true, false}, Case{unwritable, false, true}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes.clear();
+        viewer->exportPath = c.path;
+        Click(kIdViewerExport);
+        if (!c.path.isEmpty())
+            EXPECT_EQ(std::filesystem::exists(c.path.toStdString()), c.written);
+        ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_TRUE(boxes[0].text.contains(unwritable)) << boxes[0].text.toStdString();
+            EXPECT_EQ(boxes[0].icon, MsgIcon::Error);
+        }
+    }
+}
