@@ -194,7 +194,7 @@ TEST_F(ViewerWindowTest, ColumnsSortWithTheirOwnDirections)
     WriteArchive(archive);
     Open();
     WholeDay(2009, 3, 7);
-    Click(kIdViewerQuery);
+    QTest::keyClick(Control<QLineEdit>(kIdViewerName), Qt::Key_Return); // Enter runs the query
     EXPECT_EQ(Totals(), "总计：4条记录  当前记录：1 ～ 4  页数：1/1");
     EXPECT_FALSE(Control<PageArrows>(kIdViewerPager)->isEnabled());
     ClickArrow(true); // disabled: nothing happens
