@@ -311,7 +311,17 @@ void CTamsikDlg::PostCardRead()
 
 void CTamsikDlg::Invalidate(const QRect& area)
 {
-    QMetaObject::invokeMethod(this, [this, area] { update(area); }, Qt::QueuedConnection);
+    // Before the first paint the areas are still empty: then the whole window is due, or
+    // a card read before the window was first painted would never be shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this, area] {
+            if (area.isEmpty())
+                update();
+            else
+                update(area);
+        },
+        Qt::QueuedConnection);
 }
 
 void CTamsikDlg::Restore()

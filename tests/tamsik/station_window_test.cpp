@@ -77,6 +77,32 @@ TEST_F(StationWindowTest, ReadCardIsShownWithItsPhotoAndArchived)
     EXPECT_GT(colours.size(), 8u);
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The worker copies the area to repaint under the lock; before the first paint it is
+// empty, and a read made then must still reach the screen.
+TEST_F(StationWindowTest, AnEmptyAreaFromBeforeTheFirstPaintRepaintsTheWindow)
+{
+    Open("", "Attached=0\n");
+    PaintCounter counter;
+    m_window->installEventFilter(&counter);
+    ASSERT_TRUE(StatusBecomes(GbkFromUtf8("连接 COM1 端口失败")));
+    ASSERT_TRUE(WaitUntil([&] { return counter.paints > 0; }));
+    WaitUntil([] { return false; }, 50); // let pending repaints land
+    counter.paints = 0;
+    m_window->Invalidate(QRect());
+    EXPECT_TRUE(WaitUntil([&] { return counter.paints > 0; }, 1000));
+}
+
 // The last read shown at start (LoadLast) on a reader that is not attached, so only the
 // timer can change the card on display; the timer ticks every 10 ms.
 TEST_F(StationWindowTest, TimedClearBlanksTheCardAfterTwentyTicksOnlyWhenSwitchedOn)
