@@ -110,6 +110,7 @@ void CBlackListDlg::loadLists()
     for (const std::string& reason : LoadBlacklistReasons())
         m_comboReason->addItem(QStringFromGbk(reason));
     m_comboReason->setCurrentIndex(0);
+    onReasonChanged();
     for (const std::string& entry : LoadBlacklistEntries())
         m_listEntries->addItem(QStringFromGbk(entry));
 }
