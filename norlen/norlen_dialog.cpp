@@ -39,8 +39,8 @@ SystemTime TimeFromPickers(const QDateEdit* date, const QTimeEdit* time)
 {
     const QDate d = date->date();
     const QTime t = time->time();
-    return SystemTime{uint16_t(d.year()), uint16_t(d.month()), uint16_t(d.dayOfWeek() % 7), uint16_t(d.day()),
-                      uint16_t(t.hour()),  uint16_t(t.minute()), uint16_t(t.second()),        0};
+    return SystemTime{uint16_t(d.year()), uint16_t(d.month()),  0, uint16_t(d.day()),
+                      uint16_t(t.hour()), uint16_t(t.minute()), uint16_t(t.second()), 0};
 }
 
 QDate DateOf(const SystemTime& time)
