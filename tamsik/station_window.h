@@ -31,7 +31,6 @@ constexpr int kIdViewMedium = 32784;
 constexpr int kIdViewSmall = 32785;
 
 constexpr int kIdToolbar = 2000;
-constexpr int kIdleTimerId = 2025;
 
 struct StationWindowOptions {
     int tickMs = 1000; // period of the idle timer

@@ -1,6 +1,7 @@
 // The main window on the simulated reader: status line, the card face after a read, the
 // archive, the timed clear, the size modes, the menu and the way out.
 #include "card_face_layout.h"
+#include "card_print.h"
 #include "linked_reader.h"
 #include "read_cycle.h"
 #include "settings.h"
@@ -168,6 +169,21 @@ TEST_F(StationWindowTest, EnterReturnsToTheConfigurationWithTheWorkerStopped)
     m_window->OnCommand(kIdTbExit);
     EXPECT_EQ(m_window->result(), QDialog::Rejected);
     EXPECT_EQ(ReadRunState().load(), kReadStopped);
+}
+
+TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
+{
+    Open("", "");
+    int stateWhilePrinting = -1;
+    SetPrintDialogHook([&](QPrinter&, QWidget*) {
+        stateWhilePrinting = ReadRunState().load();
+        return false; // the operator cancels
+    });
+    m_window->OnCommand(kIdTbPrint);
+    SetPrintDialogHook({});
+    EXPECT_EQ(stateWhilePrinting, kReadStopped);
+    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
 }
 
 TEST_F(StationWindowTest, LoadLastShowsTheLastReadCardAtStart)
