@@ -85,7 +85,6 @@ void CBlackListDlg::buildControls()
 
     const auto addButton = [&](const QString& text, int id, int y) {
         auto* button = new QPushButton(text, this);
-        button->setAutoDefault(false);
         PlaceControl(button, id, 273, y, 74, 20, units);
         return button;
     };
@@ -173,17 +172,22 @@ void CBlackListDlg::onAddClicked()
     m_listEntries->scrollToItem(item);
 }
 
-void CBlackListDlg::onFindClicked()
+bool CBlackListDlg::checkListedNumber()
 {
     CheckIdNumber();
     if (m_szNumber[0] == '\0')
+        return false;
+    if (FindBlacklistEntry(m_szNumber))
+        return true;
+    inform(QStringLiteral("没有找到") + QStringFromGbk(m_szNumber));
+    return false;
+}
+
+void CBlackListDlg::onFindClicked()
+{
+    if (!checkListedNumber())
         return;
-    const QString number = QStringFromGbk(m_szNumber);
-    if (!FindBlacklistEntry(m_szNumber)) {
-        inform(QStringLiteral("没有找到") + number);
-        return;
-    }
-    const int row = findEntryRow(number);
+    const int row = findEntryRow(QStringFromGbk(m_szNumber));
     if (row < 0)
         return;
     m_listEntries->setCurrentRow(row);
@@ -192,14 +196,8 @@ void CBlackListDlg::onFindClicked()
 
 void CBlackListDlg::onDeleteClicked()
 {
-    CheckIdNumber();
-    if (m_szNumber[0] == '\0')
+    if (!checkListedNumber())
         return;
-    const QString number = QStringFromGbk(m_szNumber);
-    if (!FindBlacklistEntry(m_szNumber)) {
-        inform(QStringLiteral("没有找到") + number);
-        return;
-    }
     if (ShowMessageBox(this, QStringLiteral("确认删除该条记录?"), QCoreApplication::applicationName(),
                        MsgIcon::Information, MsgButtons::OkCancel) != MsgAnswer::Ok)
         return;
@@ -207,7 +205,7 @@ void CBlackListDlg::onDeleteClicked()
         inform(QStringLiteral("文件操作失败"));
         return;
     }
-    const int row = findEntryRow(number);
+    const int row = findEntryRow(QStringFromGbk(m_szNumber));
     if (row >= 0)
         delete m_listEntries->takeItem(row);
 }

@@ -43,6 +43,8 @@ private slots:
 private:
     void buildControls();
     void loadLists();
+    // Checks the number box; true when the number is listed, else false after any message.
+    bool checkListedNumber();
     std::string chosenReason() const;
     bool customReasonChosen() const;
     int findEntryRow(const QString& number) const;

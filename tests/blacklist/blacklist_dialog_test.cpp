@@ -47,11 +47,12 @@ TEST_F(ManagerTest, StartsWithSortedEntriesAndTheFileReasons)
     EXPECT_EQ(manager.dialog.focusWidget(), manager.list());
 }
 
-TEST_F(ManagerTest, AddStoresTypedLowerXAsUpperAndSelectsTheSortedLine)
+TEST_F(ManagerTest, EnterAddsATypedLowerXAsUpperAndSelectsTheSortedLine)
 {
     writeList(kListed);
     Manager manager;
-    manager.type("22010119900307123x", kIdBlacklistAdd);
+    manager.number()->setText("22010119900307123x");
+    QTest::keyClick(manager.number(), Qt::Key_Return); // Enter presses 添加
 
     EXPECT_TRUE(boxes.empty());
     EXPECT_NE(listText().find("22010119900307123X=20"), std::string::npos) << listText();
