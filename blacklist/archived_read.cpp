@@ -5,7 +5,6 @@
 #include "gbk.h"
 #include "profile.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -27,14 +26,14 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
         const std::string slotName = ArchiveSlotName(slot);
         uint8_t message[kBaseMessageSize] = {};
         archive.GetStruct(slotName.c_str(), "Info", message, kBaseMessageSize);
-        DecodeBaseMessage(result.record, message);
-        if (std::strcmp(result.record.idNumber, number) != 0)
+        // Only the number is converted for each slot; the whole card only for the match.
+        if (IdNumberFromBaseMessage(message) != number)
             continue;
+        DecodeBaseMessage(result.record, message);
         const std::string photo = ArchivePhotoPath(savePath, result.record.idNumber, slotName);
         CopyGbk(result.record.photoPath, sizeof result.record.photoPath, photo);
         result.status = ArchivedRead::Status::Found;
         return result;
     }
-    result.record = IdentityRecord{};
     return result;
 }
