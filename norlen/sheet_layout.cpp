@@ -1,6 +1,8 @@
 // The exported sheet's column table, row texts, width growth and date-time parsing.
 #include "sheet_layout.h"
 
+#include "month_tree.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -40,17 +42,6 @@ bool ReadNumber(std::string_view text, size_t at, size_t digits, int& value)
     const char* first = text.data() + at;
     const auto [end, error] = std::from_chars(first, first + digits, value);
     return error == std::errc() && end == first + digits;
-}
-
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
 } // namespace
