@@ -2,6 +2,7 @@
 #include "card_face.h"
 
 #include "fonts.h"
+#include "frame_3d.h"
 #include "gbk.h"
 #include "resources.h"
 #include "text_drawing.h"
@@ -43,13 +44,10 @@ QString FieldText(const char (&gbk)[N])
 
 void DrawBevel(QPainter& painter, const Bevel& bevel)
 {
-    const QRect& b = bevel.box;
-    const QColor& first = bevel.raised ? kLightEdge : kDarkEdge;
-    const QColor& second = bevel.raised ? kDarkEdge : kLightEdge;
-    painter.fillRect(b.x(), b.y(), b.width() - 1, 1, first);
-    painter.fillRect(b.x(), b.y(), 1, b.height() - 1, first);
-    painter.fillRect(b.x() + b.width() - 1, b.y(), 1, b.height(), second);
-    painter.fillRect(b.x(), b.y() + b.height() - 1, b.width(), 1, second);
+    if (bevel.raised)
+        DrawFrame3d(painter, bevel.box, kLightEdge, kDarkEdge);
+    else
+        DrawFrame3d(painter, bevel.box, kDarkEdge, kLightEdge);
 }
 
 // At a point: the text cell's top-left corner at the point, never clipped. In a
