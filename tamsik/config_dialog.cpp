@@ -228,7 +228,9 @@ void CConfigDlg::reject()
 // Runs the main window with this dialog hidden; true when the operator came back here.
 bool CConfigDlg::RunMainWindowAndReturn()
 {
-    hide();
+    // QDialog's own hide would also end the exec() this dialog runs in, and the program
+    // with it; the dialog only steps aside until the operator comes back.
+    QWidget::setVisible(false);
     return m_runMainWindow() == QDialog::Accepted;
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -213,6 +214,26 @@ TEST_F(ConfigDialogTest, BackFromTheMainWindowShowsTheDialogWithItsSoundSwitch)
     dialog->accept();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(Control<QCheckBox>(dialog.get(), kIdConfigSound)->isChecked());
+}
+
+// The dialog steps aside while the main window runs inside its own modal run; the
+// configuration command must bring it back to that run, not end it.
+TEST_F(ConfigDialogTest, ConfigurationCommandReturnsToTheRunningDialog)
+{
+    auto dialog = Open("");
+    m_mainWindowResult = QDialog::Accepted;
+    bool shownAgain = false;
+    m_duringMainWindow = [&] {
+        QTimer::singleShot(0, dialog.get(), [&] {
+            shownAgain = dialog->isVisible();
+            Control<QPushButton>(dialog.get(), kIdConfigExit)->click();
+        });
+    };
+    QTimer::singleShot(0, dialog.get(), [&] { Control<QPushButton>(dialog.get(), kIdConfigStart)->click(); });
+
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+    EXPECT_EQ(m_mainWindowRuns, 1);
+    EXPECT_TRUE(shownAgain);
 }
 
 using BaudDialogTest = DialogTest;
