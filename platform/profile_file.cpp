@@ -3,6 +3,7 @@
 
 #include "files.h"
 #include "gbk.h"
+#include "large_buffer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,11 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 
 namespace {
-
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // Holds an exclusive flock on the lock file for its lifetime. The kernel drops the lock
 // when the holder dies, so a killed writer never blocks the next one.
@@ -90,13 +88,7 @@ MappedProfileFile::~MappedProfileFile()
 std::string CopyProfileBytes(std::string_view bytes, size_t growth)
 {
     std::string copy;
-    copy.reserve(bytes.size() + growth);
-    // The advice covers the whole huge pages inside the buffer; it is only a hint.
-    const auto start = reinterpret_cast<uintptr_t>(copy.data());
-    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = (start + copy.capacity()) & ~(kHugePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    ReserveLargeBuffer(copy, bytes.size() + growth);
     copy.assign(bytes);
     return copy;
 }
