@@ -46,6 +46,12 @@ private:
     int m_fd = -1;
 };
 
+// Files below this size are copied rather than mapped. Settings, blacklist and reader
+// files are small and may be edited by hand with a tool that rewrites them in place;
+// a mapped file cut short under a reader would crash it. Only the archive is large, and
+// only our own writers, which replace by rename, ever change it.
+constexpr size_t kMapThreshold = 1 << 20;
+
 } // namespace
 
 MappedProfileFile::MappedProfileFile(const char* file)
@@ -58,17 +64,15 @@ MappedProfileFile::MappedProfileFile(const char* file)
         return;
     }
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) >= kMapThreshold) {
         const auto size = static_cast<size_t>(info.st_size);
-        m_state = FileContents::State::Read;
-        if (size > 0) {
-            void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                m_map = map;
-                m_bytes = std::string_view(static_cast<const char*>(map), size);
-            } else {
-                m_state = FileContents::State::Failed;
-            }
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            m_map = map;
+            m_bytes = std::string_view(static_cast<const char*>(map), size);
+            m_state = FileContents::State::Read;
+        } else {
+            m_state = FileContents::State::Failed;
         }
     } else {
         FileContents contents = ReadWholeFile(file);

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-// The bytes of a file, mapped read-only for one call instead of copied (archive files
-// run to tens of megabytes and a call looks at a few lines). Profile files are only
-// ever replaced by rename, never rewritten in place, so the mapped bytes stay as they
-// were read. A file that cannot be mapped (not a regular file) is read instead.
+// The bytes of a file for one call. A large file (the archive runs to tens of megabytes
+// and a call looks at a few lines) is mapped read-only instead of copied; our writers only
+// ever replace it by rename, so the mapped bytes stay as they were read. Small files, and
+// anything that cannot be mapped, are read into memory.
 class MappedProfileFile {
 public:
     explicit MappedProfileFile(const char* file);
