@@ -167,7 +167,12 @@ int CConfigDlg::Run()
     if (!OnInitDialog())
         return QDialog::Accepted;
     CentreOnScreen();
-    return exec();
+    // Hiding the dialog for the main window also ends its exec(); when the operator has
+    // come back the dialog is shown again and runs on.
+    int result = exec();
+    while (isVisible())
+        result = exec();
+    return result;
 }
 
 void CConfigDlg::FillPortList(bool selectFirstOutOfRange)
@@ -228,9 +233,7 @@ void CConfigDlg::reject()
 // Runs the main window with this dialog hidden; true when the operator came back here.
 bool CConfigDlg::RunMainWindowAndReturn()
 {
-    // QDialog's own hide would also end the exec() this dialog runs in, and the program
-    // with it; the dialog only steps aside until the operator comes back.
-    QWidget::setVisible(false);
+    hide();
     return m_runMainWindow() == QDialog::Accepted;
 }
 

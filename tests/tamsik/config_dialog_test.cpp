@@ -216,24 +216,30 @@ TEST_F(ConfigDialogTest, BackFromTheMainWindowShowsTheDialogWithItsSoundSwitch)
     EXPECT_FALSE(Control<QCheckBox>(dialog.get(), kIdConfigSound)->isChecked());
 }
 
-// The dialog steps aside while the main window runs inside its own modal run; the
-// configuration command must bring it back to that run, not end it.
-TEST_F(ConfigDialogTest, ConfigurationCommandReturnsToTheRunningDialog)
+// The dialog steps aside while the main window runs from its own modal run. The
+// configuration command brings it back to that run; the main window's other ways out
+// end it. An exit click queued while the main window runs ends a run left going.
+TEST_F(ConfigDialogTest, MainWindowResultDecidesWhetherTheRunGoesOn)
 {
-    auto dialog = Open("");
-    m_mainWindowResult = QDialog::Accepted;
-    bool shownAgain = false;
-    m_duringMainWindow = [&] {
-        QTimer::singleShot(0, dialog.get(), [&] {
-            shownAgain = dialog->isVisible();
-            Control<QPushButton>(dialog.get(), kIdConfigExit)->click();
-        });
-    };
-    QTimer::singleShot(0, dialog.get(), [&] { Control<QPushButton>(dialog.get(), kIdConfigStart)->click(); });
+    for (const int mainWindowResult : {QDialog::Accepted, QDialog::Rejected}) {
+        SCOPED_TRACE(mainWindowResult);
+        m_mainWindowRuns = 0;
+        auto dialog = Open("");
+        m_mainWindowResult = mainWindowResult;
+        bool shownAgain = false;
+        m_duringMainWindow = [&] {
+            QTimer::singleShot(0, dialog.get(), [&] {
+                shownAgain = dialog->isVisible();
+                Control<QPushButton>(dialog.get(), kIdConfigExit)->click();
+            });
+        };
+        QTimer::singleShot(0, dialog.get(), [&] { Control<QPushButton>(dialog.get(), kIdConfigStart)->click(); });
 
-    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
-    EXPECT_EQ(m_mainWindowRuns, 1);
-    EXPECT_TRUE(shownAgain);
+        const bool back = mainWindowResult == QDialog::Accepted;
+        EXPECT_EQ(dialog->Run(), back ? QDialog::Rejected : QDialog::Accepted);
+        EXPECT_EQ(m_mainWindowRuns, 1);
+        EXPECT_EQ(shownAgain, back);
+    }
 }
 
 using BaudDialogTest = DialogTest;
