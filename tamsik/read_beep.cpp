@@ -22,8 +22,11 @@ bool PlayTone(int frequencyHz, int durationMs)
 {
     snd_lib_error_set_handler(IgnoreAlsaError);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    // Opened without waiting: a sound device held by another program must not hold up the
+    // worker (and so a stop). Playback itself blocks again, for the tone's length.
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return false;
+    snd_pcm_nonblock(pcm, 0);
     bool ok = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1,
                                  kLatencyMicroseconds) == 0;
     const std::vector<int16_t> samples = MakeToneSamples(frequencyHz, durationMs, kSampleRate, kAmplitude);

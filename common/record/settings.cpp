@@ -6,6 +6,7 @@
 #include "gbk.h"
 #include "profile.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,7 +109,8 @@ const Settings& GetSettings() { return g_settings; }
 int GetDialog() { return g_settings.dialog; }
 int GetLoadLast() { return g_settings.loadLast; }
 int GetReservedTime() { return g_settings.reservedTime; }
-int GetSound() { return g_settings.sound; }
+// The sound switch is the one setting the station changes while its worker reads it.
+int GetSound() { return std::atomic_ref<int>(g_settings.sound).load(); }
 const char* GetBgBmp() { return g_settings.bgBmp; }
 int GetClear() { return g_settings.clear; }
 int GetAutoSave() { return g_settings.autoSave; }
@@ -124,7 +126,7 @@ int GetYPosBack() { return g_settings.yPosBack; }
 
 void SetDialog(int value) { g_settings.dialog = value; }
 void SetReservedTime(int value) { g_settings.reservedTime = value; }
-void SetSound(int value) { g_settings.sound = value; }
+void SetSound(int value) { std::atomic_ref<int>(g_settings.sound).store(value); }
 void SetBgBmp(const char* gbkPath) { CopyGbk(g_settings.bgBmp, sizeof g_settings.bgBmp, gbkPath); }
 void SetClear(int value) { g_settings.clear = value; }
 void SetAutoSave(int value) { g_settings.autoSave = value; }
