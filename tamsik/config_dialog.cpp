@@ -2,6 +2,7 @@
 // main window from it.
 #include "config_dialog.h"
 
+#include "card_detail_geometry.h"
 #include "resources.h"
 #include "com_baud_dialog.h"
 #include "dialog_units.h"
@@ -266,6 +267,8 @@ void CConfigDlg::OnBaudClicked()
 
 void CConfigDlg::CentreOnScreen()
 {
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        move(CenteredTopLeft(available, size(), available));
+    }
 }

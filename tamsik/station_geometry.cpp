@@ -1,7 +1,7 @@
 // Size modes, toolbar place and window outline of the main window.
 #include "station_geometry.h"
 
-#include <QPainterPath>
+#include "card_detail_geometry.h"
 
 namespace {
 constexpr int kToolbarRightOffset = 289;
@@ -35,7 +35,5 @@ QRect ToolbarRect(const QSize& client)
 
 QRegion RoundedWindowRegion(const QSize& size)
 {
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0, 0, size.width(), size.height()), kCornerEllipse / 2.0, kCornerEllipse / 2.0);
-    return QRegion(outline.toFillPolygon().toPolygon());
+    return RoundedWindowRegion(size, kCornerEllipse);
 }

@@ -2,6 +2,7 @@
 // worker's queued calls.
 #include "station_window.h"
 
+#include "card_detail_geometry.h"
 #include "card_face.h"
 #include "card_print.h"
 #include "companion_launch.h"
@@ -125,8 +126,10 @@ void CTamsikDlg::ApplySizeMode(int mode)
 
 void CTamsikDlg::CentreOnScreen()
 {
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        move(CenteredTopLeft(available, size(), available));
+    }
 }
 
 void CTamsikDlg::StartWorker()
