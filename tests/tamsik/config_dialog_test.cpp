@@ -7,6 +7,7 @@
 #include "settings.h"
 #include "station_folder.h"
 #include "temp_dir.h"
+#include "template_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,6 +93,16 @@ protected:
 };
 
 using ConfigDialogTest = DialogTest;
+
+// The Song face's base units (8 x 16 at 12 points, 7 x 13 at 10): 308 x 195 and 171 x 87
+// dialog units.
+TEST_F(ConfigDialogTest, DialogsHaveTheirTemplateSizes)
+{
+    auto dialog = Open("");
+    ExpectTemplateSize(*dialog, QSize(616, 390));
+    CComBaudDlg baud(kBaudReader);
+    ExpectTemplateSize(baud, QSize(299, 141));
+}
 
 TEST_F(ConfigDialogTest, UsbPortIsShownAndKeptByStart)
 {
