@@ -219,15 +219,24 @@ class Display:
         value = out.split("=", 1)[1].strip()
         return value[1:-1] if value.startswith('"') else None
 
-    def windows(self, title=None, visible=True):
-        """Client windows (ids), optionally with exactly this title, mapped ones only by default."""
+    def _window_ids(self, visible=True):
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", ""]
-        ids = [int(line) for line in self._run(argv).split()]
-        return [w for w in ids if title is None or self.title(w) == title]
+        return [int(line) for line in self._run(argv).split()]
+
+    def windows(self, title=None, visible=True):
+        """Programs' windows (ids: those with a title, so no window manager frames), optionally
+        with exactly this title; mapped ones only by default."""
+        titled = [(w, self.title(w)) for w in self._window_ids(visible)]
+        return [w for w, name in titled if name is not None and (title is None or name == title)]
 
     def wait_window(self, title, timeout=20.0):
         """The one mapped window with this title, once it is there."""
         return poll(f"window {title!r}", lambda: (self.windows(title) or [None])[0], timeout)
+
+    def wait_new_window(self, known, what, timeout=15.0):
+        """A mapped window that is not among the known ones (for windows whose title is
+        not ours to fix, such as Qt's own dialogs)."""
+        return poll(what, lambda: next((w for w in self.windows() if w not in known), None), timeout)
 
     def wait_gone(self, title, timeout=20.0):
         poll(f"window {title!r} to close", lambda: not self.windows(title), timeout)
@@ -255,7 +264,7 @@ class Display:
             out = self._run(["xwininfo", "-root", "-children"])
             ids = [int(line.split()[0], 16) for line in out.splitlines() if line.strip().startswith("0x")]
             ids.reverse()
-        mapped = set(self.windows())
+        mapped = set(self._window_ids())
         return [w for w in ids if w in mapped]
 
     def is_above(self, upper, lower):
