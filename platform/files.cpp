@@ -16,7 +16,9 @@ std::string CurrentDirGbk()
 {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
-    return ec ? std::string() : GbkFromUtf8(cwd.string());
+    if (ec)
+        return std::string();
+    return GbkFromUtf8Exact(cwd.string()).value_or(".");
 }
 
 std::optional<std::string> ReadFileBytes(std::string_view gbkPath)
@@ -27,10 +29,12 @@ std::optional<std::string> ReadFileBytes(std::string_view gbkPath)
     return std::move(contents.bytes);
 }
 
-FileContents ReadWholeFile(std::string_view gbkPath)
+FileContents ReadWholeFile(std::string_view gbkPath) { return ReadWholeFileNative(PathFromGbk(gbkPath)); }
+
+FileContents ReadWholeFileNative(const fs::path& path)
 {
     FileContents contents;
-    const int fd = open(PathFromGbk(gbkPath).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         contents.state = errno == ENOENT ? FileContents::State::Missing : FileContents::State::Failed;
         return contents;
@@ -65,7 +69,11 @@ FileContents ReadWholeFile(std::string_view gbkPath)
 
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
 {
-    const fs::path target = PathFromGbk(gbkPath);
+    return WriteFileAtomicNative(PathFromGbk(gbkPath), bytes);
+}
+
+bool WriteFileAtomicNative(const fs::path& target, std::string_view bytes)
+{
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::string tmpl = folder.string() + "/." + target.filename().string() + ".XXXXXX";
     const int fd = mkstemp(tmpl.data());

@@ -2,11 +2,14 @@
 // all: the bytes go to a temporary file in the same folder, are flushed and renamed over.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The process's current directory, as GBK, without a trailing separator.
+// The process's current directory, as GBK, without a trailing separator; "." when its
+// path holds a character GBK cannot, so that paths built on it still name that folder
+// exactly instead of a look-alike with "?" in it.
 std::string CurrentDirGbk();
 
 // The whole file, or nothing when it cannot be read.
@@ -20,10 +23,14 @@ struct FileContents {
     std::string bytes;
 };
 FileContents ReadWholeFile(std::string_view gbkPath);
+// The same for a path as the system names it, which may hold characters GBK cannot (a
+// file chosen in a dialog, a temporary file).
+FileContents ReadWholeFileNative(const std::filesystem::path& path);
 
 // Replaces (or creates) the file with exactly these bytes, atomically. A replaced file
 // keeps its permission bits; a new one gets 0644.
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes);
+bool WriteFileAtomicNative(const std::filesystem::path& target, std::string_view bytes);
 
 // Copies a file over another, atomically on the target side.
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk);
