@@ -256,7 +256,10 @@ void CConfigDlg::OnBrowseSavePath()
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择保存记录的文件夹"));
     if (folder.isEmpty())
         return;
-    SetSavePath(GbkFromQString(folder).c_str());
+    if (!SetSavePath(GbkFromQString(folder).c_str())) {
+        ShowMessageBox(this, QStringLiteral("保存路径太长，请选择路径较短的文件夹。"), windowTitle(), MsgIcon::Warning);
+        return;
+    }
     m_editSavePath->setText(QStringFromGbk(GetSavePath()));
 }
 
