@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -51,6 +53,18 @@ private:
 // a mapped file cut short under a reader would crash it. Only the archive is large, and
 // only our own writers, which replace by rename, ever change it.
 constexpr size_t kMapThreshold = 1 << 20;
+
+// Older writers left their temporary files under random names, which our fixed name
+// never reuses. The first write of a file in a process looks for them once (a scan of the
+// folder, too slow to repeat at every write of a large archive).
+void RemoveOldTemporariesOnce(const std::string& target)
+{
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    std::lock_guard guard(lock);
+    if (swept.insert(target).second)
+        RemoveOldTemporaries(target);
+}
 
 } // namespace
 
@@ -101,9 +115,13 @@ bool UpdateProfileFile(const char* file, const ProfileEdit& edit)
 {
     if (!file || !*file)
         return false;
-    const LockFileGuard lock(PathFromGbk(file).string() + ".lock");
+    // A link is followed, so every writer of a file shared through links takes the lock
+    // beside the file itself.
+    const std::string target = WriteTargetPath(file);
+    const LockFileGuard lock(PathFromGbk(target).string() + ".lock");
     if (!lock.locked())
         return false;
+    RemoveOldTemporariesOnce(target);
     const MappedProfileFile current(file);
     if (current.state() == FileContents::State::Failed)
         return false;
@@ -112,5 +130,5 @@ bool UpdateProfileFile(const char* file, const ProfileEdit& edit)
         return false;
     if (current.state() == FileContents::State::Read && *edited == current.bytes())
         return true;
-    return WriteFileAtomic(file, *edited);
+    return WriteFileAtomic(target, *edited);
 }
