@@ -2,15 +2,48 @@
 #include "files.h"
 
 #include "gbk.h"
+#include "large_buffer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Writes every piece in order, resuming after short writes.
+bool WriteAllPieces(int fd, const FilePieces& pieces)
+{
+    std::vector<iovec> rest;
+    for (const std::string_view piece : pieces)
+        if (!piece.empty())
+            rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+    size_t first = 0;
+    while (first < rest.size()) {
+        const int count = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+        ssize_t n = writev(fd, rest.data() + first, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        for (; first < rest.size() && static_cast<size_t>(n) >= rest[first].iov_len; ++first)
+            n -= static_cast<ssize_t>(rest[first].iov_len);
+        if (first < rest.size()) {
+            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + n;
+            rest[first].iov_len -= static_cast<size_t>(n);
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 std::string CurrentDirGbk()
 {
@@ -41,6 +74,7 @@ FileContents ReadWholeFile(std::string_view gbkPath)
     const size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     contents.state = FileContents::State::Read;
     std::string& bytes = contents.bytes;
+    ReserveLargeBuffer(bytes, expected + 1);
     bytes.resize(expected + 1);
     size_t done = 0;
     for (;;) {
@@ -65,6 +99,11 @@ FileContents ReadWholeFile(std::string_view gbkPath)
 
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
 {
+    return WriteFileAtomicPieces(gbkPath, {bytes});
+}
+
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces)
+{
     const fs::path target = PathFromGbk(gbkPath);
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::string tmpl = folder.string() + "/." + target.filename().string() + ".XXXXXX";
@@ -73,16 +112,7 @@ bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
         return false;
     struct stat old {};
     const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR)
-            ok = false;
-        else if (n > 0)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    bool ok = WriteAllPieces(fd, pieces) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (ok)
         ok = rename(tmpl.c_str(), target.c_str()) == 0;

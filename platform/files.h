@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The process's current directory, as GBK, without a trailing separator.
 std::string CurrentDirGbk();
@@ -24,6 +25,11 @@ FileContents ReadWholeFile(std::string_view gbkPath);
 // Replaces (or creates) the file with exactly these bytes, atomically. A replaced file
 // keeps its permission bits; a new one gets 0644.
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes);
+
+// The same for contents given as pieces written one after another (one writev, so a large
+// file that changes in two places is written from the old bytes without a copy).
+using FilePieces = std::vector<std::string_view>;
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces);
 
 // Copies a file over another, atomically on the target side.
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk);

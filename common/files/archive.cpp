@@ -73,13 +73,17 @@ void ArchiveLastRead()
     std::string oldPhoto;
     std::string newPhoto;
     const std::string index = savePath + "persons.txt";
-    const bool written = UpdateProfileFile(index.c_str(), [&](std::string_view bytes) {
-        ArchiveIndexUpdate update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
+    // The photo is read before the lock is taken, so the lock is held no longer than the
+    // index takes to write.
+    const auto photo = ReadFileBytes(savePath + "image.bmp");
+    ArchiveIndexUpdate update;
+    const bool written = UpdateProfileFilePieces(index.c_str(), [&](std::string_view bytes) {
+        update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
         oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
         newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
-        if (!newPhoto.empty())
-            CopyFileReplace(savePath + "image.bmp", newPhoto);
-        return std::optional<std::string>(std::move(update.bytes));
+        if (photo && !newPhoto.empty())
+            WriteFileAtomic(newPhoto, *photo);
+        return std::optional<FilePieces>(ArchiveIndexPieces(bytes, update));
     });
 
     if (oldPhoto == newPhoto)

@@ -222,8 +222,11 @@ TEST_F(MixedArchive, WritingASlotChangesTheIndexAsItAlwaysDid)
         text.replace(text.find(counterLine), counterLine.size(), std::string("counter = ") + c.counter);
         const ArchiveIndexUpdate update =
             UpdateArchiveIndex(text, reinterpret_cast<const uint8_t*>(message.data()), c.maxCount, time);
+        std::string written;
+        for (const std::string_view piece : ArchiveIndexPieces(text, update))
+            written += piece;
         log << "counter " << c.counter << " max " << c.maxCount << ": slot " << update.slot << " replaced "
-            << update.oldNumber << ", " << update.bytes.size() << " bytes, sha256 " << Hex(update.bytes) << "\n";
+            << update.oldNumber << ", " << written.size() << " bytes, sha256 " << Hex(written) << "\n";
     }
     CompareWithFixture("index_writes.txt", log.str());
 }
