@@ -12,16 +12,16 @@ namespace {
 constexpr size_t kMaxPath = 260; // terminator included
 }
 
-std::vector<int> SlotsNewestFirst(std::vector<int> slots, uint32_t counter)
+std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter)
 {
     // Slots from the counter down were written in this round of the ring, those above it
     // in the round before; a counter beyond every slot gives the plain descending order.
-    std::sort(slots.begin(), slots.end(), [counter](int a, int b) {
+    std::sort(numbers.begin(), numbers.end(), [counter](int a, int b) {
         const bool aThisRound = static_cast<uint32_t>(a) <= counter;
         const bool bThisRound = static_cast<uint32_t>(b) <= counter;
         return aThisRound != bThisRound ? aThisRound : a > b;
     });
-    return slots;
+    return numbers;
 }
 
 ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)

@@ -25,5 +25,5 @@ struct ArchivedRead {
 // file outside the save folder.
 ArchivedRead FindArchivedRead(std::string_view savePath, const char* number);
 
-// The slots in the order of their reads, most recent first, for the archive's counter.
-std::vector<int> SlotsNewestFirst(std::vector<int> slots, uint32_t counter);
+// The slot numbers in the order of their reads, most recent first, for the archive's counter.
+std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter);

@@ -111,15 +111,15 @@ uint32_t ArchiveScan::Counter() const
 
 std::vector<int> ArchiveScan::Slots() const
 {
-    std::vector<int> slots;
-    slots.reserve(m_sections.size());
+    std::vector<int> numbers;
+    numbers.reserve(m_sections.size());
     for (size_t n = 1; n < m_bySlot.size(); ++n)
         if (m_bySlot[n] != 0)
-            slots.push_back(static_cast<int>(n));
+            numbers.push_back(static_cast<int>(n));
     for (const auto& [slot, index] : m_otherSlots)
         if (slot > kTableSlots)
-            slots.push_back(static_cast<int>(slot));
-    return slots;
+            numbers.push_back(static_cast<int>(slot));
+    return numbers;
 }
 
 const ArchiveSlotValues* ArchiveScan::Slot(int n) const
