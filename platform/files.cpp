@@ -2,17 +2,49 @@
 #include "files.h"
 
 #include "gbk.h"
+#include "large_buffer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Writes every piece in order, resuming after short writes.
+bool WriteAllPieces(int fd, const FilePieces& pieces)
+{
+    std::vector<iovec> rest;
+    for (const std::string_view piece : pieces)
+        if (!piece.empty())
+            rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+    size_t first = 0;
+    while (first < rest.size()) {
+        const int count = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+        ssize_t n = writev(fd, rest.data() + first, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        for (; first < rest.size() && static_cast<size_t>(n) >= rest[first].iov_len; ++first)
+            n -= static_cast<ssize_t>(rest[first].iov_len);
+        if (first < rest.size()) {
+            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + n;
+            rest[first].iov_len -= static_cast<size_t>(n);
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 std::string CurrentDirGbk()
 {
@@ -47,6 +79,7 @@ FileContents ReadWholeFileNative(const fs::path& path)
     const size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     contents.state = FileContents::State::Read;
     std::string& bytes = contents.bytes;
+    ReserveLargeBuffer(bytes, expected + 1);
     bytes.resize(expected + 1);
     size_t done = 0;
     for (;;) {
@@ -72,19 +105,6 @@ FileContents ReadWholeFileNative(const fs::path& path)
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR)
-            return false;
-        if (n > 0)
-            done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Opens the file's fixed temporary file (reusing one a killed writer left) and locks it.
 // The lock counts only while the name still leads to the locked file: a writer before
@@ -215,7 +235,12 @@ bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
 
 bool WriteFileAtomicNative(const fs::path& target, std::string_view bytes)
 {
-    return ReplaceFileAtomicNative(target, [bytes](int fd) { return WriteAll(fd, bytes); });
+    return ReplaceFileAtomicNative(target, [bytes](int fd) { return WriteAllPieces(fd, {bytes}); });
+}
+
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces)
+{
+    return ReplaceFileAtomic(gbkPath, [&pieces](int fd) { return WriteAllPieces(fd, pieces); });
 }
 
 void RemoveOldTemporaries(std::string_view gbkPath)

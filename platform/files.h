@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The process's current directory, as GBK, without a trailing separator; "." when its
 // path holds a character GBK cannot, so that paths built on it still name that folder
@@ -59,6 +60,11 @@ std::string TemporaryPathFor(std::string_view gbkPath);
 // (".<name>.XXXXXX"). Only for a caller that holds the file's writer lock, so no writer
 // of that file can be using one.
 void RemoveOldTemporaries(std::string_view gbkPath);
+
+// The same for contents given as pieces written one after another (one writev, so a large
+// file that changes in two places is written from the old bytes without a copy).
+using FilePieces = std::vector<std::string_view>;
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces);
 
 // Copies a file over another, atomically on the target side.
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk);
