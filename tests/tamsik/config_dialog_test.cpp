@@ -107,7 +107,7 @@ void ChooseFolderInNextFileDialog(const QString& folder)
         timer->stop();
         timer->deleteLater();
         dialog->setDirectory(folder);
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept, as its button calls it
     });
     timer->start();
 }
