@@ -9,6 +9,7 @@
 #include "export_results.h"
 #include "gbk.h"
 #include "gbk_limit_validator.h"
+#include "half_width_delegate.h"
 #include "month_tree.h"
 #include "msgbox.h"
 #include "page_arrows.h"
@@ -176,6 +177,7 @@ void CNorlenDlg::buildResultColumns()
     m_listResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listResults->setShowGrid(true);
     m_listResults->setWordWrap(false);
+    m_listResults->setItemDelegate(new HalfWidthDelegate(m_listResults));
     m_listResults->verticalHeader()->hide();
     m_listResults->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     QHeaderView* header = m_listResults->horizontalHeader();

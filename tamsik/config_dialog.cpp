@@ -272,7 +272,10 @@ void CConfigDlg::OnBrowseSavePath()
     const std::optional<std::string> folder = SettingsPathOf(this, chosen);
     if (!folder)
         return;
-    SetSavePath(folder->c_str());
+    if (!SetSavePath(folder->c_str())) {
+        ShowMessageBox(this, QStringLiteral("保存路径太长，请选择路径较短的文件夹。"), windowTitle(), MsgIcon::Warning);
+        return;
+    }
     m_editSavePath->setText(QStringFromGbk(GetSavePath()));
 }
 

@@ -135,6 +135,9 @@ private:
     }
 
     // Writes "basemsg.txt" and "image.wlt"; on failure the status line names the file.
+    // The previous read's "image.bmp" goes first: the text and the photo shown after a
+    // restart (LoadLast) then always belong to one read, whether this read's photo
+    // decodes or not and wherever the program is killed; at worst no photo is shown.
     bool SaveLastReadFiles(const unsigned char* text, unsigned int textLength, const unsigned char* photo,
                            unsigned int photoLength)
     {
@@ -142,7 +145,8 @@ private:
                                          std::min(textLength, static_cast<unsigned int>(kTextSize)));
         const std::string_view photoBytes(reinterpret_cast<const char*>(photo),
                                           std::min(photoLength, static_cast<unsigned int>(kPhotoSize)));
-        const char* failed = !WriteFileAtomic(m_baseMsgPath, textBytes)    ? kBaseMsgFile
+        const char* failed = !DeleteFileIfPresent(m_bitmapPath)               ? kBitmapFile
+                             : !WriteFileAtomic(m_baseMsgPath, textBytes)    ? kBaseMsgFile
                              : !WriteFileAtomic(m_photoPath, photoBytes) ? kPhotoFile
                                                                           : nullptr;
         if (failed)

@@ -6,6 +6,7 @@
 #include "gbk.h"
 #include "password_gate_dialog.h"
 #include "password_store.h"
+#include "template_size.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -244,4 +245,11 @@ TEST_F(PasswordGateTest, EscAndCloseBoxCancel)
     EXPECT_FALSE(byCloseBox.dialog.isVisible());
     EXPECT_EQ(byCloseBox.dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(boxes.empty());
+}
+
+// 118 x 86 dialog units at the Song face's 6 x 11 base units (8 points).
+TEST_F(PasswordGateTest, GateHasItsTemplateSize)
+{
+    Gate gate(kManagerPasswordGate);
+    ExpectTemplateSize(gate.dialog, QSize(177, 118));
 }

@@ -7,9 +7,11 @@
 #include "settings.h"
 #include "station_folder.h"
 #include "temp_dir.h"
+#include "template_size.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -95,6 +98,16 @@ protected:
 
 using ConfigDialogTest = DialogTest;
 
+// The Song face's base units (8 x 16 at 12 points, 7 x 13 at 10): 308 x 195 and 171 x 87
+// dialog units.
+TEST_F(ConfigDialogTest, DialogsHaveTheirTemplateSizes)
+{
+    auto dialog = Open("");
+    ExpectTemplateSize(*dialog, QSize(616, 390));
+    CComBaudDlg baud(kBaudReader);
+    ExpectTemplateSize(baud, QSize(299, 141));
+}
+
 // Picks the folder in the next file dialog that opens, as the operator would.
 void ChooseFolderInNextFileDialog(const QString& folder)
 {
@@ -122,6 +135,40 @@ TEST_F(ConfigDialogTest, UsbPortIsShownAndKeptByStart)
     EXPECT_EQ(m_mainWindowRuns, 1);
     EXPECT_EQ(dialog->result(), QDialog::Accepted); // the main window ended the program
     EXPECT_EQ(SettingsFileInt("Port", "USBPort"), 1003);
+}
+
+// Chooses the folder in the folder browser the button opens.
+void ChooseFolderWhenAsked(const QString& folder)
+{
+    QTimer::singleShot(50, [folder] {
+        auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!browser)
+            return ChooseFolderWhenAsked(folder);
+        browser->setDirectory(folder); // with nothing typed, the folder shown is the one chosen
+        static_cast<QDialog*>(browser)->accept(); // QFileDialog::accept, public through QDialog
+    });
+}
+
+// A folder whose path cannot hold its final "/" within the setting's 260 bytes is refused
+// with a message, the setting and the field stay; a shorter one is taken.
+TEST_F(ConfigDialogTest, SaveFolderTooLongForTheSettingIsRefused)
+{
+    auto dialog = Open("[Save]\nSavePath=/data/cards/\n");
+    const std::string deep = m_dir.dir() + std::string(200, 'a') + "/" + std::string(60, 'b');
+    std::filesystem::create_directories(deep);
+    ASSERT_GT(deep.size(), 259u);
+
+    ChooseFolderWhenAsked(QString::fromStdString(deep));
+    Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
+    EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral("保存路径太长，请选择路径较短的文件夹。")});
+    EXPECT_STREQ(GetSavePath(), "/data/cards/");
+    EXPECT_EQ(Control<QLineEdit>(dialog.get(), kIdConfigSavePath)->text(), "/data/cards/");
+
+    const std::string shorter = m_dir.dir() + std::string(200, 'a');
+    ChooseFolderWhenAsked(QString::fromStdString(shorter));
+    Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(GetSavePath(), shorter + "/");
 }
 
 TEST_F(ConfigDialogTest, UsbPortOutOfRangeSelectsTheFirstEntry)

@@ -181,6 +181,28 @@ TEST_F(ReadCycleTest, RejectedPhotoShowsTheDecoderTextWithoutLookupArchiveOrWarn
     EXPECT_FALSE(FileExists(SaveFolder() + "persons.txt"));
 }
 
+// What a restart shows (LoadLast) is "basemsg.txt" with "image.bmp": the previous read's
+// photo is gone before the new text lands, so a read whose photo is rejected leaves the
+// text without a photo, never with the previous holder's. A photo that cannot be removed
+// stops the read before the text is replaced.
+TEST_F(ReadCycleTest, LastReadPhotoNeverOutlivesItsText)
+{
+    const std::string bitmap = SaveFolder() + "image.bmp";
+    Run({CardPoll(MakeCardText("王五", kListedId))});
+    ASSERT_EQ(ReadFileBytes(bitmap), "BM-photo");
+
+    ScriptedPoll rejected = CardPoll(MakeCardText("赵六", kOtherId));
+    rejected.decode = -1;
+    Run({rejected});
+    EXPECT_EQ(ReadFileBytes(SaveFolder() + "basemsg.txt"), MakeCardText("赵六", kOtherId));
+    EXPECT_FALSE(std::filesystem::exists(bitmap));
+
+    std::filesystem::create_directories(bitmap + "/kept");
+    Run({CardPoll(MakeCardText("钱七", kOtherId))});
+    EXPECT_EQ(Status(), "写入 image.bmp 文件失败");
+    EXPECT_EQ(ReadFileBytes(SaveFolder() + "basemsg.txt"), MakeCardText("赵六", kOtherId));
+}
+
 TEST_F(ReadCycleTest, ListedHolderIsWarnedOncePerRead)
 {
     ListHolder(kListedId);
