@@ -241,8 +241,10 @@ TEST_F(ConfigDialogTest, BrowsedSaveFolderIsTakenOnlyWhenGbkCanNameIt)
         EXPECT_EQ(GetSavePath(), expected);
         EXPECT_EQ(Control<QLineEdit>(dialog.get(), kIdConfigSavePath)->text(), QStringFromGbk(expected));
         ASSERT_EQ(m_messages.size(), c.taken ? 0u : 1u);
-        if (!c.taken)
-            EXPECT_TRUE(m_messages[0].contains(QString::fromStdString(folder.string()))) << m_messages[0].toStdString();
+        if (!c.taken) {
+            EXPECT_TRUE(m_messages[0].contains(QString::fromStdString(folder.string())))
+                << m_messages[0].toStdString();
+        }
     }
 }
 
