@@ -108,23 +108,6 @@ TEST_F(ConfigDialogTest, DialogsHaveTheirTemplateSizes)
     ExpectTemplateSize(baud, QSize(299, 141));
 }
 
-// Picks the folder in the next file dialog that opens, as the operator would.
-void ChooseFolderInNextFileDialog(const QString& folder)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, folder] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->setDirectory(folder);
-        dialog->accept();
-    });
-    timer->start();
-}
-
 TEST_F(ConfigDialogTest, UsbPortIsShownAndKeptByStart)
 {
     auto dialog = Open("[Port]\nType=1\nUSBPort=1003\n");
@@ -251,15 +234,17 @@ TEST_F(ConfigDialogTest, BrowsedSaveFolderIsTakenOnlyWhenGbkCanNameIt)
         const std::string before = GetSavePath();
         m_messages.clear();
 
-        ChooseFolderInNextFileDialog(QString::fromStdString(folder.string()));
+        ChooseFolderWhenAsked(QString::fromStdString(folder.string()));
         Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
 
         const std::string expected = c.taken ? GbkFromUtf8(folder.string() + "/") : before;
         EXPECT_EQ(GetSavePath(), expected);
         EXPECT_EQ(Control<QLineEdit>(dialog.get(), kIdConfigSavePath)->text(), QStringFromGbk(expected));
         ASSERT_EQ(m_messages.size(), c.taken ? 0u : 1u);
-        if (!c.taken)
-            EXPECT_TRUE(m_messages[0].contains(QString::fromStdString(folder.string()))) << m_messages[0].toStdString();
+        if (!c.taken) {
+            EXPECT_TRUE(m_messages[0].contains(QString::fromStdString(folder.string())))
+                << m_messages[0].toStdString();
+        }
     }
 }
 
