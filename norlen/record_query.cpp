@@ -29,9 +29,11 @@ std::string LocateArchive(const char* gbkSavePath)
     std::error_code ec;
     if (!saveFolder.empty() && std::filesystem::is_directory(saveFolder, ec) &&
         access(saveFolder.c_str(), X_OK) == 0) {
+        // The folder's full name when GBK can hold it; otherwise the setting as it is,
+        // which names the same folder, rather than a look-alike with "?" in it.
         const std::filesystem::path resolved = std::filesystem::canonical(saveFolder, ec);
         if (!ec)
-            folder = GbkFromUtf8(resolved.string());
+            folder = GbkFromUtf8Exact(resolved.string()).value_or(gbkSavePath);
     }
     if (folder.empty())
         folder = CurrentDirGbk();
@@ -55,7 +57,11 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
     m_view.ClearRows();
 
     if (!StoreCriteria(criteria)) {
+        // Nothing is left of the previous query: no totals above the empty list, and no
+        // archive for an export to walk with half-stored criteria.
+        m_view.SetTotalsText(std::string());
         m_view.SetPagerEnabled(false);
+        m_archivePath.clear();
         return QueryOutcome::Rejected;
     }
 
@@ -202,7 +208,9 @@ void RecordQuery::VisitExportMatches(
     for (int n = 1; n <= maxCount; ++n) {
         if (!ReadArchiveSection(archive, n))
             break;
-        if (MatchesCriteria(archive, true)) {
+        // The sex filter the query stored, as page turns use it: boxes changed since
+        // then change neither this export nor later pages.
+        if (MatchesCriteria(archive, false)) {
             DecodeCurrentRecord(archive);
             visit(TimeStampText(m_timeStamp), m_record);
         }

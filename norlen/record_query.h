@@ -40,8 +40,8 @@ public:
     explicit RecordQuery(QueryView& view);
 
     // Checks and stores the criteria, locates the archive, counts and shows page 1, and
-    // sets the totals line and the pager for the outcome. The window resets its sort
-    // state before and sorts page 1 after.
+    // sets the totals line and the pager for the outcome (a rejected query clears the
+    // totals line). The window resets its sort state before and sorts page 1 after.
     QueryOutcome RunQuery(const QueryCriteria& criteria);
 
     // Page turns; each answers false (and does nothing) at the last or first page. After
@@ -49,9 +49,10 @@ public:
     bool ShowNextPage();
     bool ShowPreviousPage();
 
-    // The export's walk: the counting pass with the stored criteria and the sex boxes as
-    // they stand now, handing each match (time stamp text and record, latest address
-    // included) to visit in archive order. Before any query it visits nothing.
+    // The export's walk: the counting pass with the criteria of the last query (its sex
+    // filter included, whatever the boxes say now), handing each match (time stamp text
+    // and record, latest address included) to visit in archive order. Before any query,
+    // or after a rejected one, it visits nothing.
     void VisitExportMatches(const std::function<void(const std::string& timeText,
                                                      const IdentityRecord& record)>& visit);
 

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -60,6 +62,18 @@ bool PiecesEqual(const FilePieces& pieces, std::string_view bytes)
     return at == bytes.size();
 }
 
+// Older writers left their temporary files under random names, which our fixed name
+// never reuses. The first write of a file in a process looks for them once (a scan of the
+// folder, too slow to repeat at every write of a large archive).
+void RemoveOldTemporariesOnce(const std::string& target)
+{
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    std::lock_guard guard(lock);
+    if (swept.insert(target).second)
+        RemoveOldTemporaries(target);
+}
+
 } // namespace
 
 std::string CopyProfileBytes(std::string_view bytes, size_t growth)
@@ -74,9 +88,13 @@ bool UpdateProfileFilePieces(const char* file, const ProfilePiecesEdit& edit)
 {
     if (!file || !*file)
         return false;
-    const LockFileGuard lock(PathFromGbk(file).string() + ".lock");
+    // A link is followed, so every writer of a file shared through links takes the lock
+    // beside the file itself.
+    const std::string target = WriteTargetPath(file);
+    const LockFileGuard lock(PathFromGbk(target).string() + ".lock");
     if (!lock.locked())
         return false;
+    RemoveOldTemporariesOnce(target);
     const FileContents current = ReadWholeFile(file);
     if (current.state == FileContents::State::Failed)
         return false;
@@ -85,7 +103,7 @@ bool UpdateProfileFilePieces(const char* file, const ProfilePiecesEdit& edit)
         return false;
     if (current.state == FileContents::State::Read && PiecesEqual(*edited, current.bytes))
         return true;
-    return WriteFileAtomicPieces(file, *edited);
+    return WriteFileAtomicPieces(target, *edited);
 }
 
 bool UpdateProfileFile(const char* file, const ProfileEdit& edit)

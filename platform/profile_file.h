@@ -1,7 +1,7 @@
 // Reading and replacing a profile file. Writers of one file serialise through an
-// advisory flock on the lock file "<file>.lock" beside it (left in place, so every
-// writer locks the same inode); under the lock the file is read afresh, edited, written
-// to a temporary file in the same folder, flushed and renamed over the old one.
+// advisory flock on the lock file "<file>.lock" beside it (beside a link's target; left
+// in place, so every writer locks the same inode); under the lock the file is read
+// afresh, edited and replaced through ReplaceFileAtomic (files.h).
 #pragma once
 
 #include "files.h"

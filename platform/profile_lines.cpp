@@ -10,13 +10,15 @@ namespace {
 
 bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\x1a'; }
 
-// Index of the first byte equal to wanted that is not the trail byte of a GBK pair.
+// Index of the first byte equal to wanted that is not the trail byte of a GBK pair. A
+// trail byte is 0x40 or above, so a lead byte before "=" (or "]") stands alone.
 size_t FindGbkAware(std::string_view text, char wanted)
 {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == wanted)
             return i;
-        if (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size())
+        if (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x40)
             ++i;
     }
     return std::string_view::npos;

@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "station_geometry.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -109,7 +111,7 @@ void CTamsikDlg::LoadLastRead()
 
 void CTamsikDlg::LoadBackground()
 {
-    m_hBackground = LoadPicture(m_szBackgroundPath, size());
+    m_hBackground = LoadPicture(m_szBackgroundPath, ClientRectOf(size()).size());
 }
 
 // Resizes keeping the top-left corner, outlines the window anew, reloads the background
@@ -148,6 +150,7 @@ void CTamsikDlg::StopWorker()
 
 void CTamsikDlg::done(int result)
 {
+    CloseWarning();
     StopWorker();
     m_timer.stop();
     QDialog::done(result);
@@ -182,6 +185,7 @@ void CTamsikDlg::ToggleSound()
 
 void CTamsikDlg::Print()
 {
+    CloseWarning();
     StopWorker();
     m_timer.stop();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
@@ -240,8 +244,10 @@ void CTamsikDlg::keyPressEvent(QKeyEvent* event)
 void CTamsikDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (m_wndToolBar)
-        m_wndToolBar->setGeometry(ToolbarRect(size()));
+    if (m_wndToolBar) {
+        const QRect client = ClientRectOf(size());
+        m_wndToolBar->setGeometry(ToolbarRect(client.size()).translated(client.topLeft()));
+    }
 }
 
 void CTamsikDlg::paintEvent(QPaintEvent*)
@@ -256,9 +262,16 @@ void CTamsikDlg::paintEvent(QPaintEvent*)
         blacklisted = m_display.m_bBlacklisted != 0;
     }
     QPainter painter(this);
-    const CardFaceAreas areas =
-        DrawCardFace(painter, rect(), record, m_hBackground.isNull() ? nullptr : &m_hBackground,
-                     m_hPhoto.isNull() ? nullptr : &m_hPhoto, blacklisted, status, CardFaceVariant::Station);
+    // The border: the system's window-frame colour, one pixel wide.
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The face is laid out in the client area, in client coordinates.
+    const QRect client = ClientRectOf(size());
+    painter.translate(client.topLeft());
+    const CardFaceAreas areas = DrawCardFace(
+        painter, QRect(QPoint(0, 0), client.size()), record, m_hBackground.isNull() ? nullptr : &m_hBackground,
+        m_hPhoto.isNull() ? nullptr : &m_hPhoto, blacklisted, status, CardFaceVariant::Station,
+        ToolbarRect(client.size()));
     std::lock_guard guard(m_display.m_lock);
     m_display.m_rcStatus = areas.statusArea;
     m_display.m_rcCard = areas.cardArea;
@@ -266,7 +279,7 @@ void CTamsikDlg::paintEvent(QPaintEvent*)
 
 void CTamsikDlg::OnTimer()
 {
-    const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear());
+    const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear(), IdleHold{InUse(), WarningOpen()});
     if (tick.minimise)
         showMinimized();
     if (tick.cleared) {
@@ -322,7 +335,7 @@ void CTamsikDlg::Invalidate(const QRect& area)
             if (area.isEmpty())
                 update();
             else
-                update(area);
+                update(area.translated(ClientRectOf(size()).topLeft()));
         },
         Qt::QueuedConnection);
 }
@@ -341,6 +354,38 @@ void CTamsikDlg::Restore()
 void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed)
 {
     QMetaObject::invokeMethod(
-        this, [box, onClosed = std::move(onClosed)] { ShowMessageBoxModeless(box, onClosed); },
+        this,
+        [this, box, onClosed = std::move(onClosed)] {
+            // A warning that arrives once the worker has been stopped (the window is being
+            // left or prints) has nobody waiting for it.
+            if (!m_bWorkerRunning) {
+                onClosed();
+                return;
+            }
+            // The window's own box: the window's modal loop lets it take input, and it
+            // stands above the window.
+            m_warning = ShowMessageBoxModeless(this, box, onClosed);
+        },
         Qt::QueuedConnection);
+}
+
+bool CTamsikDlg::WarningOpen() const
+{
+    return m_warning && m_warning->isVisible();
+}
+
+// Closing the box tells the worker, which then polls on.
+void CTamsikDlg::CloseWarning()
+{
+    if (m_warning)
+        m_warning->close();
+}
+
+// A menu or a dialog of the window is open: the operator is using the station.
+bool CTamsikDlg::InUse() const
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    const QList<QDialog*> dialogs = findChildren<QDialog*>();
+    return std::any_of(dialogs.begin(), dialogs.end(), [](const QDialog* dialog) { return dialog->isVisible(); });
 }

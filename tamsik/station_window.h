@@ -1,7 +1,7 @@
-// The reader station's main window: a borderless rounded window showing the card face of
-// the last read with the status line, a toolbar of six commands, a context menu, a
-// one-second timer for the automatic minimise and the timed clear; it hosts the read
-// worker from opening to closing.
+// The reader station's main window: a rounded window with a one-pixel border whose client
+// area shows the card face of the last read with the status line, a toolbar of six
+// commands, a context menu, a one-second timer for the automatic minimise and the timed
+// clear; it hosts the read worker from opening to closing.
 #pragma once
 
 #include "display_state.h"
@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 
 class QMenu;
@@ -87,6 +88,9 @@ private:
     void Print();
     void StartWorker();
     void StopWorker();
+    bool WarningOpen() const;
+    void CloseWarning();
+    bool InUse() const;
 
     const ReaderInterface& m_reader;
     DisplayState m_display;
@@ -99,4 +103,5 @@ private:
     QTimer m_timer;
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
+    QPointer<QWidget> m_warning; // the listed holder's warning, once shown
 };

@@ -1,6 +1,7 @@
 // The main window on the simulated reader: status line, the card face after a read, the
 // archive, the timed clear, the size modes, the menu and the way out.
 #include "card_face_layout.h"
+#include "files.h"
 #include "card_print.h"
 #include "linked_reader.h"
 #include "read_cycle.h"
@@ -12,6 +13,9 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -131,7 +135,7 @@ TEST_F(StationWindowTest, SizeCommandsResizeAndMoveTheToolbar)
         EXPECT_EQ(m_window->size(), size);
         const QWidget* toolbar = m_window->findChild<QWidget*>("toolbar");
         ASSERT_NE(toolbar, nullptr);
-        EXPECT_EQ(toolbar->geometry(), ToolbarRect(size));
+        EXPECT_EQ(toolbar->geometry(), ToolbarRect(size - QSize(2, 2)).translated(1, 1));
     }
 }
 
@@ -186,18 +190,138 @@ TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
     EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
 }
 
+// The listed holder's warning belongs to the window: the window's own modal loop lets it take
+// input and the window manager keeps it on top. While it is open the card stays shown
+// (ticks of 10 ms); once it is closed the timed clear runs again.
+class ListedHolderTest : public StationWindowTest {
+protected:
+    void OpenOnListedHolder()
+    {
+        WriteIniFile("blacklist.txt", "[BlackList]\n" + std::string(kDemoIdNumber) + "=2026-01-01 08:00:00 ; " +
+                                          GbkFromUtf8("公安协查") + "\n");
+        Open("[Display]\nClear=1\n", std::string("Card=") + kDemoCard + "\n", 10);
+        ASSERT_TRUE(WaitUntil([&] {
+            m_warning = m_window->findChild<QMessageBox*>();
+            return m_warning && m_warning->isVisible();
+        }));
+    }
+
+    QPointer<QMessageBox> m_warning;
+};
+
+TEST_F(ListedHolderTest, WarningIsTheWindowsOwnAndKeepsTheCardUntilClosed)
+{
+    OpenOnListedHolder();
+    EXPECT_EQ(m_warning->text(), QStringLiteral("此人已被列入黑名单。"));
+    EXPECT_EQ(m_warning->parentWidget(), m_window.get());
+    EXPECT_TRUE(m_warning->isWindow());
+    WaitUntil([] { return false; }, 400); // forty ticks, twice the clearing time
+    EXPECT_EQ(ShownName(), GbkFromUtf8("陈晓"));
+
+    m_warning->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(WaitUntil([&] { return ShownName().empty(); }, 1000));
+    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+}
+
+// 退出, 配置 and print each close an open warning and stop the worker without hanging.
+class LeavingWithWarningTest : public ListedHolderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LeavingWithWarningTest, ClosesTheWarning)
+{
+    SetPrintDialogHook([](QPrinter&, QWidget*) { return false; });
+    OpenOnListedHolder();
+    m_window->OnCommand(GetParam());
+    EXPECT_TRUE(WaitUntil([&] { return !m_warning || !m_warning->isVisible(); }, 1000));
+    m_window.reset();
+    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    SetPrintDialogHook({});
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingWithWarningTest, ::testing::Values(kIdTbExit, kIdTbConfig, kIdTbPrint));
+
+// With ReservedTime, an open menu of the window counts as use: no minimise under it.
+TEST_F(StationWindowTest, AnOpenMenuHoldsTheIdleMinimise)
+{
+    Open("[Display]\nReservedTime=2\n", "", 10);
+    std::unique_ptr<QMenu> menu(m_window->BuildContextMenu());
+    menu->popup(m_window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+    WaitUntil([] { return false; }, 200); // ten times the ReservedTime
+    EXPECT_FALSE(m_window->isMinimized());
+    menu->close();
+    EXPECT_TRUE(WaitUntil([&] { return m_window->isMinimized(); }, 1000));
+}
+
 TEST_F(StationWindowTest, LoadLastShowsTheLastReadCardAtStart)
 {
     Open("[Save]\nAutoSave=0\n", std::string("Card=") + kDemoCard + "\n");
     ASSERT_TRUE(StatusBecomes(kReadOk));
     m_window.reset();
 
+    // A reader with no card: the status line says so at the first poll, under the card.
     WriteSettingsFile("[Display]\nLoadLast=1\n");
     LoadSettings();
-    SetReaderIni("Attached=0\n");
-    CTamsikDlg window(LinkedReaderInterface());
-    EXPECT_EQ(std::string(window.ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
-    EXPECT_FALSE(window.Photo().isNull());
+    SetReaderIni("");
+    m_window = std::make_unique<CTamsikDlg>(LinkedReaderInterface());
+    EXPECT_EQ(std::string(m_window->ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
+    EXPECT_FALSE(m_window->Photo().isNull());
+    EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
+    EXPECT_NE(ShownName(), "");
+}
+
+// Each size mode in rendered pixels: a black one-pixel border, the face laid out in the
+// client inside it, the photo exactly in its box and the ID number's ink ending before it.
+TEST_F(StationWindowTest, FaceIsLaidOutInTheClientInsideAOnePixelBorder)
+{
+    constexpr QRgb kRed = 0xFFFF0000;
+    CreateOneDirectory("bmp");
+    PrepareReader("Attached=0\n");
+    CopyFileReplace(std::string("reader-sim/cards/") + kDemoCard + ".msg", "bmp/basemsg.txt");
+    QImage red(102, 126, QImage::Format_RGB32);
+    red.fill(kRed);
+    ASSERT_TRUE(red.save(QStringLiteral("bmp/image.bmp"), "BMP"));
+    Open("[Display]\nLoadLast=1\n", "Attached=0\n");
+
+    struct Case {
+        int command;
+        QSize client;
+    };
+    for (const Case& c : {Case{kIdViewSmall, {454, 334}}, Case{kIdViewMedium, {682, 502}}, Case{kIdViewLarge, {910, 670}}}) {
+        SCOPED_TRACE(c.command);
+        m_window->OnCommand(c.command);
+        const QImage shot = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int w = shot.width(), h = shot.height();
+        ASSERT_EQ(QSize(w, h), c.client + QSize(2, 2));
+        for (const QPoint edge : {QPoint(0, h / 2), QPoint(w / 2, 0), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1)})
+            EXPECT_EQ(shot.pixel(edge), qRgb(0, 0, 0)) << edge.x() << "," << edge.y();
+        EXPECT_NE(shot.pixel(1, h / 2), qRgb(0, 0, 0));
+
+        const CardFaceLayout face = ComputeCardFaceLayout(c.client.width(), c.client.height());
+        const QRect box = face.photoBox.translated(1, 1);
+        QRect redArea;
+        int redInBox = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (shot.pixel(x, y) == kRed) {
+                    redArea |= QRect(x, y, 1, 1);
+                    redInBox += box.contains(x, y) ? 1 : 0;
+                }
+        EXPECT_EQ(redArea, box);
+        EXPECT_EQ(redInBox, box.width() * box.height()); // no digit reaches into the box
+        if (c.command == kIdViewLarge)
+            EXPECT_EQ(box.topLeft(), QPoint(676, 190));
+
+        // The number's last ink: eighteen half-em characters from its point, left of the box.
+        const QPoint id = face.idNumber.point + QPoint(1, 1);
+        int lastInk = -1;
+        for (int x = id.x(); x < box.left(); ++x)
+            for (int y = id.y(); y < id.y() + face.valueHeight; ++y)
+                if (qGray(shot.pixel(x, y)) < 80)
+                    lastInk = x;
+        const int end = id.x() + 9 * face.valueHeight;
+        EXPECT_GT(lastInk, end - face.valueHeight / 5);
+        EXPECT_LE(lastInk, end);
+    }
 }
 
 } // namespace
