@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,26 +47,3 @@ struct ProfileWrite {
 
 // Applies several writes to one file as a single atomic replacement, in order.
 bool WritePrivateProfileBatch(const char* file, const std::vector<ProfileWrite>& writes);
-
-// A file parsed once, answering many lookups with the same rules as the calls above
-// (for walks over large files such as the archive).
-class ProfileSnapshot {
-public:
-    // Reads the file; a missing file gives an empty snapshot whose Exists() is false.
-    static ProfileSnapshot Load(const char* file);
-
-    bool Exists() const;
-    uint32_t GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                       uint32_t size) const;
-    uint32_t GetInt(const char* section, const char* key, int defaultValue) const;
-    bool GetStruct(const char* section, const char* key, void* buffer, uint32_t size) const;
-
-    ProfileSnapshot(ProfileSnapshot&&) noexcept;
-    ProfileSnapshot& operator=(ProfileSnapshot&&) noexcept;
-    ~ProfileSnapshot();
-
-private:
-    struct Data;
-    explicit ProfileSnapshot(std::unique_ptr<Data> data);
-    std::unique_ptr<Data> m_data;
-};

@@ -105,23 +105,6 @@ ParsedProfileLine ParseProfileLine(std::string_view text)
             TrimProfileBlanks(body.substr(equals + 1))};
 }
 
-size_t HashProfileName(std::string_view name)
-{
-    // FNV-1a over the folded bytes.
-    size_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsGbkLeadByte(c) && i + 1 < name.size()) {
-            hash = (hash ^ c) * 1099511628211ull;
-            c = static_cast<unsigned char>(name[++i]);
-        } else if (c >= 'A' && c <= 'Z') {
-            c = static_cast<unsigned char>(c - 'A' + 'a');
-        }
-        hash = (hash ^ c) * 1099511628211ull;
-    }
-    return hash;
-}
-
 bool ProfileNamesEqual(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && GbkCompareNoCase(a, b) == 0;

@@ -58,10 +58,6 @@ std::string_view TrimSpaces(std::string_view text);
 // Removes one outer pair of matching ' or " quotes from a value of two or more bytes.
 std::string_view StripProfileQuotes(std::string_view value);
 
-// A hash of the name as names are matched (ASCII letters folded, GBK pairs as they are):
-// names that ProfileNamesEqual takes for the same hash the same, for indexing.
-size_t HashProfileName(std::string_view name);
-
 bool ProfileNamesEqual(std::string_view a, std::string_view b);
 
 // The lines of one section: its header and the lines up to the next header.

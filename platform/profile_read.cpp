@@ -6,14 +6,6 @@
 
 #include <cstring>
 
-LineProfileLookup::LineProfileLookup(const std::vector<ProfileLine>& lines)
-{
-    if (lines.empty())
-        return;
-    const char* const end = lines.back().terminator.data() + lines.back().terminator.size();
-    m_bytes = std::string_view(lines.front().text.data(), static_cast<size_t>(end - lines.front().text.data()));
-}
-
 std::vector<std::string_view> LineProfileLookup::SectionNames() const
 {
     std::vector<std::string_view> names;

@@ -1,14 +1,12 @@
-// The read side of the profile functions, shared by the per-call functions (which read
-// the file afresh) and ProfileSnapshot (which parses it once): both answer the same
-// three questions and the rules for defaults, quotes, buffers and parsing live here.
+// The read side of the profile functions: the per-call functions and the readers of
+// single sections (the archive's) answer the same three questions, and the rules for
+// defaults, quotes, buffers and parsing live here.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-struct ProfileLine;
 
 class ProfileLookup {
 public:
@@ -25,8 +23,6 @@ public:
 class LineProfileLookup : public ProfileLookup {
 public:
     explicit LineProfileLookup(std::string_view bytes) : m_bytes(bytes) {}
-    // The same for bytes already split (SplitProfileLines of one read).
-    explicit LineProfileLookup(const std::vector<ProfileLine>& lines);
     std::vector<std::string_view> SectionNames() const override;
     std::optional<std::vector<std::string_view>> KeyNames(std::string_view section) const override;
     std::optional<std::string_view> Value(std::string_view section, std::string_view key) const override;

@@ -1,6 +1,7 @@
 // The archive's slots found in one pass over its lines.
 #include "archive_scan.h"
 
+#include "files.h"
 #include "identity_record.h"
 #include "profile_lines.h"
 #include "profile_read.h"

@@ -6,7 +6,6 @@
 // than reading the file. Nothing is kept between reads: each walk loads the file afresh.
 #pragma once
 
-#include "files.h"
 #include "systime.h"
 
 #include <cstdint>

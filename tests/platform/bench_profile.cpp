@@ -1,6 +1,6 @@
-// Prints how long profile work takes on an archive-sized file: loading a snapshot of
-// 100,000 sections, 100,000 snapshot lookups, single per-call reads and writes, and the
-// archive's step per read (counter, old slot, then one batch of three keys).
+// Prints how long profile work takes on an archive-sized file: single per-call reads and
+// writes, and the archive's step per read done with them (counter, old slot, then one
+// batch of three keys).
 #include "files.h"
 #include "profile.h"
 #include "profile_file_helpers.h"
@@ -64,19 +64,8 @@ int main()
     std::printf("file: %d sections, %.1f MB\n", kSections, bytes.size() / 1e6);
 
     Measure("reading the file alone", [&] { found += ReadFileBytes(path).has_value() ? 0 : -1; });
-    std::optional<ProfileSnapshot> snapshot;
-    Measure("snapshot load", [&] { snapshot = ProfileSnapshot::Load(path.c_str()); });
-
     unsigned char info[256];
-    Measure("100000 struct lookups (Info, 256 bytes)", [&] {
-                    for (int n = 1; n <= kSections; ++n)
-                        found += snapshot->GetStruct(SectionName(n).c_str(), "info", info, sizeof info);
-                });
-    char stamp[40];
-    Measure("100000 string lookups (TimeStamp)", [&] {
-                    for (int n = 1; n <= kSections; ++n)
-                        found += snapshot->GetString(SectionName(n).c_str(), "TimeStamp", "", stamp, sizeof stamp) > 0;
-                });
+    const char stamp[16] = {};
     Measure("one per-call read of the last section", [&] {
                     found += GetPrivateProfileStruct(SectionName(kSections).c_str(), "Info", info, sizeof info,
                                                      path.c_str());
@@ -95,5 +84,5 @@ int main()
                                                                      {slot, "TimeStamp", EncodeProfileStruct(stamp, 16)}});
                 });
     std::printf("(%d lookups answered)\n", found);
-    return found == 2 * kSections + 4 ? 0 : 1;
+    return found == 4 ? 0 : 1;
 }

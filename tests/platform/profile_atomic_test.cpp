@@ -82,13 +82,13 @@ TEST(ProfileProcessTest, TwoWritersBothLand)
     ASSERT_EQ(WaitExit(first), 0);
     ASSERT_EQ(WaitExit(second), 0);
 
-    const ProfileSnapshot snapshot = ProfileSnapshot::Load(path.c_str());
     for (char prefix : {'a', 'b'}) {
         for (int i = 0; i < 60; ++i) {
             const std::string key = prefix + std::to_string(i);
             const std::string section = i % 3 == 0 ? std::string(1, prefix) : "common";
             char value[4];
-            EXPECT_EQ(snapshot.GetString(section.c_str(), key.c_str(), "", value, sizeof value), 1u) << key;
+            EXPECT_EQ(GetPrivateProfileString(section.c_str(), key.c_str(), "", value, sizeof value, path.c_str()), 1u)
+                << key;
         }
     }
 }

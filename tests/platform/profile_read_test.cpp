@@ -1,5 +1,4 @@
-// Reading profile files: every case runs through the per-call functions and through a
-// snapshot, which must answer the same.
+// Reading profile files through the per-call functions, with the Windows rules.
 #include "profile.h"
 #include "profile_file_helpers.h"
 #include "temp_dir.h"
@@ -56,19 +55,13 @@ protected:
     std::string path = dir.file("test.ini");
 };
 
-TEST_P(ProfileReadTest, PerCallAndSnapshotAgree)
+TEST_P(ProfileReadTest, ReadsLikeWindows)
 {
     const ReadCase& c = GetParam();
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(GetPrivateProfileString(c.section, c.key, c.defaultValue, buffer, c.size, path.c_str()),
               c.expectedReturn);
-    EXPECT_STREQ(buffer, c.expected);
-
-    const ProfileSnapshot snapshot = ProfileSnapshot::Load(path.c_str());
-    ASSERT_TRUE(snapshot.Exists());
-    std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(snapshot.GetString(c.section, c.key, c.defaultValue, buffer, c.size), c.expectedReturn);
     EXPECT_STREQ(buffer, c.expected);
 }
 
@@ -119,28 +112,23 @@ TEST(ProfileListTest, SectionAndKeyNames)
     TempDir dir;
     const std::string path = dir.file("list.ini");
     WriteBytes(path, "[A]\r\nx=1\r\n;c=2\r\nbare\r\nY=2\r\nx=3\r\n[b]\r\n[a]\r\nz=1\r\n");
-    const ProfileSnapshot snapshot = ProfileSnapshot::Load(path.c_str());
-
-    const auto list = [&](const char* section, uint32_t size, bool fromSnapshot) {
+    const auto list = [&](const char* section, uint32_t size) {
         char buffer[64];
         std::memset(buffer, '#', sizeof buffer);
-        const uint32_t n = fromSnapshot ? snapshot.GetString(section, nullptr, "", buffer, size)
-                                        : GetPrivateProfileString(section, nullptr, "", buffer, size, path.c_str());
+        const uint32_t n = GetPrivateProfileString(section, nullptr, "", buffer, size, path.c_str());
         return std::make_pair(n, std::string(buffer, std::min<uint32_t>(size, sizeof buffer)));
     };
-    for (bool fromSnapshot : {false, true}) {
-        EXPECT_EQ(list(nullptr, 64, fromSnapshot).first, 6u);
-        EXPECT_EQ(list(nullptr, 8, fromSnapshot).second.substr(0, 7), std::string("A\0b\0a\0\0", 7));
-        EXPECT_EQ(list(nullptr, 5, fromSnapshot), std::make_pair(3u, std::string("A\0b\0\0", 5)));
-        EXPECT_EQ(list(nullptr, 4, fromSnapshot), std::make_pair(2u, std::string("A\0\0\0", 4)));
-        EXPECT_EQ(list(nullptr, 2, fromSnapshot), std::make_pair(0u, std::string("\0\0", 2)));
-        EXPECT_EQ(list("a", 64, fromSnapshot).first, 6u);
-        EXPECT_EQ(list("a", 7, fromSnapshot), std::make_pair(6u, std::string("x\0Y\0x\0\0", 7)));
-        EXPECT_EQ(list("b", 4, fromSnapshot), std::make_pair(0u, std::string("\0\0##", 4)));
-    }
+    EXPECT_EQ(list(nullptr, 64).first, 6u);
+    EXPECT_EQ(list(nullptr, 8).second.substr(0, 7), std::string("A\0b\0a\0\0", 7));
+    EXPECT_EQ(list(nullptr, 5), std::make_pair(3u, std::string("A\0b\0\0", 5)));
+    EXPECT_EQ(list(nullptr, 4), std::make_pair(2u, std::string("A\0\0\0", 4)));
+    EXPECT_EQ(list(nullptr, 2), std::make_pair(0u, std::string("\0\0", 2)));
+    EXPECT_EQ(list("a", 64).first, 6u);
+    EXPECT_EQ(list("a", 7), std::make_pair(6u, std::string("x\0Y\0x\0\0", 7)));
+    EXPECT_EQ(list("b", 4), std::make_pair(0u, std::string("\0\0##", 4)));
 }
 
-// A missing file gives the defaults; the snapshot says it does not exist.
+// A missing file gives the defaults.
 TEST(ProfileMissingTest, MissingFileGivesDefaults)
 {
     TempDir dir;
@@ -152,8 +140,6 @@ TEST(ProfileMissingTest, MissingFileGivesDefaults)
     unsigned char data[2] = {7, 7};
     EXPECT_FALSE(GetPrivateProfileStruct("s", "k", data, 2, path.c_str()));
     EXPECT_EQ(data[0], 7);
-    EXPECT_FALSE(ProfileSnapshot::Load(path.c_str()).Exists());
-    EXPECT_EQ(ProfileSnapshot::Load(path.c_str()).GetInt("s", "k", 5), 5u);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -170,7 +156,6 @@ TEST_P(ProfileIntTest, ParsesLikeWindows)
     const std::string path = dir.file("int.ini");
     WriteBytes(path, std::string("[s]\r\nk=") + GetParam().value + "\r\n");
     EXPECT_EQ(GetPrivateProfileInt("s", "k", 77, path.c_str()), GetParam().expected);
-    EXPECT_EQ(ProfileSnapshot::Load(path.c_str()).GetInt("s", "k", 77), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,16 +180,13 @@ TEST_P(ProfileStructReadTest, AcceptsOnlyExactHexWithChecksum)
     TempDir dir;
     const std::string path = dir.file("struct.ini");
     WriteBytes(path, std::string("[s]\r\nk=") + GetParam().value + "\r\n");
-    for (bool fromSnapshot : {false, true}) {
-        unsigned char data[3] = {9, 9, 9};
-        const bool ok = fromSnapshot ? ProfileSnapshot::Load(path.c_str()).GetStruct("s", "k", data, 3)
-                                     : GetPrivateProfileStruct("s", "k", data, 3, path.c_str());
-        EXPECT_EQ(ok, GetParam().accepted);
-        if (ok)
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 3), "\x01\xAB\xFF");
-        else
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 3), "\x09\x09\x09") << "untouched on failure";
-    }
+    unsigned char data[3] = {9, 9, 9};
+    const bool ok = GetPrivateProfileStruct("s", "k", data, 3, path.c_str());
+    EXPECT_EQ(ok, GetParam().accepted);
+    if (ok)
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 3), "\x01\xAB\xFF");
+    else
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 3), "\x09\x09\x09") << "untouched on failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProfileStructReadTest,

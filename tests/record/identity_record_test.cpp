@@ -189,3 +189,44 @@ TEST_F(LoadBaseMessageFileTest, ShortFileDecodesWhatItHas)
 }
 
 } // namespace
+
+// The quick looks at a block rest on one fact of the GBK conversion: a code unit becomes a
+// single byte below 0x80 only when it is that very character. Checked for every unit.
+TEST(QuickLooks, OnlyAnAsciiUnitConvertsToAnAsciiByte)
+{
+    for (unsigned unit = 1; unit <= 0xFFFF; ++unit) {
+        const uint8_t src[2] = {static_cast<uint8_t>(unit & 0xFF), static_cast<uint8_t>(unit >> 8)};
+        char out[8] = {};
+        const size_t n = GbkFromUcs2(src, 1, out, 4);
+        if (n == 1 && static_cast<unsigned char>(out[0]) < 0x80 && out[0] != '?') {
+            ASSERT_EQ(static_cast<unsigned char>(out[0]), unit) << std::hex << unit;
+        }
+    }
+}
+
+TEST(QuickLooks, AnswerAsTheDecodedRecordDoes)
+{
+    struct Case {
+        std::string name;
+        std::string sex;
+        std::string number;
+    };
+    const Case cases[] = {{"张三", "1", "11010119900101123X"}, {" \t ", "2", "110101199001011234"},
+                          {"", "", ""},                     {"ａ", "１", "１1010119900101123X"},
+                          {"\r\n", "1", "1101011990"},      {"x", "?", "11010119900101123?"}};
+    for (const Case& c : cases) {
+        Message m{};
+        Put(m, 0, c.name);
+        Put(m, 30, c.sex);
+        Put(m, 122, c.number);
+        const IdentityRecord r = Decode(m);
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(HasEmptyName(m.data()), r.name[0] == '\0');
+        EXPECT_EQ(IsMaleHolder(m.data()), Utf8(r.sex) == "男");
+        char name[32];
+        DecodeName(name, m.data());
+        EXPECT_STREQ(name, r.name);
+        for (const char* number : {r.idNumber, "11010119900101123X", "1101011990", "", "11010119900101123?"})
+            EXPECT_EQ(IdNumberIs(m.data(), number), std::strcmp(r.idNumber, number) == 0) << number;
+    }
+}
