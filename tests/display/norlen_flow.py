@@ -112,6 +112,9 @@ def flow(display, folder, norlen, reads):
     display.click(viewer, *row, repeat=2)
     detail = display.wait_new_window(known, "the card detail window")
     poll("the detail window above the viewer", lambda: display.is_above(detail, viewer), 5)
+    # Its printer button (36 pixels, 108 from the right, 38 from the bottom) opens the print dialog on top.
+    _, _, dw, dh = display.geometry(detail)
+    display.check_dialog(detail, lambda: display.click(detail, dw - 90, dh - 20), "the detail window's print dialog")
     display.wait_focus(detail)
     display.key("Escape")
     poll("the detail window to close", lambda: detail not in display.windows(), 5)

@@ -236,7 +236,14 @@ class Display:
     def wait_new_window(self, known, what, timeout=15.0):
         """A mapped window that is not among the known ones (for windows whose title is
         not ours to fix, such as Qt's own dialogs)."""
-        return poll(what, lambda: next((w for w in self.windows() if w not in known), None), timeout)
+        def new_window():
+            return next((w for w in self.windows() if w not in known and not self._override_redirect(w)), None)
+
+        return poll(what, new_window, timeout)
+
+    def _override_redirect(self, window):
+        # Tooltips and menus: never a dialog that was asked for.
+        return "Override Redirect State: yes" in self._run(["xwininfo", "-id", str(window)])
 
     def wait_gone(self, title, timeout=20.0):
         poll(f"window {title!r} to close", lambda: not self.windows(title), timeout)
@@ -274,6 +281,17 @@ class Display:
     def minimised(self, window):
         return "_NET_WM_STATE_HIDDEN" in self._run(["xprop", "-id", str(window), "_NET_WM_STATE"]) or \
             "Iconic" in self._run(["xprop", "-id", str(window), "WM_STATE"])
+
+    def check_dialog(self, owner, open_it, what, close_keys=("Escape",)):
+        """Opens a window with open_it() and checks that it stands above its owner, has the
+        keyboard and closes by the keys."""
+        known = self.windows()
+        open_it()
+        window = self.wait_new_window(known, what)
+        poll(f"{what} above its owner", lambda: self.is_above(window, owner), 5)
+        self.wait_focus(window)
+        self.key(*close_keys)
+        poll(f"{what} to close", lambda: window not in self.windows(), 10)
 
     # Pictures
 
