@@ -43,9 +43,8 @@ def read_card(display, folder, card, timeout=15):
 
 
 def raise_warning(display, folder, station_window, card="03-ouyang-mingyue"):
-    """Lays the listed card on the reader; returns the warning window once it stands on top."""
-    station.lay_card(folder, "")
-    time.sleep(0.7)  # one poll: the reader sees the card taken off before it is laid on again
+    """Lays the listed card on the reader in place of another one; returns the warning
+    window once it stands on top."""
     station.lay_card(folder, card)
     warning = display.wait_window(WARNING_TITLE, timeout=15)
     poll("the warning above the station window", lambda: display.is_above(warning, station_window), 5)
@@ -81,8 +80,8 @@ def start_from_config(display, folder):
 
 def card_stays_shown(display, station_window, warning):
     """The station window shows the same picture outside the warning past the timed clear."""
-    time.sleep(1.0)  # the read's repaint lands
-    before = display.window_image(station_window)
+    display.park_pointer()  # no tooltip comes or goes meanwhile
+    before = display.wait_still(station_window)
     sx, sy, _, _ = display.geometry(station_window)
     wx, wy, ww, wh = display.geometry(warning)
     covered = (wx - sx - 20, wy - sy - 40, ww + 40, wh + 60)  # the box with its frame and shadow

@@ -307,6 +307,16 @@ class Display:
         w, h = min(w, self.size[0] - sx), min(h, self.size[1] - sy)
         return self.screenshot().crop(sx, sy, w, h)
 
+    def wait_still(self, window, timeout=10.0):
+        """The window's picture once two shots in a row are the same (pending paints landed)."""
+        shots = [self.window_image(window)]
+
+        def settled():
+            shots.append(self.window_image(window))
+            return shots[-1] if shots[-1].data == shots[-2].data else None
+
+        return poll("the window to settle", settled, timeout, 0.3)
+
     def save_screenshot(self, label):
         try:
             path = os.path.join(self.artifacts, label + ".ppm")
@@ -322,6 +332,10 @@ class Display:
         wx, wy, _, _ = self.geometry(window)
         self._run(["xdotool", "mousemove", "--sync", str(wx + x), str(wy + y)], check=True)
         self._run(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button)], check=True)
+
+    def park_pointer(self):
+        """Moves the pointer to the screen's top left corner, off the programs' windows."""
+        self._run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
 
     def click_fraction(self, window, fx, fy, button=1):
         """Clicks at a point given as fractions of the window's size: a dialog laid out in
