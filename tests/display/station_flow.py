@@ -127,9 +127,7 @@ def flow_with_window_manager(display, folder, tamsik):
     config = display.wait_window(CONFIG_TITLE)
     display.wait_focus(config)
     display.key("Escape")
-    poll("tamsik to end", lambda: tamsik.poll() is not None, 10)
-    if tamsik.returncode != 0:
-        raise DisplayTestError(f"tamsik ended with {tamsik.returncode}")
+    display.wait_exit(tamsik)
 
 
 def flow_without_window_manager(display, folder, tamsik):
@@ -142,17 +140,14 @@ def flow_without_window_manager(display, folder, tamsik):
     raise_warning(display, folder, station_window)
     display.click(station_window, 40, 40)
     display.key("Escape")
-    poll("tamsik to end", lambda: tamsik.poll() is not None, 10)
+    display.wait_exit(tamsik)
 
 
 def main():
-    no_wm = "--no-wm" in sys.argv
-    name = "station-no-wm" if no_wm else "station"
-    folder = station.prepare(name)
-    size = (800, 600) if no_wm else (1366, 768)
-    with xdisplay.Display(name, *size, window_manager=not no_wm) as display:
-        tamsik = display.start([xdisplay.suite_program("tamsik")], cwd=folder)
-        (flow_without_window_manager if no_wm else flow_with_window_manager)(display, folder, tamsik)
+    if "--no-wm" in sys.argv:
+        station.run_flow("station-no-wm", "tamsik", flow_without_window_manager, (800, 600), window_manager=False)
+    else:
+        station.run_flow("station", "tamsik", flow_with_window_manager)
 
 
 if __name__ == "__main__":

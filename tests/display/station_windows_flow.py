@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import station_flow as flow  # noqa: E402
 import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
-from xdisplay import DisplayTestError, poll  # noqa: E402
+from xdisplay import poll  # noqa: E402
 
 BAUD_BUTTON = (92, 172, 56, 16)
 BROWSE_BACKGROUND = (278, 104, 16, 13)
@@ -76,17 +76,8 @@ def flow_steps(display, folder, tamsik):
 
     display.click(station_window, 60, 60)
     display.key("Escape")
-    poll("tamsik to end", lambda: tamsik.poll() is not None, 10)
-    if tamsik.returncode != 0:
-        raise DisplayTestError(f"tamsik ended with {tamsik.returncode}")
-
-
-def main():
-    folder = station.prepare("station-windows")
-    with xdisplay.Display("station-windows") as display:
-        tamsik = display.start([xdisplay.suite_program("tamsik")], cwd=folder)
-        flow_steps(display, folder, tamsik)
+    display.wait_exit(tamsik)
 
 
 if __name__ == "__main__":
-    xdisplay.run_test(main)
+    xdisplay.run_test(lambda: station.run_flow("station-windows", "tamsik", flow_steps))

@@ -189,6 +189,12 @@ class Display:
         self.children.append(child)
         return child
 
+    def wait_exit(self, process, timeout=10.0):
+        """Waits for a program started here to end, and checks that it ended well."""
+        poll(f"{process.args[0]} to end", lambda: process.poll() is not None, timeout)
+        if process.returncode != 0:
+            raise DisplayTestError(f"{process.args[0]} ended with {process.returncode}")
+
     def close(self):
         for child in reversed(self.children):
             if child.poll() is None:
