@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
-#include <QWindow>
 #include <algorithm>
 #include <cstring>
 
@@ -224,12 +223,23 @@ void CTamsikDlg::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
+// A drag anywhere on the face moves the window, as a caption would.
 void CTamsikDlg::mousePressEvent(QMouseEvent* event)
 {
     QDialog::mousePressEvent(event);
-    // A press anywhere on the face moves the window, as a caption would.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    m_drag.Press(*this, *event);
+}
+
+void CTamsikDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    QDialog::mouseMoveEvent(event);
+    m_drag.Move(*this, *event);
+}
+
+void CTamsikDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    QDialog::mouseReleaseEvent(event);
+    m_drag.Release(*event);
 }
 
 void CTamsikDlg::keyPressEvent(QKeyEvent* event)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "display_state.h"
+#include "face_drag.h"
 #include "read_cycle.h"
 #include "read_cycle_window.h"
 #include "sdtapi.h"
@@ -73,6 +74,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -104,4 +107,5 @@ private:
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
+    FaceDrag m_drag;
 };

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 
 CIDCardDlg::CIDCardDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -89,27 +88,19 @@ void CIDCardDlg::keyPressEvent(QKeyEvent* event)
 void CIDCardDlg::mousePressEvent(QMouseEvent* event)
 {
     QDialog::mousePressEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
-    // The window manager moves the window where it can; elsewhere we follow the pointer.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_bDragging = true;
-    m_ptDragOffset = event->globalPosition().toPoint() - pos();
+    m_drag.Press(*this, *event);
 }
 
 void CIDCardDlg::mouseMoveEvent(QMouseEvent* event)
 {
     QDialog::mouseMoveEvent(event);
-    if (m_bDragging)
-        move(event->globalPosition().toPoint() - m_ptDragOffset);
+    m_drag.Move(*this, *event);
 }
 
 void CIDCardDlg::mouseReleaseEvent(QMouseEvent* event)
 {
     QDialog::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_bDragging = false;
+    m_drag.Release(*event);
 }
 
 void CIDCardDlg::onPrintClicked()

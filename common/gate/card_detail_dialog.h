@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bmp_button.h"
+#include "face_drag.h"
 #include "identity_record.h"
 
 #include <QDialog>
@@ -42,6 +43,5 @@ private:
     CBmpButton* m_btnPrint = nullptr;
     QImage m_hBackground;
     QImage m_hPhoto; // loaded by the first paint that can read the record's photo
-    bool m_bDragging = false;
-    QPoint m_ptDragOffset;
+    FaceDrag m_drag;
 };

@@ -55,6 +55,17 @@ def choose_size(display, station_window, size):
     poll(f"the {size} window", lambda: display.geometry(station_window)[2:] == expected, 10)
 
 
+def face_click_and_drag(display, station_window):
+    """A click on the face leaves the window in place however the pointer moves on; a drag
+    moves it."""
+    before = display.geometry(station_window)
+    display.click(station_window, 60, 60)
+    display.move_pointer_by(120, 60)
+    xdisplay.stays("the window in place after a click", lambda: display.geometry(station_window) == before)
+    display.drag(station_window, (60, 60), (160, 110))
+    poll("the window dragged", lambda: display.geometry(station_window)[:2] != before[:2], 5)
+
+
 def flow_steps(display, folder, tamsik):
     config = display.wait_window(flow.CONFIG_TITLE)
     config_windows(display, config)
@@ -74,7 +85,8 @@ def flow_steps(display, folder, tamsik):
         display.wait_gone(flow.WARNING_TITLE, timeout=5)
         flow.read_card(display, folder, "02-lin-yuqing" if size == "small" else "04-lan", timeout=8)
 
-    display.click(station_window, 60, 60)
+    face_click_and_drag(display, station_window)
+    display.wait_focus(station_window)
     display.key("Escape")
     display.wait_exit(tamsik)
 

@@ -43,6 +43,15 @@ def poll(what, probe, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
+def stays(what, probe, seconds=1.5, interval=0.1):
+    """Fails as soon as probe turns false within the time; for things that must not happen."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not probe():
+            raise DisplayTestError(f"{what} did not hold")
+        time.sleep(interval)
+
+
 class Image:
     """An RGB screenshot: width, height and rows of bytes."""
 
@@ -338,6 +347,21 @@ class Display:
         wx, wy, _, _ = self.geometry(window)
         self._run(["xdotool", "mousemove", "--sync", str(wx + x), str(wy + y)], check=True)
         self._run(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button)], check=True)
+
+    def move_pointer_by(self, dx, dy):
+        self._run(["xdotool", "mousemove_relative", "--sync", "--", str(dx), str(dy)], check=True)
+
+    def drag(self, window, start, end, steps=8):
+        """Presses the left button at start inside the window, moves to end in steps, releases."""
+        wx, wy, _, _ = self.geometry(window)
+        self._run(["xdotool", "mousemove", "--sync", str(wx + start[0]), str(wy + start[1]), "mousedown", "1"],
+                  check=True)
+        for step in range(1, steps + 1):
+            x = wx + start[0] + (end[0] - start[0]) * step // steps
+            y = wy + start[1] + (end[1] - start[1]) * step // steps
+            self._run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+            time.sleep(0.05)
+        self._run(["xdotool", "mouseup", "1"], check=True)
 
     def park_pointer(self):
         """Moves the pointer to the screen's top left corner, off the programs' windows."""
