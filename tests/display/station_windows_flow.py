@@ -1,7 +1,8 @@
 """The reader station's other windows in an operator's hands: each window opened over the
 configuration dialog or over the reading window (which runs its own modal loop) stands on
 top, has the keyboard and closes; the listed holder's warning in the small and medium size
-modes; reading going on after printing is cancelled.
+modes; reading going on after printing is cancelled; the window moved by a drag on its face
+but not by a click.
 """
 
 import os
