@@ -5,7 +5,6 @@
 #pragma once
 
 #include "display_state.h"
-#include "face_drag.h"
 #include "read_cycle.h"
 #include "read_cycle_window.h"
 #include "sdtapi.h"
@@ -73,9 +72,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -107,5 +103,4 @@ private:
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
-    FaceDrag m_drag;
 };

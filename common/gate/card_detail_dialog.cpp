@@ -6,13 +6,13 @@
 #include "card_face.h"
 #include "card_print.h"
 #include "dialog_units.h"
+#include "face_drag.h"
 #include "gbk.h"
 #include "resources.h"
 #include "settings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -20,6 +20,7 @@ CIDCardDlg::CIDCardDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
 {
     setWindowTitle(QStringLiteral("身份证信息"));
     buildButtons();
+    new FaceDrag(this); // dragged by its face
     m_btnPrint->SetBitmap(kBitmapPrint);
     m_btnClose->SetBitmap(kBitmapExit);
     const QSize size(kCardDetailWidth, kCardDetailHeight);
@@ -83,24 +84,6 @@ void CIDCardDlg::keyPressEvent(QKeyEvent* event)
         accept();
     else
         QDialog::keyPressEvent(event);
-}
-
-void CIDCardDlg::mousePressEvent(QMouseEvent* event)
-{
-    QDialog::mousePressEvent(event);
-    m_drag.Press(*this, *event);
-}
-
-void CIDCardDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    QDialog::mouseMoveEvent(event);
-    m_drag.Move(*this, *event);
-}
-
-void CIDCardDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    QDialog::mouseReleaseEvent(event);
-    m_drag.Release(*event);
 }
 
 void CIDCardDlg::onPrintClicked()

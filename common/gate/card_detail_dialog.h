@@ -4,7 +4,6 @@
 #pragma once
 
 #include "bmp_button.h"
-#include "face_drag.h"
 #include "identity_record.h"
 
 #include <QDialog>
@@ -27,9 +26,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private slots:
     void onPrintClicked();
@@ -43,5 +39,4 @@ private:
     CBmpButton* m_btnPrint = nullptr;
     QImage m_hBackground;
     QImage m_hPhoto; // loaded by the first paint that can read the record's photo
-    FaceDrag m_drag;
 };

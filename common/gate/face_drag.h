@@ -5,18 +5,25 @@
 // then follow the pointer until the next click.
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 
 class QMouseEvent;
 class QWidget;
 
-class FaceDrag {
+// Watches the window's mouse events (the window still gets them); owned by the window.
+class FaceDrag : public QObject {
 public:
-    void Press(const QWidget& window, const QMouseEvent& event);
-    void Move(QWidget& window, const QMouseEvent& event);
-    void Release(const QMouseEvent& event);
+    explicit FaceDrag(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Press(const QMouseEvent& event);
+    void Move(const QMouseEvent& event);
+
+    QWidget* const m_window;
     bool m_bPressed = false;   // the left button went down on the face
     bool m_bFollowing = false; // no window manager took the move: we move the window
     QPoint m_ptPress;          // global pointer position of the press
