@@ -6,6 +6,7 @@
 #include "card_face.h"
 #include "card_print.h"
 #include "companion_launch.h"
+#include "face_drag.h"
 #include "gbk.h"
 #include "help_file.h"
 #include "idle_tick.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
-#include <QWindow>
 #include <algorithm>
 #include <cstring>
 
@@ -59,6 +59,7 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
     connect(&m_timer, &QTimer::timeout, this, &CTamsikDlg::OnTimer);
     m_timer.start();
     BuildToolbar();
+    new FaceDrag(this); // a drag anywhere on the face moves the window, as a caption would
 
     CopyGbk(m_szBackgroundPath, sizeof m_szBackgroundPath, GetBgBmp());
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -222,14 +223,6 @@ void CTamsikDlg::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = BuildContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-void CTamsikDlg::mousePressEvent(QMouseEvent* event)
-{
-    QDialog::mousePressEvent(event);
-    // A press anywhere on the face moves the window, as a caption would.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
 }
 
 void CTamsikDlg::keyPressEvent(QKeyEvent* event)

@@ -6,21 +6,21 @@
 #include "card_face.h"
 #include "card_print.h"
 #include "dialog_units.h"
+#include "face_drag.h"
 #include "gbk.h"
 #include "resources.h"
 #include "settings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 
 CIDCardDlg::CIDCardDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("身份证信息"));
     buildButtons();
+    new FaceDrag(this); // dragged by its face
     m_btnPrint->SetBitmap(kBitmapPrint);
     m_btnClose->SetBitmap(kBitmapExit);
     const QSize size(kCardDetailWidth, kCardDetailHeight);
@@ -84,32 +84,6 @@ void CIDCardDlg::keyPressEvent(QKeyEvent* event)
         accept();
     else
         QDialog::keyPressEvent(event);
-}
-
-void CIDCardDlg::mousePressEvent(QMouseEvent* event)
-{
-    QDialog::mousePressEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
-    // The window manager moves the window where it can; elsewhere we follow the pointer.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_bDragging = true;
-    m_ptDragOffset = event->globalPosition().toPoint() - pos();
-}
-
-void CIDCardDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    QDialog::mouseMoveEvent(event);
-    if (m_bDragging)
-        move(event->globalPosition().toPoint() - m_ptDragOffset);
-}
-
-void CIDCardDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    QDialog::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_bDragging = false;
 }
 
 void CIDCardDlg::onPrintClicked()

@@ -26,9 +26,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private slots:
     void onPrintClicked();
@@ -42,6 +39,4 @@ private:
     CBmpButton* m_btnPrint = nullptr;
     QImage m_hBackground;
     QImage m_hPhoto; // loaded by the first paint that can read the record's photo
-    bool m_bDragging = false;
-    QPoint m_ptDragOffset;
 };

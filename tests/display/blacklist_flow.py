@@ -91,7 +91,7 @@ def flow(display, folder, manager_process):
         raise DisplayTestError("a bad number changed blacklist.txt")
 
     display.click_dialog_units(manager, MANAGER_TEMPLATE, EXIT)
-    poll("blacklist to end", lambda: manager_process.poll() is not None, 10)
+    display.wait_exit(manager_process)
 
 
 def poll_box_briefly(display):
@@ -101,12 +101,5 @@ def poll_box_briefly(display):
         return None
 
 
-def main():
-    folder = station.prepare("blacklist")
-    with xdisplay.Display("blacklist") as display:
-        process = display.start([xdisplay.suite_program("blacklist")], cwd=folder)
-        flow(display, folder, process)
-
-
 if __name__ == "__main__":
-    xdisplay.run_test(main)
+    xdisplay.run_test(lambda: station.run_flow("blacklist", "blacklist", flow))

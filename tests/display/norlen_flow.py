@@ -91,7 +91,7 @@ def check_workbook(path, reads):
         raise DisplayTestError(f"the workbook holds {found[:3]}... ({len(found)} rows), expected {len(expected)} reads")
 
 
-def flow(display, folder, norlen, reads):
+def flow(display, folder, norlen):
     viewer = pass_gate(display)
     empty = list_image(display, viewer)
 
@@ -112,26 +112,21 @@ def flow(display, folder, norlen, reads):
     display.click(viewer, *row, repeat=2)
     detail = display.wait_new_window(known, "the card detail window")
     poll("the detail window above the viewer", lambda: display.is_above(detail, viewer), 5)
+    # Its printer button (36 pixels, 108 from the right, 38 from the bottom) opens the print dialog on top.
+    _, _, dw, dh = display.geometry(detail)
+    display.check_dialog(detail, lambda: display.click(detail, dw - 90, dh - 20), "the detail window's print dialog")
     display.wait_focus(detail)
     display.key("Escape")
     poll("the detail window to close", lambda: detail not in display.windows(), 5)
 
     path = os.path.join(folder, "march.xlsx")
     export_workbook(display, viewer, path)
-    check_workbook(path, reads)
+    check_workbook(path, prepared_reads())
 
     display.click_dialog_units(viewer, VIEWER_TEMPLATE, EXIT)
-    poll("norlen to end", lambda: norlen.poll() is not None, 10)
-
-
-def main():
-    folder = station.prepare("norlen")
-    reads = prepared_reads()
-    station.write_archive(folder, reads)
-    with xdisplay.Display("norlen") as display:
-        norlen = display.start([xdisplay.suite_program("norlen")], cwd=folder)
-        flow(display, folder, norlen, reads)
+    display.wait_exit(norlen)
 
 
 if __name__ == "__main__":
-    xdisplay.run_test(main)
+    xdisplay.run_test(lambda: station.run_flow("norlen", "norlen", flow,
+                                               fill=lambda folder: station.write_archive(folder, prepared_reads())))

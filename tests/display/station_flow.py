@@ -43,9 +43,8 @@ def read_card(display, folder, card, timeout=15):
 
 
 def raise_warning(display, folder, station_window, card="03-ouyang-mingyue"):
-    """Lays the listed card on the reader; returns the warning window once it stands on top."""
-    station.lay_card(folder, "")
-    time.sleep(0.7)  # one poll: the reader sees the card taken off before it is laid on again
+    """Lays the listed card on the reader in place of another one; returns the warning
+    window once it stands on top."""
     station.lay_card(folder, card)
     warning = display.wait_window(WARNING_TITLE, timeout=15)
     poll("the warning above the station window", lambda: display.is_above(warning, station_window), 5)
@@ -81,8 +80,8 @@ def start_from_config(display, folder):
 
 def card_stays_shown(display, station_window, warning):
     """The station window shows the same picture outside the warning past the timed clear."""
-    time.sleep(1.0)  # the read's repaint lands
-    before = display.window_image(station_window)
+    display.park_pointer()  # no tooltip comes or goes meanwhile
+    before = display.wait_still(station_window)
     sx, sy, _, _ = display.geometry(station_window)
     wx, wy, ww, wh = display.geometry(warning)
     covered = (wx - sx - 20, wy - sy - 40, ww + 40, wh + 60)  # the box with its frame and shadow
@@ -128,9 +127,7 @@ def flow_with_window_manager(display, folder, tamsik):
     config = display.wait_window(CONFIG_TITLE)
     display.wait_focus(config)
     display.key("Escape")
-    poll("tamsik to end", lambda: tamsik.poll() is not None, 10)
-    if tamsik.returncode != 0:
-        raise DisplayTestError(f"tamsik ended with {tamsik.returncode}")
+    display.wait_exit(tamsik)
 
 
 def flow_without_window_manager(display, folder, tamsik):
@@ -143,17 +140,14 @@ def flow_without_window_manager(display, folder, tamsik):
     raise_warning(display, folder, station_window)
     display.click(station_window, 40, 40)
     display.key("Escape")
-    poll("tamsik to end", lambda: tamsik.poll() is not None, 10)
+    display.wait_exit(tamsik)
 
 
 def main():
-    no_wm = "--no-wm" in sys.argv
-    name = "station-no-wm" if no_wm else "station"
-    folder = station.prepare(name)
-    size = (800, 600) if no_wm else (1366, 768)
-    with xdisplay.Display(name, *size, window_manager=not no_wm) as display:
-        tamsik = display.start([xdisplay.suite_program("tamsik")], cwd=folder)
-        (flow_without_window_manager if no_wm else flow_with_window_manager)(display, folder, tamsik)
+    if "--no-wm" in sys.argv:
+        station.run_flow("station-no-wm", "tamsik", flow_without_window_manager, (800, 600), window_manager=False)
+    else:
+        station.run_flow("station", "tamsik", flow_with_window_manager)
 
 
 if __name__ == "__main__":

@@ -48,6 +48,17 @@ def prepare(name, reason="公安协查"):
     return folder
 
 
+def run_flow(name, program, steps, size=(1366, 768), window_manager=True, fill=None):
+    """Prepares the station folder NAME (fill(folder) adds to it), opens a display and starts
+    the program there, then runs steps(display, folder, process)."""
+    folder = prepare(name)
+    if fill:
+        fill(folder)
+    with xdisplay.Display(name, *size, window_manager=window_manager) as display:
+        process = display.start([xdisplay.suite_program(program)], cwd=folder)
+        steps(display, folder, process)
+
+
 def lay_card(folder, card):
     """Lays the named demo card on the simulated reader (an empty name takes it off)."""
     write_gbk_ini(os.path.join(folder, "reader-sim", "reader.ini"), ["[Reader]", "Attached=1", f"Card={card}"])

@@ -43,6 +43,15 @@ def poll(what, probe, timeout=20.0, interval=0.1):
         time.sleep(interval)
 
 
+def stays(what, probe, seconds=1.5, interval=0.1):
+    """Fails as soon as probe turns false within the time; for things that must not happen."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not probe():
+            raise DisplayTestError(f"{what} did not hold")
+        time.sleep(interval)
+
+
 class Image:
     """An RGB screenshot: width, height and rows of bytes."""
 
@@ -189,6 +198,12 @@ class Display:
         self.children.append(child)
         return child
 
+    def wait_exit(self, process, timeout=10.0):
+        """Waits for a program started here to end, and checks that it ended well."""
+        poll(f"{process.args[0]} to end", lambda: process.poll() is not None, timeout)
+        if process.returncode != 0:
+            raise DisplayTestError(f"{process.args[0]} ended with {process.returncode}")
+
     def close(self):
         for child in reversed(self.children):
             if child.poll() is None:
@@ -236,7 +251,14 @@ class Display:
     def wait_new_window(self, known, what, timeout=15.0):
         """A mapped window that is not among the known ones (for windows whose title is
         not ours to fix, such as Qt's own dialogs)."""
-        return poll(what, lambda: next((w for w in self.windows() if w not in known), None), timeout)
+        def new_window():
+            return next((w for w in self.windows() if w not in known and not self._override_redirect(w)), None)
+
+        return poll(what, new_window, timeout)
+
+    def _override_redirect(self, window):
+        # Tooltips and menus: never a dialog that was asked for.
+        return "Override Redirect State: yes" in self._run(["xwininfo", "-id", str(window)])
 
     def wait_gone(self, title, timeout=20.0):
         poll(f"window {title!r} to close", lambda: not self.windows(title), timeout)
@@ -275,6 +297,17 @@ class Display:
         return "_NET_WM_STATE_HIDDEN" in self._run(["xprop", "-id", str(window), "_NET_WM_STATE"]) or \
             "Iconic" in self._run(["xprop", "-id", str(window), "WM_STATE"])
 
+    def check_dialog(self, owner, open_it, what, close_keys=("Escape",)):
+        """Opens a window with open_it() and checks that it stands above its owner, has the
+        keyboard and closes by the keys."""
+        known = self.windows()
+        open_it()
+        window = self.wait_new_window(known, what)
+        poll(f"{what} above its owner", lambda: self.is_above(window, owner), 5)
+        self.wait_focus(window)
+        self.key(*close_keys)
+        poll(f"{what} to close", lambda: window not in self.windows(), 10)
+
     # Pictures
 
     def screenshot(self):
@@ -288,6 +321,16 @@ class Display:
         sx, sy = max(x, 0), max(y, 0)
         w, h = min(w, self.size[0] - sx), min(h, self.size[1] - sy)
         return self.screenshot().crop(sx, sy, w, h)
+
+    def wait_still(self, window, timeout=10.0):
+        """The window's picture once two shots in a row are the same (pending paints landed)."""
+        shots = [self.window_image(window)]
+
+        def settled():
+            shots.append(self.window_image(window))
+            return shots[-1] if shots[-1].data == shots[-2].data else None
+
+        return poll("the window to settle", settled, timeout, 0.3)
 
     def save_screenshot(self, label):
         try:
@@ -304,6 +347,25 @@ class Display:
         wx, wy, _, _ = self.geometry(window)
         self._run(["xdotool", "mousemove", "--sync", str(wx + x), str(wy + y)], check=True)
         self._run(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button)], check=True)
+
+    def move_pointer_by(self, dx, dy):
+        self._run(["xdotool", "mousemove_relative", "--sync", "--", str(dx), str(dy)], check=True)
+
+    def drag(self, window, start, end, steps=8):
+        """Presses the left button at start inside the window, moves to end in steps, releases."""
+        wx, wy, _, _ = self.geometry(window)
+        self._run(["xdotool", "mousemove", "--sync", str(wx + start[0]), str(wy + start[1]), "mousedown", "1"],
+                  check=True)
+        for step in range(1, steps + 1):
+            x = wx + start[0] + (end[0] - start[0]) * step // steps
+            y = wy + start[1] + (end[1] - start[1]) * step // steps
+            self._run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+            time.sleep(0.05)
+        self._run(["xdotool", "mouseup", "1"], check=True)
+
+    def park_pointer(self):
+        """Moves the pointer to the screen's top left corner, off the programs' windows."""
+        self._run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
 
     def click_fraction(self, window, fx, fy, button=1):
         """Clicks at a point given as fractions of the window's size: a dialog laid out in
