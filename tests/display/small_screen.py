@@ -60,7 +60,7 @@ def main():
         display.click_rect(config, buttons[0])  # 开始验卡
         window = check_small_window(display)
         display.wait_gone(CONFIG_TITLE)
-        display.click(window, 40, 40)
+        display.wait_focus(window)
         display.key("Escape")
         poll("tamsik to end", lambda: tamsik.poll() is not None, 10)
 
