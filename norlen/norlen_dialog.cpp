@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -336,7 +337,8 @@ void CNorlenDlg::onExportClicked()
     const QString path = ChooseExportPath();
     if (path.isEmpty())
         return;
-    const SheetSaveResult saved = ExportResults(m_query, GbkFromQString(path));
+    // The name as chosen, not passed through GBK: "naïve.xlsx" must not become "na?ve.xlsx".
+    const SheetSaveResult saved = ExportResults(m_query, QFile::encodeName(path).toStdString());
     if (!saved.ok)
         ShowMessageBox(this, QStringFromGbk(saved.message), QCoreApplication::applicationName(), MsgIcon::Error);
 }

@@ -80,6 +80,28 @@ TEST_F(PasswordGateTest, LoginAcceptsOnlyTheStoredPassword)
     }
 }
 
+// A station folder whose name GBK cannot hold: the gate still finds its Config.dat, and a
+// change is stored there, not in a look-alike folder.
+TEST_F(PasswordGateTest, StationFolderGbkCannotNameKeepsItsPasswordFile)
+{
+    const std::filesystem::path station = work.path() / "站点ø";
+    std::filesystem::create_directory(station);
+    std::filesystem::current_path(station);
+    WriteEmptyConfig();
+
+    Gate login(kManagerPasswordGate);
+    login.ok();
+    EXPECT_TRUE(login.opened());
+    EXPECT_TRUE(boxes.empty());
+
+    ASSERT_EQ(StorePassword(Gbk("密码12"), Gbk("密码12")), 1);
+    Gate again(kViewerPasswordGate);
+    again.password()->setText(QStringLiteral("密码12"));
+    again.ok();
+    EXPECT_TRUE(again.opened());
+    EXPECT_GT(std::filesystem::file_size(station / "Config.dat"), 0u);
+}
+
 TEST_F(PasswordGateTest, WrongLoginLocksTheMode)
 {
     ASSERT_EQ(StorePassword("secret", "secret"), 1);

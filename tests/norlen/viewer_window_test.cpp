@@ -363,7 +363,10 @@ TEST_F(ViewerWindowTest, ExportWritesTheChosenFileOrSaysWhyNot)
     };
     const QString good = QString::fromStdString(work.file("results.xlsx"));
     const QString unwritable = QString::fromStdString(work.file("missing/results.xlsx"));
-    for (const Case& c : {Case{"", false, false}, Case{good, true, false}, Case{unwritable, false, true}}) {
+    // A name GBK cannot hold is written as chosen, not as "na?ve.xlsx".
+    const QString nonGbk = QString::fromStdString(work.file("naïve.xlsx"));
+    for (const Case& c : {Case{"", false, false}, Case{good, true, false}, Case{unwritable, false, true},
+                          Case{nonGbk, true, false}}) {
         SCOPED_TRACE(c.path.toStdString());
         boxes.clear();
         viewer->exportPath = c.path;

@@ -258,12 +258,15 @@ TEST_F(StationWindowTest, LoadLastShowsTheLastReadCardAtStart)
     ASSERT_TRUE(StatusBecomes(kReadOk));
     m_window.reset();
 
+    // A reader with no card: the status line says so at the first poll, under the card.
     WriteSettingsFile("[Display]\nLoadLast=1\n");
     LoadSettings();
-    SetReaderIni("Attached=0\n");
-    CTamsikDlg window(LinkedReaderInterface());
-    EXPECT_EQ(std::string(window.ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
-    EXPECT_FALSE(window.Photo().isNull());
+    SetReaderIni("");
+    m_window = std::make_unique<CTamsikDlg>(LinkedReaderInterface());
+    EXPECT_EQ(std::string(m_window->ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
+    EXPECT_FALSE(m_window->Photo().isNull());
+    EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
+    EXPECT_NE(ShownName(), "");
 }
 
 // Each size mode in rendered pixels: a black one-pixel border, the face laid out in the
