@@ -2,23 +2,57 @@
 #include "files.h"
 
 #include "gbk.h"
+#include "large_buffer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Writes every piece in order, resuming after short writes.
+bool WriteAllPieces(int fd, const FilePieces& pieces)
+{
+    std::vector<iovec> rest;
+    for (const std::string_view piece : pieces)
+        if (!piece.empty())
+            rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+    size_t first = 0;
+    while (first < rest.size()) {
+        const int count = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+        ssize_t n = writev(fd, rest.data() + first, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        for (; first < rest.size() && static_cast<size_t>(n) >= rest[first].iov_len; ++first)
+            n -= static_cast<ssize_t>(rest[first].iov_len);
+        if (first < rest.size()) {
+            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + n;
+            rest[first].iov_len -= static_cast<size_t>(n);
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 std::string CurrentDirGbk()
 {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
-    return ec ? std::string() : GbkFromUtf8(cwd.string());
+    if (ec)
+        return std::string();
+    return GbkFromUtf8Exact(cwd.string()).value_or(".");
 }
 
 std::optional<std::string> ReadFileBytes(std::string_view gbkPath)
@@ -29,10 +63,12 @@ std::optional<std::string> ReadFileBytes(std::string_view gbkPath)
     return std::move(contents.bytes);
 }
 
-FileContents ReadWholeFile(std::string_view gbkPath)
+FileContents ReadWholeFile(std::string_view gbkPath) { return ReadWholeFileNative(PathFromGbk(gbkPath)); }
+
+FileContents ReadWholeFileNative(const fs::path& path)
 {
     FileContents contents;
-    const int fd = open(PathFromGbk(gbkPath).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         contents.state = errno == ENOENT ? FileContents::State::Missing : FileContents::State::Failed;
         return contents;
@@ -43,6 +79,7 @@ FileContents ReadWholeFile(std::string_view gbkPath)
     const size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     contents.state = FileContents::State::Read;
     std::string& bytes = contents.bytes;
+    ReserveLargeBuffer(bytes, expected + 1);
     bytes.resize(expected + 1);
     size_t done = 0;
     for (;;) {
@@ -68,19 +105,6 @@ FileContents ReadWholeFile(std::string_view gbkPath)
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR)
-            return false;
-        if (n > 0)
-            done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Opens the file's fixed temporary file (reusing one a killed writer left) and locks it.
 // The lock counts only while the name still leads to the locked file: a writer before
@@ -151,9 +175,8 @@ bool IsOldTemporaryOf(std::string_view entry, std::string_view name)
 
 } // namespace
 
-std::string WriteTargetPath(std::string_view gbkPath)
+static fs::path WriteTargetPathNative(fs::path path)
 {
-    fs::path path = PathFromGbk(gbkPath);
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(path, ec)))
@@ -163,7 +186,12 @@ std::string WriteTargetPath(std::string_view gbkPath)
             break;
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    return GbkFromUtf8(path.string());
+    return path;
+}
+
+std::string WriteTargetPath(std::string_view gbkPath)
+{
+    return GbkFromUtf8(WriteTargetPathNative(PathFromGbk(gbkPath)).string());
 }
 
 std::string TemporaryPathFor(std::string_view gbkPath)
@@ -173,7 +201,12 @@ std::string TemporaryPathFor(std::string_view gbkPath)
 
 bool ReplaceFileAtomic(std::string_view gbkPath, const std::function<bool(int fd)>& writeContent)
 {
-    const fs::path target = PathFromGbk(WriteTargetPath(gbkPath));
+    return ReplaceFileAtomicNative(PathFromGbk(gbkPath), writeContent);
+}
+
+bool ReplaceFileAtomicNative(const fs::path& path, const std::function<bool(int fd)>& writeContent)
+{
+    const fs::path target = WriteTargetPathNative(path);
     struct stat old {};
     const bool replacing = stat(target.c_str(), &old) == 0;
     if (replacing && S_ISREG(old.st_mode) && !MayReplace(target, old)) {
@@ -197,7 +230,17 @@ bool ReplaceFileAtomic(std::string_view gbkPath, const std::function<bool(int fd
 
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
 {
-    return ReplaceFileAtomic(gbkPath, [bytes](int fd) { return WriteAll(fd, bytes); });
+    return WriteFileAtomicNative(PathFromGbk(gbkPath), bytes);
+}
+
+bool WriteFileAtomicNative(const fs::path& target, std::string_view bytes)
+{
+    return ReplaceFileAtomicNative(target, [bytes](int fd) { return WriteAllPieces(fd, {bytes}); });
+}
+
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces)
+{
+    return ReplaceFileAtomic(gbkPath, [&pieces](int fd) { return WriteAllPieces(fd, pieces); });
 }
 
 void RemoveOldTemporaries(std::string_view gbkPath)

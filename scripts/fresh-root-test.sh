@@ -54,6 +54,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 mirror=$(apt_mirror)
 echo "Bootstrapping a minimal Debian $release root in $root from $mirror"
@@ -78,6 +79,8 @@ mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
 
+# In the background, so that a stop signal reaches the cleanup at once.
 chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /src && scripts/test.sh'
+  bash -c 'cd /src && scripts/test.sh' &
+wait $!

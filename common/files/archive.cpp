@@ -112,16 +112,21 @@ void ArchiveLastRead()
     std::string oldPhoto;
     std::string newPhoto;
     const std::string index = savePath + "persons.txt";
-    const bool written = UpdateProfileFile(index.c_str(), [&](std::string_view bytes) {
+    // The photo is read before the lock is taken, so the lock is held no longer than the
+    // index takes to write.
+    const auto photo = ReadFileBytes(savePath + "image.bmp");
+    // The edited sections live here: the pieces written point into them.
+    ArchiveIndexUpdate update;
+    const bool written = UpdateProfileFilePieces(index.c_str(), [&](std::string_view bytes) {
         previousSlot = ArchiveSlotName(static_cast<int32_t>(ReadProfileInt(LineProfileLookup(bytes), "Summary", "counter", 0)));
-        ArchiveIndexUpdate update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
+        update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
         slot = update.slot;
         oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
         newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
         RemoveSlotPhotos(savePath, Temporaries(OtherSlotPhotos(savePath, slot, "")));
-        if (!newPhoto.empty())
-            CopyFileReplace(savePath + "image.bmp", newPhoto);
-        return std::optional<std::string>(std::move(update.bytes));
+        if (photo && !newPhoto.empty())
+            WriteFileAtomic(newPhoto, *photo);
+        return std::optional<FilePieces>(ArchiveIndexPieces(bytes, update));
     });
 
     if (!written) {

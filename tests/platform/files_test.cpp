@@ -159,6 +159,24 @@ TEST(FilesTest, CurrentDirIsGbk)
     fs::current_path(previous);
 }
 
+// A folder whose name GBK cannot hold ("站点ø"): paths built on the current directory
+// still name that folder, never "站点?".
+TEST(FilesTest, CurrentDirGbkCannotHoldStillNamesThatFolder)
+{
+    TempDir dir;
+    const fs::path previous = fs::current_path();
+    const fs::path inside = dir.path() / "站点ø";
+    fs::create_directory(inside);
+    fs::create_directory(dir.path() / "站点?"); // the look-alike must stay untouched
+    fs::current_path(inside);
+    const std::string cwd = CurrentDirGbk();
+    EXPECT_TRUE(fs::equivalent(PathFromGbk(cwd), inside));
+    EXPECT_TRUE(WriteFileAtomic(cwd + "/Config.dat", "hash"));
+    fs::current_path(previous);
+    EXPECT_EQ(ReadWholeFileNative(inside / "Config.dat").bytes, "hash");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "站点?"));
+}
+
 TEST(SystemTimeTest, MatchesLocalClock)
 {
     const std::time_t before = std::time(nullptr);

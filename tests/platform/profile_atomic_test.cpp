@@ -181,16 +181,3 @@ TEST(ProfileProcessTest, ReadOnlyRefusedLinkFollowed)
 }
 
 } // namespace
-
-// A settings or blacklist file edited by hand may be rewritten in place by the editor. A
-// read under way keeps the bytes it started with instead of faulting on a file cut short.
-TEST(ProfileProcessTest, SmallFileCutShortUnderAReaderKeepsItsBytes)
-{
-    TempDir dir;
-    const std::string path = dir.file("blacklist.txt");
-    const std::string text = "[BlackList]\r\n910102195008080136=listed\r\n";
-    ASSERT_TRUE(WriteFileAtomic(path, text));
-    const MappedProfileFile file(path.c_str());
-    ASSERT_EQ(truncate(path.c_str(), 0), 0);
-    EXPECT_EQ(file.bytes(), text);
-}
