@@ -113,10 +113,10 @@ int OpenLockedTemporary(const fs::path& temp)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == ELOOP) {
-            unlink(temp.c_str()); // a link under our name is never followed; it goes
+        // A link under our name is never followed, and a leftover we may not open (another
+        // user's) is in the way: either goes, if the folder lets us remove it.
+        if (fd < 0 && (errno == ELOOP || errno == EACCES) && unlink(temp.c_str()) == 0)
             continue;
-        }
         if (fd < 0)
             return -1;
         struct stat held {};

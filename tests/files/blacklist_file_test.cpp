@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,4 +272,19 @@ TEST_F(Blacklist, AddsFromAnotherProcessSurviveDeletes)
         EXPECT_EQ(IsBlacklisted(Number(1000 + i).c_str()), 1) << i;
         EXPECT_EQ(IsBlacklisted(Number(i).c_str()), 0) << i;
     }
+}
+
+// A blacklist made read-only is not changed: an add reports "文件操作失败" and a delete
+// fails (the manager shows the same text); the file stays byte for byte.
+TEST_F(Blacklist, ReadOnlyListIsNotChanged)
+{
+    WriteList(std::string("[BlackList]\r\n") + kA + "=2024-01-02 03:04:05 ; 公安协查\r\n");
+    const std::string before = ListText();
+    chmod(Path().c_str(), 0444);
+
+    const BlacklistAddResult added = AddBlacklistEntry(kB, GbkFromUtf8("公安协查"));
+    EXPECT_EQ(added.status, BlacklistAddStatus::WriteFailed);
+    EXPECT_EQ(Utf8FromGbk(added.text), "文件操作失败");
+    EXPECT_FALSE(DeleteBlacklistEntry(kA));
+    EXPECT_EQ(ListText(), before);
 }

@@ -160,4 +160,16 @@ TEST_F(SettingsTest, SaveReportsAFileItCannotReplace)
     EXPECT_FALSE(SaveSettings());
 }
 
+// A settings file made read-only is left as it is, its mode too.
+TEST_F(SettingsTest, SaveLeavesAReadOnlyFileAlone)
+{
+    WriteIni("[Save]\r\nAutoSave=0\r\n");
+    std::filesystem::permissions("Vossa.ini", std::filesystem::perms(0444));
+    LoadSettings();
+    SetAutoSave(1);
+    EXPECT_FALSE(SaveSettings());
+    EXPECT_EQ(ReadIni(), "[Save]\r\nAutoSave=0\r\n");
+    EXPECT_EQ(std::filesystem::status("Vossa.ini").permissions(), std::filesystem::perms(0444));
+}
+
 } // namespace
