@@ -1,7 +1,8 @@
 // blacklist: the blacklist manager. Runs from the station folder (the working directory),
-// where it finds "blacklist.txt", "Config.dat" and "Vossa.ini".
+// where it finds "blacklist.txt", "Config.dat" and "Vossa.ini"; --station DIR names another.
 #include "blacklist_app.h"
 #include "fonts.h"
+#include "station_dir.h"
 
 #include <QApplication>
 
@@ -11,5 +12,7 @@ int main(int argc, char* argv[])
     // The title of the manager's message boxes.
     QApplication::setApplicationName(QStringLiteral("BlackList"));
     InstallFontSubstitutions();
+    if (!StartInStationFolder())
+        return 1;
     return CBlackListApp().InitInstance();
 }

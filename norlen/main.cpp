@@ -1,6 +1,8 @@
 // norlen: the record viewer. Runs from the station folder (the working directory), where
 // it finds "Config.dat", "Vossa.ini" and "blacklist.txt"; the archive is in the save folder.
+// --station DIR names another folder.
 #include "fonts.h"
+#include "station_dir.h"
 #include "norlen_app.h"
 
 #include <QApplication>
@@ -11,5 +13,7 @@ int main(int argc, char* argv[])
     // The title of the viewer's message boxes.
     QApplication::setApplicationName(QStringLiteral("Norlen"));
     InstallFontSubstitutions();
+    if (!StartInStationFolder())
+        return 1;
     return CNorlenApp().InitInstance();
 }

@@ -2,7 +2,8 @@
 # Installs the Debian packages the suite builds and runs with, when any is missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libxlsxwriter-dev libasound2-dev
-          libsodium-dev fonts-noto-cjk python3-openpyxl)
+          libsodium-dev fonts-noto-cjk python3-openpyxl
+          dpkg-dev file lintian desktop-file-utils qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,7 @@
-// tamsik: the reader station. Runs from its station folder (the working directory).
+// tamsik: the reader station. Runs from its station folder (the working directory, or the
+// folder --station or --default-station names).
 #include "fonts.h"
+#include "station_dir.h"
 #include "tamsik_app.h"
 
 #include <QApplication>
@@ -9,5 +11,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamsik"));
     InstallFontSubstitutions();
+    if (!StartInStationFolder())
+        return 1;
     return CTamsikApp().InitInstance();
 }

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
+#include <string>
 
 class QMenu;
 
@@ -34,6 +35,9 @@ constexpr int kIdToolbar = 2000;
 
 struct StationWindowOptions {
     int tickMs = 1000; // period of the idle timer
+    // GBK text of a reader library that failed to load: shown on the status line in
+    // place of reading (the worker is not started), so the operator can mend the setting.
+    std::string readerFault;
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -99,4 +103,5 @@ private:
     QTimer m_timer;
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
+    std::string m_szReaderFault;
 };

@@ -2,7 +2,7 @@
 // archive, the timed clear, the size modes, the menu and the way out.
 #include "card_face_layout.h"
 #include "card_print.h"
-#include "linked_reader.h"
+#include "simulated_reader.h"
 #include "read_cycle.h"
 #include "settings.h"
 #include "station_folder.h"
@@ -30,7 +30,7 @@ protected:
         LoadSettings();
         SetSound(0);
         PrepareReader(readerIni);
-        m_window = std::make_unique<CTamsikDlg>(LinkedReaderInterface(), StationWindowOptions{tickMs});
+        m_window = std::make_unique<CTamsikDlg>(SimulatedReader(), StationWindowOptions{tickMs});
         m_window->show();
     }
 
@@ -195,7 +195,7 @@ TEST_F(StationWindowTest, LoadLastShowsTheLastReadCardAtStart)
     WriteSettingsFile("[Display]\nLoadLast=1\n");
     LoadSettings();
     SetReaderIni("Attached=0\n");
-    CTamsikDlg window(LinkedReaderInterface());
+    CTamsikDlg window(SimulatedReader());
     EXPECT_EQ(std::string(window.ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
     EXPECT_FALSE(window.Photo().isNull());
 }
