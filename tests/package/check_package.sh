@@ -53,8 +53,8 @@ echo "package: $(basename "$deb")"
 dpkg-deb --contents "$deb" >"$work/contents"
 expected=(
   usr/bin/tamsik usr/bin/blacklist usr/bin/norlen
-  usr/lib/idcard-suite/libsdtapi.so usr/lib/idcard-suite/libwltrs.so
-  usr/lib/idcard-suite/mkcard usr/lib/idcard-suite/makeassets
+  "usr/lib/[^/]*/idcard-suite/libsdtapi.so" "usr/lib/[^/]*/idcard-suite/libwltrs.so"
+  "usr/lib/[^/]*/idcard-suite/mkcard" "usr/lib/[^/]*/idcard-suite/makeassets"
   usr/share/idcard-suite/bg.bmp usr/share/idcard-suite/front.bmp usr/share/idcard-suite/back.bmp
   usr/share/idcard-suite/num.dat usr/share/idcard-suite/TAMSIK_FAQ.htm
   usr/share/doc/idcard-suite/copyright usr/share/doc/idcard-suite/changelog.gz
@@ -104,7 +104,7 @@ stop
 # Straight to reading with auto-save, and the first demo card on the simulated reader.
 printf '%s\r\n' "[Display]" "Dialog=0" "Sound=0" "[Save]" "AutoSave=1" >"$station/Vossa.ini"
 mkdir -p "$station/reader-sim/cards"
-QT_QPA_PLATFORM=offscreen "$root/usr/lib/idcard-suite/mkcard" --demo "$station/reader-sim/cards" >/dev/null
+QT_QPA_PLATFORM=offscreen "$root"/usr/lib/*/idcard-suite/mkcard --demo "$station/reader-sim/cards" >/dev/null
 printf '%s\r\n' "[Reader]" "Card=01-chen-xiao" >"$station/reader-sim/reader.ini"
 start "$root/usr/bin/tamsik" --station "$station"
 archived() { [ -f "$station/bmp/persons.txt" ] && [ -f "$station/bmp/P910102198503120119_00001.bmp" ]; }
