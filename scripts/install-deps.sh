@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite builds and runs with, when any is missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libxlsxwriter-dev libasound2-dev
-          libsodium-dev fonts-noto-cjk python3-openpyxl
-          dpkg-dev file lintian desktop-file-utils qt6-translations-l10n)
+packages=(
+  # build
+  cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev
+  libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev
+  # run
+  fonts-noto-cjk qt6-translations-l10n
+  # tests: workbooks read back, and the real-display tests (tests/display)
+  python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick
+  # the Debian package and its checks (tests/package)
+  dpkg-dev file lintian desktop-file-utils
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,6 @@
 // Binds the reader interface table to the functions of the loaded libraries.
 #include "linked_reader.h"
 
-#include "display_state.h"
 #include "files.h"
 #include "gbk.h"
 #include "profile.h"
@@ -31,30 +30,27 @@ const ReaderInterface kAbsentReader{
     [](const char*, int) { return kNoCard; },
 };
 
-// The status text, with the library's whole path when it fits the status line and its
-// file name otherwise, so the function's name is never cut off.
-std::string FaultText(const char* beforeUtf8, const std::string& library, const char* afterUtf8)
+// The status text names the library by its file name: the status line has room for about
+// forty characters, and the whole path goes to standard error.
+std::string FaultText(const std::string& library, const char* missingFunction)
 {
-    const auto text = [&](const std::string& name) {
-        return GbkFromUtf8(beforeUtf8 + name + afterUtf8);
-    };
-    std::string full = text(library);
-    if (full.size() < size_t(kStatusSize))
-        return full;
-    return text(std::filesystem::path(library).filename().string());
+    const std::string name = std::filesystem::path(library).filename().string();
+    if (missingFunction == nullptr)
+        return GbkFromUtf8("无法加载 " + name);
+    return GbkFromUtf8(name + " 缺少函数 " + missingFunction);
 }
 
 class LibraryBinder {
 public:
-    LibraryBinder(const std::string& path, const char* kindUtf8, std::string& fault)
-        : m_path(path), m_kind(kindUtf8), m_fault(fault)
+    LibraryBinder(const std::string& path, const char* kind, std::string& fault)
+        : m_path(path), m_kind(kind), m_fault(fault)
     {
         m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (m_handle)
             return;
-        std::fprintf(stderr, "tamsik: %s\n", dlerror());
+        std::fprintf(stderr, "tamsik: cannot load the %s: %s\n", m_kind, dlerror());
         if (m_fault.empty())
-            m_fault = FaultText((std::string("无法加载") + m_kind + " ").c_str(), m_path, "");
+            m_fault = FaultText(m_path, nullptr);
     }
 
     // Points the slot at the library's function, or leaves the absent reader's answer.
@@ -67,9 +63,9 @@ public:
             slot = reinterpret_cast<Function>(symbol);
             return;
         }
-        std::fprintf(stderr, "tamsik: %s %s lacks %s\n", m_kind, m_path.c_str(), name);
+        std::fprintf(stderr, "tamsik: the %s %s lacks %s\n", m_kind, m_path.c_str(), name);
         if (m_fault.empty())
-            m_fault = FaultText((std::string(m_kind) + " ").c_str(), m_path, (std::string(" 缺少函数 ") + name).c_str());
+            m_fault = FaultText(m_path, name);
     }
 
 private:
@@ -127,7 +123,7 @@ LinkedReader LoadReaderLibraries(const ReaderLibraryPaths& paths)
 {
     LinkedReader linked{kAbsentReader, {}};
     ReaderInterface& r = linked.reader;
-    LibraryBinder reader(paths.reader, "读卡器库", linked.fault);
+    LibraryBinder reader(paths.reader, "reader library", linked.fault);
     reader.Bind(r.OpenPort, "SDT_OpenPort");
     reader.Bind(r.ClosePort, "SDT_ClosePort");
     reader.Bind(r.GetSAMID, "SDT_GetSAMID");
@@ -136,7 +132,7 @@ LinkedReader LoadReaderLibraries(const ReaderLibraryPaths& paths)
     reader.Bind(r.ReadBaseMsg, "SDT_ReadBaseMsg");
     reader.Bind(r.GetCOMBaud, "SDT_GetCOMBaud");
     reader.Bind(r.SetCOMBaud, "SDT_SetCOMBaud");
-    LibraryBinder decoder(paths.decoder, "照片解码库", linked.fault);
+    LibraryBinder decoder(paths.decoder, "photo decoder", linked.fault);
     decoder.Bind(r.DecodePhoto, "GetBmp");
     return linked;
 }

@@ -42,8 +42,8 @@ struct LinkedReader {
     // Every entry is callable: one the libraries do not provide answers as a reader that
     // is not there would (no port, no card, no photo).
     ReaderInterface reader{};
-    // GBK status text naming the library that failed to load, or the library and the
-    // function it lacks; empty when both libraries are whole.
+    // GBK status text naming (by file name) the library that failed to load, or the
+    // library and the function it lacks; empty when both libraries are whole.
     std::string fault;
 };
 

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <string>
 
@@ -91,6 +92,9 @@ private:
     void Print();
     void StartWorker();
     void StopWorker();
+    bool WarningOpen() const;
+    void CloseWarning();
+    bool InUse() const;
 
     const ReaderInterface& m_reader;
     DisplayState m_display;
@@ -104,4 +108,5 @@ private:
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
     std::string m_szReaderFault;
+    QPointer<QWidget> m_warning; // the listed holder's warning, once shown
 };

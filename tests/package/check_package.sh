@@ -3,8 +3,8 @@
 # contents and dependencies, lintian, the desktop entries, and the installed programs run
 # from a scratch root (dpkg -x, nothing installed on the machine) on the packaged
 # simulated reader: the desktop entry's default station folder, a new station folder made
-# by --station and a card archived there, a bad --station, and a reader library that
-# lacks a function.
+# by --station and a card archived there, a bad --station, a reader library that lacks a
+# function, and the station started on a real display.
 # usage: check_package.sh BUILD_DIR READER_WITHOUT_READ_LIBRARY
 set -euo pipefail
 build="$1"
@@ -129,4 +129,7 @@ stop
 after="$(find "$work" -path "$work/root" -prune -o -print | sort)"
 [ "$before" = "$after" ] || fail "a bad --station wrote: $(diff <(echo "$before") <(echo "$after"))"
 [ -z "$(ls -A "$work/cwd")" ] || fail "the programs wrote into the folder they were started in"
+
+# --- The installed station on a real display (Xvfb, openbox, xdotool) ----------------------
+python3 "$(dirname "$0")/../display/installed_station.py" "$root" || fail "the installed station on a real display"
 echo "package checks passed"

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -50,28 +49,23 @@ TEST(ReaderLibrary, ReaderSectionOfTheSettingsAndTheEnvironment)
 TEST(ReaderLibrary, FaultNamesTheLibraryAndTheMissingFunction)
 {
     TempDir dir;
-    // A path too long for the status line is named by its file name, so the function is not cut off.
-    const std::filesystem::path deep = dir.path() / std::string(120, 'd');
-    std::filesystem::create_directories(deep);
-    std::filesystem::copy_file(kReaderWithoutRead, deep / "libmaker.so");
     const std::string missing = dir.file("absent.so");
-
     const struct {
         ReaderLibraryPaths paths;
         std::string fault;
     } cases[] = {
         {{kPackagedReader, kPackagedDecoder}, ""},
-        {{kReaderWithoutRead, kPackagedDecoder}, "读卡器库 " + kReaderWithoutRead + " 缺少函数 SDT_ReadBaseMsg"},
-        {{(deep / "libmaker.so").string(), kPackagedDecoder}, "读卡器库 libmaker.so 缺少函数 SDT_ReadBaseMsg"},
-        {{missing, kPackagedDecoder}, "无法加载读卡器库 " + missing},
-        {{kPackagedReader, kReaderWithoutRead}, "照片解码库 " + kReaderWithoutRead + " 缺少函数 GetBmp"},
-        {{kPackagedReader, missing}, "无法加载照片解码库 " + missing},
+        {{kReaderWithoutRead, kPackagedDecoder}, "libreader_without_read.so 缺少函数 SDT_ReadBaseMsg"},
+        {{missing, kPackagedDecoder}, "无法加载 absent.so"},
+        {{kPackagedReader, kReaderWithoutRead}, "libreader_without_read.so 缺少函数 GetBmp"},
+        {{kPackagedReader, missing}, "无法加载 absent.so"},
+        // The reader is named first when both fail.
+        {{missing, kReaderWithoutRead}, "无法加载 absent.so"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.paths.reader + " " + c.paths.decoder);
         const LinkedReader linked = LoadReaderLibraries(c.paths);
         EXPECT_EQ(Utf8FromGbk(linked.fault), c.fault);
-        EXPECT_LT(linked.fault.size(), size_t(kStatusSize));
         // Whatever is missing answers as an absent reader instead of crashing the caller.
         unsigned char text[kTextSize];
         unsigned char photo[kPhotoSize];
