@@ -2,6 +2,7 @@
 // where it finds "blacklist.txt", "Config.dat" and "Vossa.ini"; --station DIR names another.
 #include "blacklist_app.h"
 #include "fonts.h"
+#include "qt_translations.h"
 #include "station_dir.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     // The title of the manager's message boxes.
     QApplication::setApplicationName(QStringLiteral("BlackList"));
     InstallFontSubstitutions();
+    LoadQtTranslations();
     if (!StartInStationFolder())
         return 1;
     return CBlackListApp().InitInstance();

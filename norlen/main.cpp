@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "station_dir.h"
 #include "norlen_app.h"
+#include "qt_translations.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     // The title of the viewer's message boxes.
     QApplication::setApplicationName(QStringLiteral("Norlen"));
     InstallFontSubstitutions();
+    LoadQtTranslations();
     if (!StartInStationFolder())
         return 1;
     return CNorlenApp().InitInstance();

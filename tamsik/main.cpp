@@ -1,6 +1,7 @@
 // tamsik: the reader station. Runs from its station folder (the working directory, or the
 // folder --station or --default-station names).
 #include "fonts.h"
+#include "qt_translations.h"
 #include "station_dir.h"
 #include "tamsik_app.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamsik"));
     InstallFontSubstitutions();
+    LoadQtTranslations();
     if (!StartInStationFolder())
         return 1;
     return CTamsikApp().InitInstance();
