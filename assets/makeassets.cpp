@@ -1,8 +1,10 @@
 // makeassets DIR: writes the working directory's pictures into DIR - the card face
 // background "bg.bmp", the print templates "front.bmp" and "back.bmp" (24-bit BMP) and the
-// ID-number glyph file "num.dat". The same build always writes the same bytes.
+// ID-number glyph file "num.dat". makeassets --icons DIR: writes the programs' desktop
+// icons into the icon theme folder DIR (hicolor). The same build always writes the same bytes.
 #include "bmp_encode.h"
 #include "card_pictures.h"
+#include "desktop_icons.h"
 #include "files.h"
 #include "glyph_file.h"
 
@@ -10,22 +12,11 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv)
-{
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: makeassets DIR\n");
-        return 2;
-    }
-    // Drawing text needs a GUI application but no screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+namespace {
 
-    const std::string dir = argv[1];
-    if (!DirectoryExists(dir)) {
-        std::fprintf(stderr, "makeassets: %s is not a folder\n", dir.c_str());
-        return 1;
-    }
+// Returns the path that could not be written; empty when all were.
+std::string WriteStationPictures(const std::string& dir)
+{
     const struct {
         const char* name;
         std::string bytes;
@@ -37,10 +28,35 @@ int main(int argc, char** argv)
     };
     for (const auto& file : files) {
         const std::string path = dir + "/" + file.name;
-        if (!WriteFileAtomic(path, file.bytes)) {
-            std::fprintf(stderr, "makeassets: cannot write %s\n", path.c_str());
-            return 1;
-        }
+        if (!WriteFileAtomic(path, file.bytes))
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: makeassets DIR | makeassets --icons DIR\n");
+        return 2;
+    }
+    // Drawing text needs a GUI application but no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    const std::string dir = argv[argc - 1];
+    if (!DirectoryExists(dir)) {
+        std::fprintf(stderr, "makeassets: %s is not a folder\n", dir.c_str());
+        return 1;
+    }
+    const std::string failed = icons ? WriteDesktopIcons(dir) : WriteStationPictures(dir);
+    if (!failed.empty()) {
+        std::fprintf(stderr, "makeassets: cannot write %s\n", failed.c_str());
+        return 1;
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // blacklist: the blacklist manager. Runs from the station folder (the working directory),
-// where it finds "blacklist.txt", "Config.dat" and "Vossa.ini".
+// where it finds "blacklist.txt", "Config.dat" and "Vossa.ini"; --station DIR names another.
 #include "blacklist_app.h"
 #include "fonts.h"
 #include "qt_translations.h"
+#include "station_dir.h"
 
 #include <QApplication>
 
@@ -13,5 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("BlackList"));
     InstallFontSubstitutions();
     LoadQtTranslations();
+    if (!StartInStationFolder())
+        return 1;
     return CBlackListApp().InitInstance();
 }

@@ -9,6 +9,8 @@ packages=(
   fonts-noto-cjk qt6-translations-l10n
   # tests: workbooks read back, and the real-display tests (tests/display)
   python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick
+  # the Debian package and its checks (tests/package)
+  dpkg-dev file lintian desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
-// tamsik: the reader station. Runs from its station folder (the working directory).
+// tamsik: the reader station. Runs from its station folder (the working directory, or the
+// folder --station or --default-station names).
 #include "fonts.h"
 #include "qt_translations.h"
+#include "station_dir.h"
 #include "tamsik_app.h"
 
 #include <QApplication>
@@ -11,5 +13,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tamsik"));
     InstallFontSubstitutions();
     LoadQtTranslations();
+    if (!StartInStationFolder())
+        return 1;
     return CTamsikApp().InitInstance();
 }

@@ -51,7 +51,10 @@ QImage LoadPicture(const char* gbkPath, const QSize& scaledTo = {})
 } // namespace
 
 CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions options, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_reader(reader), m_nTickMs(options.tickMs)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_reader(reader),
+      m_nTickMs(options.tickMs),
+      m_szReaderFault(std::move(options.readerFault))
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
@@ -70,7 +73,8 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
     if (GetLoadLast() != 0)
         LoadLastRead();
 
-    CopyGbk(m_display.m_szStatus, kStatusSize, GbkFromUtf8("正在初始化..."));
+    CopyGbk(m_display.m_szStatus, kStatusSize,
+            m_szReaderFault.empty() ? GbkFromUtf8("正在初始化...") : m_szReaderFault);
     StartWorker();
 }
 
@@ -137,6 +141,8 @@ void CTamsikDlg::CentreOnScreen()
 
 void CTamsikDlg::StartWorker()
 {
+    if (!m_szReaderFault.empty())
+        return;
     m_bWorkerRunning = true;
     StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}});
 }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <string>
 
 class QMenu;
 
@@ -35,6 +36,9 @@ constexpr int kIdToolbar = 2000;
 
 struct StationWindowOptions {
     int tickMs = 1000; // period of the idle timer
+    // GBK text of a reader library that failed to load: shown on the status line in
+    // place of reading (the worker is not started), so the operator can mend the setting.
+    std::string readerFault;
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -102,5 +106,6 @@ private:
     QTimer m_timer;
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
+    std::string m_szReaderFault;
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
 };

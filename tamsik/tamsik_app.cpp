@@ -9,8 +9,10 @@
 int CTamsikApp::InitInstance()
 {
     LoadSettings();
-    const ReaderInterface& reader = LinkedReaderInterface();
-    CConfigDlg dialog(reader, [&reader] { return CTamsikDlg(reader).exec(); });
+    const LinkedReader linked = LoadLinkedReader();
+    CConfigDlg dialog(linked.reader, [&linked] {
+        return CTamsikDlg(linked.reader, StationWindowOptions{.readerFault = linked.fault}).exec();
+    });
     dialog.Run();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "card_face_layout.h"
 #include "files.h"
 #include "card_print.h"
-#include "linked_reader.h"
+#include "simulated_reader.h"
 #include "read_cycle.h"
 #include "settings.h"
 #include "station_folder.h"
@@ -34,7 +34,7 @@ protected:
         LoadSettings();
         SetSound(0);
         PrepareReader(readerIni);
-        m_window = std::make_unique<CTamsikDlg>(LinkedReaderInterface(), StationWindowOptions{tickMs});
+        m_window = std::make_unique<CTamsikDlg>(SimulatedReader(), StationWindowOptions{tickMs});
         m_window->show();
     }
 
@@ -262,7 +262,7 @@ TEST_F(StationWindowTest, LoadLastShowsTheLastReadCardAtStart)
     WriteSettingsFile("[Display]\nLoadLast=1\n");
     LoadSettings();
     SetReaderIni("");
-    m_window = std::make_unique<CTamsikDlg>(LinkedReaderInterface());
+    m_window = std::make_unique<CTamsikDlg>(SimulatedReader());
     EXPECT_EQ(std::string(m_window->ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
     EXPECT_FALSE(m_window->Photo().isNull());
     EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));

@@ -1,9 +1,9 @@
-// The worker against the reader library and photo decoder the station links: a stored
+// The worker against the reader library and photo decoder the station loads by default: a stored
 // card lying on the simulated reader is read, decoded, shown and archived.
 #include "card_writer.h"
 #include "files.h"
 #include "gbk.h"
-#include "linked_reader.h"
+#include "simulated_reader.h"
 #include "profile.h"
 #include "read_cycle.h"
 #include "recording_window.h"
@@ -36,7 +36,7 @@ TEST(LinkedReader, ReadsTheCardOnTheSimulatedReader)
     int waits = 0;
     ReadRunState() = kReadRunning;
     // Stop after the first read attempt (or, should no card come, after a few polls).
-    ReadCardThread({&LinkedReaderInterface(), &display, &window, [&](int ms) {
+    ReadCardThread({&SimulatedReader(), &display, &window, [&](int ms) {
                         if (ms == 400 || ++waits == 5)
                             ReadRunState() = kReadStopRequested;
                     }});

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree and checks it as a site meets it: its
+# contents and dependencies, lintian, the desktop entries, and the installed programs run
+# from a scratch root (dpkg -x, nothing installed on the machine) on the packaged
+# simulated reader: the desktop entry's default station folder, a new station folder made
+# by --station and a card archived there, a bad --station, a reader library that lacks a
+# function, and the station started on a real display.
+# usage: check_package.sh BUILD_DIR READER_WITHOUT_READ_LIBRARY
+set -euo pipefail
+build="$1"
+reader_without_read="$2"
+work="$(mktemp -d)"
+station_pid=""
+cleanup() {
+  [ -n "$station_pid" ] && kill "$station_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+# Starts an installed program in the background from an empty folder, output to $work/run.log.
+start() {
+  (cd "$work/cwd" && exec env -u XDG_DATA_HOME QT_QPA_PLATFORM=offscreen HOME="$work/home" "$@" >"$work/run.log" 2>&1) &
+  station_pid=$!
+}
+
+stop() {
+  kill "$station_pid" 2>/dev/null || true
+  wait "$station_pid" 2>/dev/null || true
+  station_pid=""
+}
+
+# --- The package -------------------------------------------------------------------------
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack could not build the package"; }
+deb="$(ls "$work"/out/idcard-suite_*.deb)"
+echo "package: $(basename "$deb")"
+
+dpkg-deb --contents "$deb" >"$work/contents"
+expected=(
+  usr/bin/tamsik usr/bin/blacklist usr/bin/norlen
+  "usr/lib/[^/]*/idcard-suite/libsdtapi.so" "usr/lib/[^/]*/idcard-suite/libwltrs.so"
+  "usr/lib/[^/]*/idcard-suite/mkcard" "usr/lib/[^/]*/idcard-suite/makeassets"
+  usr/share/idcard-suite/bg.bmp usr/share/idcard-suite/front.bmp usr/share/idcard-suite/back.bmp
+  usr/share/idcard-suite/num.dat usr/share/idcard-suite/TAMSIK_FAQ.htm
+  usr/share/doc/idcard-suite/copyright usr/share/doc/idcard-suite/changelog.gz
+)
+for program in tamsik blacklist norlen; do
+  expected+=("usr/share/applications/idcard-suite-$program.desktop")
+  for size in 16 22 24 32 48 64 128 256; do
+    expected+=("usr/share/icons/hicolor/${size}x$size/apps/idcard-suite-$program.png")
+  done
+done
+for path in "${expected[@]}"; do
+  grep -q " \./$path\$" "$work/contents" || fail "the package lacks /$path"
+done
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+for package in libqt6widgets6 libqt6printsupport6 libasound2 libsodium23 libxlsxwriter fonts-noto-cjk \
+  qt6-translations-l10n; do
+  [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
+done
+
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
+grep -v "root privileges" "$work/lintian.log" || true
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries are not valid"
+mkdir "$work/cwd" "$work/home"
+station_files=(bg.bmp front.bmp back.bmp num.dat TAMSIK_FAQ.htm Config.dat)
+has_station_files() {
+  local file
+  for file in "${station_files[@]}"; do [ -f "$1/$file" ] || return 1; done
+}
+
+# --- The desktop entry: the user's default station folder --------------------------------
+read -ra command <<<"$(sed -n 's/^Exec=//p' "$root/usr/share/applications/idcard-suite-tamsik.desktop")"
+start "$root/usr/bin/${command[0]}" "${command[@]:1}"
+wait_for 20 has_station_files "$work/home/.local/share/idcard-suite" ||
+  { cat "$work/run.log"; fail "the desktop entry did not make the default station folder"; }
+stop
+
+# --- tamsik --station NEWDIR: made with its pictures, then reading and archiving ---------
+station="$work/stations/new"
+start "$root/usr/bin/tamsik" --station "$station"
+wait_for 20 has_station_files "$station" || { cat "$work/run.log"; fail "--station did not make $station"; }
+cmp "$station/bg.bmp" "$root/usr/share/idcard-suite/bg.bmp" || fail "the new folder's bg.bmp differs"
+stop
+# Straight to reading with auto-save, and the first demo card on the simulated reader.
+printf '%s\r\n' "[Display]" "Dialog=0" "Sound=0" "[Save]" "AutoSave=1" >"$station/Vossa.ini"
+mkdir -p "$station/reader-sim/cards"
+QT_QPA_PLATFORM=offscreen "$root"/usr/lib/*/idcard-suite/mkcard --demo "$station/reader-sim/cards" >/dev/null
+printf '%s\r\n' "[Reader]" "Card=01-chen-xiao" >"$station/reader-sim/reader.ini"
+start "$root/usr/bin/tamsik" --station "$station"
+archived() { [ -f "$station/bmp/persons.txt" ] && [ -f "$station/bmp/P910102198503120119_00001.bmp" ]; }
+wait_for 30 archived || { cat "$work/run.log"; fail "the installed station archived no card"; }
+stop
+
+# --- A reader library that lacks a function: named, and the station stays up -------------
+archive_before="$(md5sum <"$station/bmp/persons.txt")"
+TAMSIK_SDTAPI="$reader_without_read" start "$root/usr/bin/tamsik" --station "$station"
+wait_for 20 grep -q "lacks SDT_ReadBaseMsg" "$work/run.log" || { cat "$work/run.log"; fail "no word of the missing function"; }
+sleep 2
+kill -0 "$station_pid" 2>/dev/null || { cat "$work/run.log"; fail "the station did not stay up"; }
+stop
+[ "$(md5sum <"$station/bmp/persons.txt")" = "$archive_before" ] || fail "the archive changed without a reader"
+
+# --- A bad --station: a message, and nothing written anywhere -----------------------------
+: >"$work/a-file"
+before="$(find "$work" -path "$work/root" -prune -o -print | sort)"
+start "$root/usr/bin/blacklist" --station "$work/a-file/desk"
+wait_for 20 grep -q "无法创建工作目录" "$work/run.log" || { cat "$work/run.log"; fail "no message for a bad --station"; }
+stop
+after="$(find "$work" -path "$work/root" -prune -o -print | sort)"
+[ "$before" = "$after" ] || fail "a bad --station wrote: $(diff <(echo "$before") <(echo "$after"))"
+[ -z "$(ls -A "$work/cwd")" ] || fail "the programs wrote into the folder they were started in"
+
+# --- The installed station on a real display (Xvfb, openbox, xdotool) ----------------------
+python3 "$(dirname "$0")/../display/installed_station.py" "$root" || fail "the installed station on a real display"
+echo "package checks passed"
