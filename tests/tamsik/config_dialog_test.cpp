@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -120,18 +119,6 @@ TEST_F(ConfigDialogTest, UsbPortIsShownAndKeptByStart)
     EXPECT_EQ(SettingsFileInt("Port", "USBPort"), 1003);
 }
 
-// Chooses the folder in the folder browser the button opens.
-void ChooseFolderWhenAsked(const QString& folder)
-{
-    QTimer::singleShot(50, [folder] {
-        auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!browser)
-            return ChooseFolderWhenAsked(folder);
-        browser->setDirectory(folder); // with nothing typed, the folder shown is the one chosen
-        static_cast<QDialog*>(browser)->accept(); // QFileDialog::accept, public through QDialog
-    });
-}
-
 // A folder whose path cannot hold its final "/" within the setting's 260 bytes is refused
 // with a message, the setting and the field stay; a shorter one is taken.
 TEST_F(ConfigDialogTest, SaveFolderTooLongForTheSettingIsRefused)
@@ -141,14 +128,14 @@ TEST_F(ConfigDialogTest, SaveFolderTooLongForTheSettingIsRefused)
     std::filesystem::create_directories(deep);
     ASSERT_GT(deep.size(), 259u);
 
-    ChooseFolderWhenAsked(QString::fromStdString(deep));
+    ChooseFolderInNextFileDialog(QString::fromStdString(deep));
     Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
     EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral("保存路径太长，请选择路径较短的文件夹。")});
     EXPECT_STREQ(GetSavePath(), "/data/cards/");
     EXPECT_EQ(Control<QLineEdit>(dialog.get(), kIdConfigSavePath)->text(), "/data/cards/");
 
     const std::string shorter = m_dir.dir() + std::string(200, 'a');
-    ChooseFolderWhenAsked(QString::fromStdString(shorter));
+    ChooseFolderInNextFileDialog(QString::fromStdString(shorter));
     Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(GetSavePath(), shorter + "/");
