@@ -128,14 +128,14 @@ TEST_F(ConfigDialogTest, SaveFolderTooLongForTheSettingIsRefused)
     std::filesystem::create_directories(deep);
     ASSERT_GT(deep.size(), 259u);
 
-    ChooseFolderInNextFileDialog(QString::fromStdString(deep));
+    ChooseFolderWhenAsked(QString::fromStdString(deep));
     Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
     EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral("保存路径太长，请选择路径较短的文件夹。")});
     EXPECT_STREQ(GetSavePath(), "/data/cards/");
     EXPECT_EQ(Control<QLineEdit>(dialog.get(), kIdConfigSavePath)->text(), "/data/cards/");
 
     const std::string shorter = m_dir.dir() + std::string(200, 'a');
-    ChooseFolderInNextFileDialog(QString::fromStdString(shorter));
+    ChooseFolderWhenAsked(QString::fromStdString(shorter));
     Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(GetSavePath(), shorter + "/");
