@@ -119,6 +119,18 @@ TEST_F(ConfigDialogTest, UsbPortIsShownAndKeptByStart)
     EXPECT_EQ(SettingsFileInt("Port", "USBPort"), 1003);
 }
 
+// Chooses the folder in the folder browser the button opens.
+void ChooseFolderWhenAsked(const QString& folder)
+{
+    QTimer::singleShot(50, [folder] {
+        auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!browser)
+            return ChooseFolderWhenAsked(folder);
+        browser->setDirectory(folder); // with nothing typed, the folder shown is the one chosen
+        static_cast<QDialog*>(browser)->accept(); // QFileDialog::accept, public through QDialog
+    });
+}
+
 // A folder whose path cannot hold its final "/" within the setting's 260 bytes is refused
 // with a message, the setting and the field stay; a shorter one is taken.
 TEST_F(ConfigDialogTest, SaveFolderTooLongForTheSettingIsRefused)
