@@ -120,7 +120,7 @@ void ChooseFolderInNextFileDialog(const QString& folder)
         timer->stop();
         timer->deleteLater();
         dialog->setDirectory(folder);
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept(); // public through the base
     });
     timer->start();
 }
