@@ -7,7 +7,9 @@
 // shows ("basemsg.txt" with "image.bmp") is one read's text with that read's photo or
 // with none. The next trial starts the station again on the same folder.
 #include "archive.h"
+#include "archive_scan.h"
 #include "bmp_file.h"
+#include "files.h"
 #include "identity_record.h"
 #include "profile.h"
 #include "station_folder.h"
@@ -147,9 +149,9 @@ protected:
     // The photo name each slot's "Info" names, by slot; empty for a slot not yet written.
     std::map<int, std::string> CheckIndex()
     {
-        const ProfileSnapshot index = ProfileSnapshot::Load("bmp/persons.txt");
-        EXPECT_TRUE(index.Exists());
-        const int counter = int(index.GetInt("Summary", "counter", 0));
+        EXPECT_TRUE(FileExists("bmp/persons.txt"));
+        const ArchiveScan index = ArchiveScan::Load("bmp/persons.txt");
+        const int counter = int(index.Counter());
         EXPECT_GE(counter, 0);
         EXPECT_LE(counter, kMaxCount);
         std::map<int, std::string> named;
@@ -157,11 +159,11 @@ protected:
             const std::string name = ArchiveSlotName(slot);
             uint8_t message[kBaseMessageSize];
             SystemTime stamp{};
-            if (!index.GetStruct(name.c_str(), "Info", message, sizeof message)) {
+            if (!index.ReadInfo(slot, message)) {
                 EXPECT_GT(slot, counter) << "slot " << name << " written but unreadable";
                 continue;
             }
-            EXPECT_TRUE(index.GetStruct(name.c_str(), "TimeStamp", &stamp, sizeof stamp)) << name;
+            EXPECT_TRUE(index.ReadTimeStamp(slot, stamp)) << name;
             const std::string number = IdNumberFromBaseMessage(message);
             named[slot] = ArchivePhotoFileName(number, name);
             EXPECT_EQ(ReadFileBytes("bmp/" + named[slot]), m_deck.bitmap[number]) << "photo of slot " << name;
