@@ -2,7 +2,7 @@
 # Installs the Debian packages the suite builds and runs with, when any is missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libxlsxwriter-dev libasound2-dev
-          libsodium-dev fonts-noto-cjk python3-openpyxl)
+          libsodium-dev fonts-noto-cjk python3-openpyxl postgresql libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
