@@ -3,20 +3,11 @@
 
 #include <libpq-fe.h>
 
+#include <QByteArray>
+
 #include <cstdlib>
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Seconds a connection attempt may take before it counts as failed, unless the
 // connection string says otherwise: the station's sender retries later anyway.
@@ -61,18 +52,10 @@ long long PgResult::integer(int row, int column) const
 
 std::string PgBytea(std::string_view printed)
 {
-    std::string bytes;
     if (!printed.starts_with("\\x"))
-        return bytes;
-    bytes.reserve((printed.size() - 2) / 2);
-    for (size_t i = 2; i + 1 < printed.size(); i += 2) {
-        const int high = HexValue(printed[i]);
-        const int low = HexValue(printed[i + 1]);
-        if (high < 0 || low < 0)
-            return std::string();
-        bytes.push_back(static_cast<char>(high * 16 + low));
-    }
-    return bytes;
+        return std::string();
+    const QByteArray hex(printed.data() + 2, static_cast<qsizetype>(printed.size() - 2));
+    return QByteArray::fromHex(hex).toStdString();
 }
 
 bool IsValidConnectionString(const std::string& connection)

@@ -8,6 +8,8 @@
 #include "identity_record.h"
 #include "profile.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,13 +30,7 @@ struct Progress {
 
 std::string Hex(std::string_view bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toUpper().toStdString();
 }
 
 std::string FormatProgress(const Progress& progress)
@@ -59,9 +55,7 @@ std::optional<Progress> LoadProgress(const std::string& path)
         return std::nullopt;
     progress.slot = slot;
     progress.next = next;
-    const std::string hex = stamp;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        progress.stamp.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    progress.stamp = QByteArray::fromHex(stamp).toStdString();
     return progress;
 }
 
