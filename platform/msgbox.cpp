@@ -47,17 +47,18 @@ MsgAnswer ShowMessageBox(QWidget* parent, const QString& text, const QString& ca
     }
 }
 
-void ShowMessageBoxModeless(const MessageBoxCall& call, std::function<void()> onClosed)
+QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std::function<void()> onClosed)
 {
     if (Handler()) {
         Handler()(call);
         onClosed();
-        return;
+        return nullptr;
     }
-    auto* box = new QMessageBox;
+    auto* box = new QMessageBox(owner);
     Configure(*box, call);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     QObject::connect(box, &QMessageBox::finished, box, [onClosed = std::move(onClosed)] { onClosed(); });
     box->show();
+    return box;
 }

@@ -27,6 +27,9 @@ using MessageBoxHandler = std::function<MsgAnswer(const MessageBoxCall&)>;
 // restores the real box.
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
-// Shows the box without an owner and without blocking (call it on the window thread);
-// onClosed runs once the operator has closed it, or at once when a handler answers it.
-void ShowMessageBoxModeless(const MessageBoxCall& call, std::function<void()> onClosed);
+// Shows the box as a window of its owner, without blocking (call it on the window thread):
+// a window running its own modal loop still lets its boxes take input, and the window
+// manager keeps them above it. onClosed runs once the box has been closed, or at once when
+// a handler answers it. Returns the box (null when a handler answered); it deletes itself
+// once closed.
+QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std::function<void()> onClosed);

@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite builds and runs with, when any is missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libxlsxwriter-dev libasound2-dev
-          libsodium-dev fonts-noto-cjk python3-openpyxl postgresql libpq-dev)
+packages=(
+  # build
+  cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev
+  libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev
+  # run
+  fonts-noto-cjk
+  # tests: workbooks read back, and the real-display tests (tests/display)
+  python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick
+  # the shared store: the client library, and the server the store's tests start (runuser: util-linux)
+  libpq-dev postgresql util-linux
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

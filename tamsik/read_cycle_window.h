@@ -20,7 +20,8 @@ public:
     virtual void Invalidate(const QRect& area) = 0;
     // Show the window normally if it is minimised.
     virtual void Restore() = 0;
-    // Show the box without an owner window and call onClosed (from any thread) once the
-    // operator has closed it. onClosed stays valid after the worker has ended.
+    // Show the box as the window's own, non-modal, and call onClosed once it has been closed
+    // (by the operator, or by the window as it stops the worker). onClosed stays valid after
+    // the worker has ended.
     virtual void ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed) = 0;
 };

@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "station_geometry.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -148,6 +150,7 @@ void CTamsikDlg::StopWorker()
 
 void CTamsikDlg::done(int result)
 {
+    CloseWarning();
     StopWorker();
     m_timer.stop();
     QDialog::done(result);
@@ -182,6 +185,7 @@ void CTamsikDlg::ToggleSound()
 
 void CTamsikDlg::Print()
 {
+    CloseWarning();
     StopWorker();
     m_timer.stop();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
@@ -266,7 +270,7 @@ void CTamsikDlg::paintEvent(QPaintEvent*)
 
 void CTamsikDlg::OnTimer()
 {
-    const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear());
+    const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear(), IdleHold{InUse(), WarningOpen()});
     if (tick.minimise)
         showMinimized();
     if (tick.cleared) {
@@ -341,6 +345,38 @@ void CTamsikDlg::Restore()
 void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed)
 {
     QMetaObject::invokeMethod(
-        this, [box, onClosed = std::move(onClosed)] { ShowMessageBoxModeless(box, onClosed); },
+        this,
+        [this, box, onClosed = std::move(onClosed)] {
+            // A warning that arrives once the worker has been stopped (the window is being
+            // left or prints) has nobody waiting for it.
+            if (!m_bWorkerRunning) {
+                onClosed();
+                return;
+            }
+            // The window's own box: the window's modal loop lets it take input, and it
+            // stands above the window.
+            m_warning = ShowMessageBoxModeless(this, box, onClosed);
+        },
         Qt::QueuedConnection);
+}
+
+bool CTamsikDlg::WarningOpen() const
+{
+    return m_warning && m_warning->isVisible();
+}
+
+// Closing the box tells the worker, which then polls on.
+void CTamsikDlg::CloseWarning()
+{
+    if (m_warning)
+        m_warning->close();
+}
+
+// A menu or a dialog of the window is open: the operator is using the station.
+bool CTamsikDlg::InUse() const
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    const QList<QDialog*> dialogs = findChildren<QDialog*>();
+    return std::any_of(dialogs.begin(), dialogs.end(), [](const QDialog* dialog) { return dialog->isVisible(); });
 }

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 
 class QMenu;
@@ -87,6 +88,9 @@ private:
     void Print();
     void StartWorker();
     void StopWorker();
+    bool WarningOpen() const;
+    void CloseWarning();
+    bool InUse() const;
 
     const ReaderInterface& m_reader;
     DisplayState m_display;
@@ -99,4 +103,5 @@ private:
     QTimer m_timer;
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
+    QPointer<QWidget> m_warning; // the listed holder's warning, once shown
 };

@@ -149,3 +149,32 @@ TEST(IdleTick, MinimisesEveryReservedTimeTicks)
     EXPECT_FALSE(OnIdleTick(display, 0, 0).minimise);
     EXPECT_FALSE(OnIdleTick(display, -3, 0).minimise);
 }
+
+// An open warning holds both the clear and the minimise; an open menu or dialog counts as
+// use, so the idle time starts again; counting resumes once nothing is open.
+TEST(IdleTick, AnOpenWarningKeepsTheCardAndAnOpenWindowCountsAsUse)
+{
+    DisplayState display;
+    ShowCard(display);
+    for (int tick = 1; tick <= 40; ++tick) {
+        const IdleTickResult result = OnIdleTick(display, 5, 1, IdleHold{true, true});
+        EXPECT_FALSE(result.cleared || result.minimise) << tick;
+    }
+    EXPECT_NE(display.m_record.name[0], '\0');
+
+    for (int tick = 1; tick <= 10; ++tick)
+        EXPECT_FALSE(OnIdleTick(display, 5, 0, IdleHold{true, false}).minimise) << tick;
+    std::vector<int> minimisedAt;
+    for (int tick = 1; tick <= 5; ++tick) {
+        if (OnIdleTick(display, 5, 0).minimise)
+            minimisedAt.push_back(tick);
+    }
+    EXPECT_EQ(minimisedAt, std::vector<int>{5});
+
+    int clearedAt = 0;
+    for (int tick = 1; tick <= 30 && clearedAt == 0; ++tick) {
+        if (OnIdleTick(display, 0, 1).cleared)
+            clearedAt = tick;
+    }
+    EXPECT_EQ(clearedAt, 21); // the held ticks did not count
+}

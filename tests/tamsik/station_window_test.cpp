@@ -12,6 +12,9 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -184,6 +187,68 @@ TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
     EXPECT_EQ(stateWhilePrinting, kReadStopped);
     EXPECT_EQ(ReadRunState().load(), kReadRunning);
     EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
+}
+
+// The listed holder's warning belongs to the window: the window's own modal loop lets it take
+// input and the window manager keeps it on top. While it is open the card stays shown
+// (ticks of 10 ms); once it is closed the timed clear runs again.
+class ListedHolderTest : public StationWindowTest {
+protected:
+    void OpenOnListedHolder()
+    {
+        WriteIniFile("blacklist.txt", "[BlackList]\n" + std::string(kDemoIdNumber) + "=2026-01-01 08:00:00 ; " +
+                                          GbkFromUtf8("公安协查") + "\n");
+        Open("[Display]\nClear=1\n", std::string("Card=") + kDemoCard + "\n", 10);
+        ASSERT_TRUE(WaitUntil([&] {
+            m_warning = m_window->findChild<QMessageBox*>();
+            return m_warning && m_warning->isVisible();
+        }));
+    }
+
+    QPointer<QMessageBox> m_warning;
+};
+
+TEST_F(ListedHolderTest, WarningIsTheWindowsOwnAndKeepsTheCardUntilClosed)
+{
+    OpenOnListedHolder();
+    EXPECT_EQ(m_warning->text(), QStringLiteral("此人已被列入黑名单。"));
+    EXPECT_EQ(m_warning->parentWidget(), m_window.get());
+    EXPECT_TRUE(m_warning->isWindow());
+    WaitUntil([] { return false; }, 400); // forty ticks, twice the clearing time
+    EXPECT_EQ(ShownName(), GbkFromUtf8("陈晓"));
+
+    m_warning->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(WaitUntil([&] { return ShownName().empty(); }, 1000));
+    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+}
+
+// 退出, 配置 and print each close an open warning and stop the worker without hanging.
+class LeavingWithWarningTest : public ListedHolderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LeavingWithWarningTest, ClosesTheWarning)
+{
+    SetPrintDialogHook([](QPrinter&, QWidget*) { return false; });
+    OpenOnListedHolder();
+    m_window->OnCommand(GetParam());
+    EXPECT_TRUE(WaitUntil([&] { return !m_warning || !m_warning->isVisible(); }, 1000));
+    m_window.reset();
+    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    SetPrintDialogHook({});
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingWithWarningTest, ::testing::Values(kIdTbExit, kIdTbConfig, kIdTbPrint));
+
+// With ReservedTime, an open menu of the window counts as use: no minimise under it.
+TEST_F(StationWindowTest, AnOpenMenuHoldsTheIdleMinimise)
+{
+    Open("[Display]\nReservedTime=2\n", "", 10);
+    std::unique_ptr<QMenu> menu(m_window->BuildContextMenu());
+    menu->popup(m_window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+    WaitUntil([] { return false; }, 200); // ten times the ReservedTime
+    EXPECT_FALSE(m_window->isMinimized());
+    menu->close();
+    EXPECT_TRUE(WaitUntil([&] { return m_window->isMinimized(); }, 1000));
 }
 
 TEST_F(StationWindowTest, LoadLastShowsTheLastReadCardAtStart)

@@ -1,0 +1,112 @@
+"""The blacklist manager in an operator's hands: the password gate with the empty password,
+a number added with a reason, found, deleted after the confirmation, blacklist.txt as
+expected after each step, and a bad number's message closed by a click.
+
+Controls are found by their places in the dialog template.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import station_folder as station  # noqa: E402
+import xdisplay  # noqa: E402
+from xdisplay import DisplayTestError, poll  # noqa: E402
+
+GATE_TITLE = "登录"
+GATE_TEMPLATE = (118, 86)
+GATE_OK = (49, 63, 56, 14)
+MANAGER_TITLE = "黑名单"
+MANAGER_TEMPLATE = (370, 267)
+NUMBER = (261, 28, 96, 14)
+ADD = (273, 115, 74, 20)
+FIND = (273, 149, 74, 20)
+DELETE = (273, 183, 74, 20)
+EXIT = (273, 217, 74, 20)
+BOX_TITLE = "BlackList"
+
+NEW_ID = station.DEMO_IDS["01-chen-xiao"]
+
+
+def blacklist_text(folder):
+    with open(os.path.join(folder, "blacklist.txt"), "rb") as listed:
+        return listed.read().decode("gbk")
+
+
+def listed_line(folder, number):
+    return next((line for line in blacklist_text(folder).splitlines() if line.startswith(number + "=")), None)
+
+
+def enter_number(display, manager, number):
+    display.click_dialog_units(manager, MANAGER_TEMPLATE, NUMBER)
+    display.key("ctrl+a", "BackSpace")
+    display.type_text(number)
+
+
+def wait_box(display, manager):
+    box = display.wait_window(BOX_TITLE, timeout=10)
+    poll("the message box above the manager", lambda: display.is_above(box, manager), 5)
+    return box
+
+
+def flow(display, folder, manager_process):
+    gate = display.wait_window(GATE_TITLE)
+    display.click_dialog_units(gate, GATE_TEMPLATE, GATE_OK)
+    manager = display.wait_window(MANAGER_TITLE)
+    display.wait_gone(GATE_TITLE)
+
+    # Added with the first offered reason.
+    enter_number(display, manager, NEW_ID)
+    display.click_dialog_units(manager, MANAGER_TEMPLATE, ADD)
+    line = poll("the number in blacklist.txt", lambda: listed_line(folder, NEW_ID), 10)
+    if ";" not in line or not line.split(";", 1)[1].strip():
+        raise DisplayTestError(f"the entry has no reason: {line!r}")
+
+    # Found: no message box answers a listed number.
+    enter_number(display, manager, NEW_ID)
+    display.click_dialog_units(manager, MANAGER_TEMPLATE, FIND)
+    if poll_box_briefly(display):
+        raise DisplayTestError("查询 of a listed number raised a message")
+
+    # Deleted after the confirmation, which Enter accepts; the demo entry stays.
+    display.click_dialog_units(manager, MANAGER_TEMPLATE, DELETE)
+    box = wait_box(display, manager)
+    display.wait_focus(box)
+    display.key("Return")
+    poll("the number gone from blacklist.txt", lambda: listed_line(folder, NEW_ID) is None, 10)
+    if listed_line(folder, station.LISTED_ID) is None:
+        raise DisplayTestError("the delete took the other entry too")
+
+    # A bad number shows its message; a click on its button closes it and nothing is added.
+    before = blacklist_text(folder)
+    enter_number(display, manager, "12345")
+    display.click_dialog_units(manager, MANAGER_TEMPLATE, ADD)
+    box = wait_box(display, manager)
+    buttons = xdisplay.find_bottom_buttons(display.window_image(box))
+    if len(buttons) != 1:
+        raise DisplayTestError(f"expected one button on the message, found {buttons}")
+    display.click_rect(box, buttons[0])
+    display.wait_gone(BOX_TITLE, timeout=5)
+    if blacklist_text(folder) != before:
+        raise DisplayTestError("a bad number changed blacklist.txt")
+
+    display.click_dialog_units(manager, MANAGER_TEMPLATE, EXIT)
+    poll("blacklist to end", lambda: manager_process.poll() is not None, 10)
+
+
+def poll_box_briefly(display):
+    try:
+        return display.wait_window(BOX_TITLE, timeout=1.5)
+    except DisplayTestError:
+        return None
+
+
+def main():
+    folder = station.prepare("blacklist")
+    with xdisplay.Display("blacklist") as display:
+        process = display.start([xdisplay.suite_program("blacklist")], cwd=folder)
+        flow(display, folder, process)
+
+
+if __name__ == "__main__":
+    xdisplay.run_test(main)

@@ -1,0 +1,160 @@
+"""The reader station in an operator's hands: from a folder without Vossa.ini through the
+configuration dialog into the reading window, a card read and archived, the listed holder's
+warning on top of the window with the card kept on screen, closed by a click, by Enter and by
+leaving the window, reading going on after each, and out through Enter and Esc.
+
+    station_flow.py            with openbox
+    station_flow.py --no-wm    no window manager: the warning still opens and closes by a click
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import station_folder as station  # noqa: E402
+import xdisplay  # noqa: E402
+from xdisplay import DisplayTestError, poll  # noqa: E402
+
+CONFIG_TITLE = "居民身份证阅读器配置"
+STATION_TITLE = "居民身份证阅读器"
+WARNING_TITLE = "Tamsik"
+
+# The configuration dialog's template, in dialog units: its size and two controls.
+CONFIG_TEMPLATE = (308, 195)
+AUTO_SAVE_BOX = (15, 124, 10, 10)
+START_BUTTON = (22, 172, 56, 16)
+
+# The station window's toolbar: six 39-pixel buttons along the bottom edge, from 289 pixels
+# left of the right edge; 配置 is the third.
+TOOLBAR_LEFT_FROM_RIGHT = 289
+TOOL_SIZE = 39
+CONFIG_TOOL = 2
+
+TIMED_CLEAR_SECONDS = 20
+
+
+def read_card(display, folder, card, timeout=15):
+    """Lays the card on the reader and waits until its read is archived."""
+    id_number = station.DEMO_IDS[card]
+    before = station.archived_count(folder, id_number)
+    station.lay_card(folder, card)
+    poll(f"{card} archived", lambda: station.archived_count(folder, id_number) > before, timeout)
+
+
+def raise_warning(display, folder, station_window, card="03-ouyang-mingyue"):
+    """Lays the listed card on the reader; returns the warning window once it stands on top."""
+    station.lay_card(folder, "")
+    time.sleep(0.7)  # one poll: the reader sees the card taken off before it is laid on again
+    station.lay_card(folder, card)
+    warning = display.wait_window(WARNING_TITLE, timeout=15)
+    poll("the warning above the station window", lambda: display.is_above(warning, station_window), 5)
+    return warning
+
+
+def warning_button(display, warning):
+    buttons = xdisplay.find_bottom_buttons(display.window_image(warning))
+    if len(buttons) != 1:
+        raise DisplayTestError(f"expected one button on the warning, found {buttons}")
+    return buttons[0]
+
+
+def click_config_tool(display, station_window):
+    _, _, width, height = display.geometry(station_window)
+    x = width - TOOLBAR_LEFT_FROM_RIGHT + CONFIG_TOOL * TOOL_SIZE + TOOL_SIZE // 2
+    y = height - TOOL_SIZE // 2 - 1
+    display.click(station_window, x, y)
+
+
+def start_from_config(display, folder):
+    """Ticks 自动保存 in the configuration dialog and presses 开始验卡 with the pointer."""
+    config = display.wait_window(CONFIG_TITLE)
+    display.click_dialog_units(config, CONFIG_TEMPLATE, AUTO_SAVE_BOX)
+    display.click_dialog_units(config, CONFIG_TEMPLATE, START_BUTTON)
+    station_window = display.wait_window(STATION_TITLE)
+    display.wait_gone(CONFIG_TITLE)
+    with open(os.path.join(folder, "Vossa.ini"), "rb") as settings:
+        if b"AutoSave=1" not in settings.read():
+            raise DisplayTestError("自动保存 was not saved on 开始验卡")
+    return station_window
+
+
+def card_stays_shown(display, station_window, warning):
+    """The station window shows the same picture outside the warning past the timed clear."""
+    time.sleep(1.0)  # the read's repaint lands
+    before = display.window_image(station_window)
+    sx, sy, _, _ = display.geometry(station_window)
+    wx, wy, ww, wh = display.geometry(warning)
+    covered = (wx - sx - 20, wy - sy - 40, ww + 40, wh + 60)  # the box with its frame and shadow
+    time.sleep(TIMED_CLEAR_SECONDS + 3)
+    after = display.window_image(station_window)
+    changed = before.count_differing(after, exclude=covered)
+    if changed > 50:
+        display.save_screenshot("card-cleared")
+        raise DisplayTestError(f"the card changed behind the open warning ({changed} pixels)")
+
+
+def flow_with_window_manager(display, folder, tamsik):
+    station_window = start_from_config(display, folder)
+    read_card(display, folder, "01-chen-xiao")
+
+    # The warning stands on top, the card stays shown while it is open, a click closes it.
+    warning = raise_warning(display, folder, station_window)
+    card_stays_shown(display, station_window, warning)
+    display.click_rect(warning, warning_button(display, warning))
+    display.wait_gone(WARNING_TITLE, timeout=5)
+    read_card(display, folder, "02-lin-yuqing", timeout=8)
+
+    # The next listed read warns again; Enter closes it.
+    warning = raise_warning(display, folder, station_window)
+    display.wait_focus(warning)
+    display.key("Return")
+    display.wait_gone(WARNING_TITLE, timeout=5)
+    read_card(display, folder, "04-lan", timeout=8)
+
+    # Leaving the window by 配置 while the warning is open closes it.
+    raise_warning(display, folder, station_window)
+    click_config_tool(display, station_window)
+    config = display.wait_window(CONFIG_TITLE)
+    display.wait_gone(WARNING_TITLE, timeout=5)
+    display.wait_gone(STATION_TITLE, timeout=5)
+
+    # Enter starts reading again, Enter in the reading window comes back, Esc ends the program.
+    display.wait_focus(config)
+    display.key("Return")
+    station_window = display.wait_window(STATION_TITLE)
+    display.wait_focus(station_window)
+    display.key("Return")
+    config = display.wait_window(CONFIG_TITLE)
+    display.wait_focus(config)
+    display.key("Escape")
+    poll("tamsik to end", lambda: tamsik.poll() is not None, 10)
+    if tamsik.returncode != 0:
+        raise DisplayTestError(f"tamsik ended with {tamsik.returncode}")
+
+
+def flow_without_window_manager(display, folder, tamsik):
+    station_window = start_from_config(display, folder)
+    warning = raise_warning(display, folder, station_window)
+    display.click_rect(warning, warning_button(display, warning))
+    display.wait_gone(WARNING_TITLE, timeout=5)
+    read_card(display, folder, "02-lin-yuqing", timeout=8)
+    # Esc leaves while the next warning is open.
+    raise_warning(display, folder, station_window)
+    display.click(station_window, 40, 40)
+    display.key("Escape")
+    poll("tamsik to end", lambda: tamsik.poll() is not None, 10)
+
+
+def main():
+    no_wm = "--no-wm" in sys.argv
+    name = "station-no-wm" if no_wm else "station"
+    folder = station.prepare(name)
+    size = (800, 600) if no_wm else (1366, 768)
+    with xdisplay.Display(name, *size, window_manager=not no_wm) as display:
+        tamsik = display.start([xdisplay.suite_program("tamsik")], cwd=folder)
+        (flow_without_window_manager if no_wm else flow_with_window_manager)(display, folder, tamsik)
+
+
+if __name__ == "__main__":
+    xdisplay.run_test(main)
