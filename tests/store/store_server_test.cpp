@@ -13,6 +13,7 @@
 #include "store_schema.h"
 #include "temp_dir.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -205,4 +206,28 @@ TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
     const auto rows = LoadStoreReads(*connection, all, 0, 40);
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_STREQ((*rows)[0].record.latestAddress, GbkFromUtf8("新地址1号").c_str());
+}
+
+TEST_F(StoreServer, ImportCommandLoadsTheFolderItIsGivenAndNeverPrintsThePassword)
+{
+    TempDir folder;
+    WriteStationSettings(folder.path().string(), "[Save]\nSavePath=" + folder.dir() + "bmp\n[Store]\nConnection=" +
+                                                     server.connection() + " password=s3cret\nStation=Import\n");
+    CreateOneDirectory(folder.dir() + "bmp");
+    WriteFileAtomic(folder.dir() + "blacklist.txt", "[BlackList]\r\n" + PersonIdNumber(4) + "=2026-01-01 10:00:00 ; a\r\n");
+
+    QProcess command;
+    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(folder.path().string())});
+    ASSERT_TRUE(command.waitForFinished(30000));
+    const QByteArray output = command.readAllStandardOutput() + command.readAllStandardError();
+    EXPECT_EQ(command.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("s3cret"));
+    EXPECT_EQ(FindServerBlacklistEntry(*connection, PersonIdNumber(4)), true);
+
+    // A folder without a store, and a server that is not there: a message, a failure, no password.
+    WriteStationSettings(folder.path().string(), "[Store]\nConnection=host=/nonexistent password=s3cret\n");
+    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(folder.path().string())});
+    ASSERT_TRUE(command.waitForFinished(30000));
+    EXPECT_NE(command.exitCode(), 0);
+    EXPECT_FALSE((command.readAllStandardOutput() + command.readAllStandardError()).contains("s3cret"));
 }
