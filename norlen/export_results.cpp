@@ -1,7 +1,7 @@
 // The export flow: one walk over the archive, one sheet row per match.
 #include "export_results.h"
 
-SheetSaveResult ExportResults(RecordQuery& query, const std::string& gbkPath)
+SheetSaveResult ExportResults(ResultSource& query, const std::string& gbkPath)
 {
     CControlExcelDoc sheet;
     sheet.StartSheet();

@@ -9,4 +9,4 @@
 
 // Writes the workbook to the chosen GBK path. Before any query the sheet holds the title
 // and headings only. The window shows a failure's message.
-SheetSaveResult ExportResults(RecordQuery& query, const std::string& gbkPath);
+SheetSaveResult ExportResults(ResultSource& query, const std::string& gbkPath);

@@ -4,8 +4,8 @@
 
 #include "files.h"
 #include "gbk.h"
-#include "id_check.h"
 #include "profile.h"
+#include "query_criteria.h"
 #include "query_texts.h"
 #include "settings.h"
 
@@ -22,9 +22,6 @@ const char* const kCounterKey = "counter";
 const char* const kInfoKey = "Info";
 const char* const kTimeStampKey = "TimeStamp";
 const char* const kAddressKey = "Address";
-
-// The longest name filter the stored buffer holds; no decoded name is longer than 30 bytes.
-constexpr size_t kMaxNameFilterBytes = 31;
 
 // The first three bytes of the decoded sex (two GBK bytes and the terminator) decide.
 bool SexIs(const char* sex, const std::string& gbkWanted)
@@ -99,31 +96,23 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
     return QueryOutcome::Results;
 }
 
+// A rejected query has still stored what the check got to: the name, the ID number
+// cleared, and the keys of a reversed window.
 bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
 {
-    const std::string name = NameFilterFromTyped(criteria.name);
+    const CheckedCriteria checked = CheckQueryCriteria(criteria);
     std::memset(m_szNameFilter, 0, sizeof m_szNameFilter);
     std::memset(m_szIdFilter, 0, sizeof m_szIdFilter);
-    if (name.size() > kMaxNameFilterBytes) {
-        m_view.ShowInformation(GbkFromUtf8("姓名长度无效"));
-        return false;
+    CopyGbk(m_szNameFilter, sizeof m_szNameFilter, checked.name);
+    CopyGbk(m_szIdFilter, sizeof m_szIdFilter, checked.idNumber);
+    if (!checked.startKey.empty()) {
+        CopyGbk(m_szStartKey, sizeof m_szStartKey, checked.startKey);
+        CopyGbk(m_szEndKey, sizeof m_szEndKey, checked.endKey);
     }
-    CopyGbk(m_szNameFilter, sizeof m_szNameFilter, name);
-
-    const IdCheckResult id = CheckIdNumberFilter(criteria.idNumber);
-    if (!id.accepted()) {
-        m_view.ShowInformation(id.message);
-        return false;
-    }
-    CopyGbk(m_szIdFilter, sizeof m_szIdFilter, id.number);
-
-    CopyGbk(m_szStartKey, sizeof m_szStartKey, TimeKey(criteria.start));
-    CopyGbk(m_szEndKey, sizeof m_szEndKey, TimeKey(criteria.end));
-    if (std::strcmp(m_szEndKey, m_szStartKey) < 0) {
-        m_view.ShowInformation(GbkFromUtf8("时间范围错误"));
-        return false;
-    }
-    return true;
+    if (checked.message.empty())
+        return true;
+    m_view.ShowInformation(checked.message);
+    return false;
 }
 
 int RecordQuery::CountMatches(const ProfileSnapshot& archive)
