@@ -2,13 +2,26 @@
 #include "archived_read.h"
 
 #include "archive.h"
+#include "archive_scan.h"
 #include "gbk.h"
-#include "profile.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 constexpr size_t kMaxPath = 260; // terminator included
+}
+
+std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter)
+{
+    // Slots from the counter down were written in this round of the ring, those above it
+    // in the round before; a counter beyond every slot gives the plain descending order.
+    std::sort(numbers.begin(), numbers.end(), [counter](int a, int b) {
+        const bool aThisRound = static_cast<uint32_t>(a) <= counter;
+        const bool bThisRound = static_cast<uint32_t>(b) <= counter;
+        return aThisRound != bThisRound ? aThisRound : a > b;
+    });
+    return numbers;
 }
 
 ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
@@ -19,17 +32,16 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
         result.status = ArchivedRead::Status::PathTooLong;
         return result;
     }
-    // One parse of the file serves every slot; the archive may hold many thousands.
-    const ProfileSnapshot archive = ProfileSnapshot::Load(index.c_str());
-    const auto counter = static_cast<int32_t>(archive.GetInt("Summary", "counter", 0));
-    for (int slot = 1; slot <= counter; ++slot) {
-        const std::string slotName = ArchiveSlotName(slot);
-        uint8_t message[kBaseMessageSize] = {};
-        archive.GetStruct(slotName.c_str(), "Info", message, kBaseMessageSize);
-        // Only the number is converted for each slot; the whole card only for the match.
-        if (IdNumberFromBaseMessage(message) != number)
+    // One read of the file serves every slot; the archive may hold many thousands, and a
+    // damaged counter bounds nothing, so the walk visits only the slots the file has.
+    const ArchiveScan archive = ArchiveScan::Load(index.c_str());
+    for (const int slot : SlotsNewestFirst(archive.Slots(), archive.Counter())) {
+        uint8_t message[kBaseMessageSize];
+        // Only the number is compared for each slot; the whole card is decoded for the match.
+        if (!archive.ReadInfo(slot, message) || !IdNumberIs(message, number))
             continue;
         DecodeBaseMessage(result.record, message);
+        const std::string slotName = ArchiveSlotName(slot);
         const std::string photo = ArchivePhotoPath(savePath, result.record.idNumber, slotName);
         CopyGbk(result.record.photoPath, sizeof result.record.photoPath, photo);
         result.status = ArchivedRead::Status::Found;

@@ -4,7 +4,9 @@
 
 #include "identity_record.h"
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 struct ArchivedRead {
     enum class Status {
@@ -16,7 +18,12 @@ struct ArchivedRead {
     IdentityRecord record{};
 };
 
-// The read with the lowest slot number among slots 1 to the archive's counter whose ID
-// number equals the number byte for byte. The photo path is left empty when the number is
-// not 17 digits and a digit or X, so no number can name a file outside the save folder.
+// The most recent read whose ID number equals the number byte for byte, among every slot
+// the archive holds: after the ring has wrapped, the slots above the counter hold the
+// older reads. A slot whose card text cannot be read holds no read. The photo path is
+// left empty when the number is not 17 digits and a digit or X, so no number can name a
+// file outside the save folder.
 ArchivedRead FindArchivedRead(std::string_view savePath, const char* number);
+
+// The slot numbers in the order of their reads, most recent first, for the archive's counter.
+std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter);

@@ -8,6 +8,7 @@
 #include "dialog_units.h"
 #include "gbk.h"
 #include "gbk_limit_validator.h"
+#include "half_width_delegate.h"
 #include "id_check.h"
 #include "manager_blacklist.h"
 #include "msgbox.h"
@@ -66,6 +67,7 @@ void CBlackListDlg::buildControls()
     m_listEntries = new QListWidget(this);
     m_listEntries->setSortingEnabled(true);
     m_listEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_listEntries->setItemDelegate(new HalfWidthDelegate(m_listEntries));
     PlaceControl(m_listEntries, kIdBlacklistList, 3, 2, 239, 261, units);
 
     m_editNumber = new QLineEdit(this);

@@ -2,6 +2,7 @@
 // where it finds "blacklist.txt", "Config.dat" and "Vossa.ini".
 #include "blacklist_app.h"
 #include "fonts.h"
+#include "qt_translations.h"
 
 #include <QApplication>
 
@@ -11,5 +12,6 @@ int main(int argc, char* argv[])
     // The title of the manager's message boxes.
     QApplication::setApplicationName(QStringLiteral("BlackList"));
     InstallFontSubstitutions();
+    LoadQtTranslations();
     return CBlackListApp().InitInstance();
 }

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 
 namespace {
 
@@ -83,10 +82,10 @@ void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const Identi
     m_rows.push_back(std::move(row));
 }
 
-SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::string& gbkPath)
+SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::filesystem::path& path)
 {
     const auto failure = [&](const char* reason) {
-        return SheetSaveResult{false, GbkFromUtf8("无法保存文件 ") + gbkPath + " (" + reason + ")"};
+        return SheetSaveResult{false, GbkFromUtf8("无法保存文件 " + path.string() + " (" + reason + ")")};
     };
     // The workbook is written into a private scratch file first, then its bytes replace
     // the chosen file in one atomic step.
@@ -97,14 +96,13 @@ SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::string& gbkPath)
     close(fd);
 
     const auto written = static_cast<lxw_error>(WriteWorkbook(scratch));
-    const std::optional<std::string> bytes =
-        written == LXW_NO_ERROR ? ReadFileBytes(GbkFromUtf8(scratch)) : std::nullopt;
+    const FileContents workbook = written == LXW_NO_ERROR ? ReadWholeFileNative(scratch) : FileContents{};
     unlink(scratch.c_str());
     if (written != LXW_NO_ERROR)
         return failure(lxw_strerror(written));
-    if (!bytes)
+    if (workbook.state != FileContents::State::Read)
         return failure(std::strerror(errno));
-    if (!WriteFileAtomic(gbkPath, *bytes))
+    if (!WriteFileAtomicNative(path, workbook.bytes))
         return failure(std::strerror(errno));
     return {true, {}};
 }

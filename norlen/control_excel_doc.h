@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,9 @@ public:
     // Writes row n (from 3) from the time stamp text and the record (GBK texts).
     void WriteRow(int n, const std::string& timeText, const IdentityRecord& record);
 
-    // Writes the workbook under the chosen GBK path, replacing a file there atomically;
-    // on failure the chosen file is left as it was.
-    SheetSaveResult SaveAndQuit(const std::string& gbkPath);
+    // Writes the workbook under the chosen path (exactly as the file dialog gave it),
+    // replacing a file there atomically; on failure the chosen file is left as it was.
+    SheetSaveResult SaveAndQuit(const std::filesystem::path& path);
 
     // The current width of a column (0 = A).
     uint16_t ColumnWidth(int column) const;

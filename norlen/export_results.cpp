@@ -1,7 +1,7 @@
 // The export flow: one walk over the archive, one sheet row per match.
 #include "export_results.h"
 
-SheetSaveResult ExportResults(ResultSource& query, const std::string& gbkPath)
+SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path)
 {
     CControlExcelDoc sheet;
     sheet.StartSheet();
@@ -10,5 +10,5 @@ SheetSaveResult ExportResults(ResultSource& query, const std::string& gbkPath)
         sheet.WriteRow(n, timeText, record);
         ++n;
     });
-    return sheet.SaveAndQuit(gbkPath);
+    return sheet.SaveAndQuit(path);
 }

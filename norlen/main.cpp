@@ -2,6 +2,7 @@
 // it finds "Config.dat", "Vossa.ini" and "blacklist.txt"; the archive is in the save folder.
 #include "fonts.h"
 #include "norlen_app.h"
+#include "qt_translations.h"
 
 #include <QApplication>
 
@@ -11,5 +12,6 @@ int main(int argc, char* argv[])
     // The title of the viewer's message boxes.
     QApplication::setApplicationName(QStringLiteral("Norlen"));
     InstallFontSubstitutions();
+    LoadQtTranslations();
     return CNorlenApp().InitInstance();
 }

@@ -10,6 +10,7 @@
 #include "files.h"
 #include "gbk.h"
 #include "gbk_limit_validator.h"
+#include "half_width_delegate.h"
 #include "month_tree.h"
 #include "msgbox.h"
 #include "page_arrows.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -180,6 +182,7 @@ void CNorlenDlg::buildResultColumns()
     m_listResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listResults->setShowGrid(true);
     m_listResults->setWordWrap(false);
+    m_listResults->setItemDelegate(new HalfWidthDelegate(m_listResults));
     m_listResults->verticalHeader()->hide();
     m_listResults->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     QHeaderView* header = m_listResults->horizontalHeader();
@@ -382,7 +385,8 @@ void CNorlenDlg::onExportClicked()
     const QString path = ChooseExportPath();
     if (path.isEmpty())
         return;
-    const SheetSaveResult saved = ExportResults(*m_query, GbkFromQString(path));
+    // The name as chosen, not passed through GBK: "naïve.xlsx" must not become "na?ve.xlsx".
+    const SheetSaveResult saved = ExportResults(*m_query, QFile::encodeName(path).toStdString());
     if (!saved.ok)
         ShowMessageBox(this, QStringFromGbk(saved.message), QCoreApplication::applicationName(), MsgIcon::Error);
 }

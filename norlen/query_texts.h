@@ -13,6 +13,11 @@ constexpr int kRowsPerPage = 40;
 // byte order is time order. Day of week and milliseconds take no part.
 std::string TimeKey(const SystemTime& time);
 
+// Whether the time's key lies between the two keys, both ends included, as the keys
+// compare byte by byte. Keys of fourteen digits compare as numbers, so the usual case
+// builds no text.
+bool TimeKeyWithin(const SystemTime& time, const char* startKey, const char* endKey);
+
 // "YYYY-MM-DD hh:mm:ss", the time stamp shown in a row and written to the sheet.
 std::string TimeStampText(const SystemTime& time);
 

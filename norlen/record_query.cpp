@@ -1,10 +1,10 @@
 // The query engine: criteria, the counting pass, page fills and page turns over the
-// archive's sections, each walk on one parse of the file.
+// archive's sections, each walk on one read of the file.
 #include "record_query.h"
 
+#include "archive_scan.h"
 #include "files.h"
 #include "gbk.h"
-#include "profile.h"
 #include "query_criteria.h"
 #include "query_texts.h"
 #include "settings.h"
@@ -15,22 +15,6 @@
 #include <cstring>
 #include <filesystem>
 
-namespace {
-
-const char* const kSummarySection = "Summary";
-const char* const kCounterKey = "counter";
-const char* const kInfoKey = "Info";
-const char* const kTimeStampKey = "TimeStamp";
-const char* const kAddressKey = "Address";
-
-// The first three bytes of the decoded sex (two GBK bytes and the terminator) decide.
-bool SexIs(const char* sex, const std::string& gbkWanted)
-{
-    return std::memcmp(sex, gbkWanted.c_str(), 3) == 0;
-}
-
-} // namespace
-
 std::string LocateArchive(const char* gbkSavePath)
 {
     std::string folder;
@@ -38,9 +22,11 @@ std::string LocateArchive(const char* gbkSavePath)
     std::error_code ec;
     if (!saveFolder.empty() && std::filesystem::is_directory(saveFolder, ec) &&
         access(saveFolder.c_str(), X_OK) == 0) {
+        // The folder's full name when GBK can hold it; otherwise the setting as it is,
+        // which names the same folder, rather than a look-alike with "?" in it.
         const std::filesystem::path resolved = std::filesystem::canonical(saveFolder, ec);
         if (!ec)
-            folder = GbkFromUtf8(resolved.string());
+            folder = GbkFromUtf8Exact(resolved.string()).value_or(gbkSavePath);
     }
     if (folder.empty())
         folder = CurrentDirGbk();
@@ -64,15 +50,19 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
     m_view.ClearRows();
 
     if (!StoreCriteria(criteria)) {
+        // Nothing is left of the previous query: no totals above the empty list, and no
+        // archive for an export to walk with half-stored criteria.
+        m_view.SetTotalsText(std::string());
         m_view.SetPagerEnabled(false);
+        m_archivePath.clear();
         return QueryOutcome::Rejected;
     }
 
     m_archivePath = LocateArchive(GetSavePath());
-    // One parse serves the counter, the counting pass and the first page, so the count
+    // One read serves the counter, the counting pass and the first page, so the count
     // and page 1 describe the same state of the file.
-    const ProfileSnapshot archive = ProfileSnapshot::Load(m_archivePath.c_str());
-    if (archive.GetInt(kSummarySection, kCounterKey, 0) == 0) {
+    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
+    if (archive.Counter() == 0) {
         m_view.ShowInformation(GbkFromUtf8("数据库中没有记录"));
         m_view.SetTotalsText(TotalsText(0, 1, 0));
         m_view.SetPagerEnabled(false);
@@ -96,8 +86,6 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
     return QueryOutcome::Results;
 }
 
-// A rejected query has still stored what the check got to: the name, the ID number
-// cleared, and the keys of a reversed window.
 bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
 {
     const CheckedCriteria checked = CheckQueryCriteria(criteria);
@@ -115,12 +103,12 @@ bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
     return false;
 }
 
-int RecordQuery::CountMatches(const ProfileSnapshot& archive)
+int RecordQuery::CountMatches(const ArchiveScan& archive)
 {
     int count = 0;
     const int maxCount = GetMaxCount();
     for (int n = 1; n <= maxCount; ++n) {
-        if (!ReadArchiveSection(archive, n, false))
+        if (!ReadArchiveSection(archive, n))
             break;
         if (MatchesCriteria(archive, true))
             ++count;
@@ -128,17 +116,17 @@ int RecordQuery::CountMatches(const ProfileSnapshot& archive)
     return count;
 }
 
-void RecordQuery::FillFirstPage(const ProfileSnapshot& archive)
+void RecordQuery::FillFirstPage(const ArchiveScan& archive)
 {
     // Bounded by the first empty section and the 40 rows only, not by MaxCount.
     m_nCursor = 0;
     m_nRowsOnPage = 0;
     while (m_nRowsOnPage < kRowsPerPage) {
         ++m_nCursor;
-        if (!ReadArchiveSection(archive, m_nCursor, true))
+        if (!ReadArchiveSection(archive, m_nCursor))
             break;
         if (MatchesCriteria(archive, true))
-            AppendCurrentRow();
+            AppendCurrentRow(archive);
     }
 }
 
@@ -146,7 +134,7 @@ bool RecordQuery::ShowNextPage()
 {
     if (m_nPage >= m_nPageCount)
         return false;
-    const ProfileSnapshot archive = ProfileSnapshot::Load(m_archivePath.c_str());
+    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
     ++m_nPage;
     m_view.ClearRows();
     m_nRowsOnPage = 0;
@@ -154,12 +142,12 @@ bool RecordQuery::ShowNextPage()
     m_nCursor = m_nPageLast;
     while (m_nRowsOnPage < kRowsPerPage) {
         ++m_nCursor;
-        if (!ReadArchiveSection(archive, m_nCursor, true)) {
+        if (!ReadArchiveSection(archive, m_nCursor)) {
             --m_nCursor;
             break;
         }
         if (MatchesCriteria(archive, false))
-            AppendCurrentRow();
+            AppendCurrentRow(archive);
     }
     m_nPageLast = m_nCursor;
     ShowTotals();
@@ -170,7 +158,7 @@ bool RecordQuery::ShowPreviousPage()
 {
     if (m_nPage <= 1)
         return false;
-    const ProfileSnapshot archive = ProfileSnapshot::Load(m_archivePath.c_str());
+    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
     --m_nPage;
     m_view.ClearRows();
     m_nRowsOnPage = 0;
@@ -181,10 +169,10 @@ bool RecordQuery::ShowPreviousPage()
     int slotsUsed = 0;
     while (slotsUsed < kRowsPerPage) {
         --m_nCursor;
-        if (!ReadArchiveSection(archive, m_nCursor, true)) {
+        if (!ReadArchiveSection(archive, m_nCursor)) {
             ++slotsUsed;
         } else if (MatchesCriteria(archive, false)) {
-            AppendCurrentRow();
+            AppendCurrentRow(archive);
             ++slotsUsed;
         }
     }
@@ -198,35 +186,38 @@ void RecordQuery::VisitExportMatches(
 {
     if (m_archivePath.empty())
         return;
-    const ProfileSnapshot archive = ProfileSnapshot::Load(m_archivePath.c_str());
+    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
     const int maxCount = GetMaxCount();
     for (int n = 1; n <= maxCount; ++n) {
-        if (!ReadArchiveSection(archive, n, true))
+        if (!ReadArchiveSection(archive, n))
             break;
-        if (MatchesCriteria(archive, true))
+        // The sex filter the query stored, as page turns use it: boxes changed since
+        // then change neither this export nor later pages.
+        if (MatchesCriteria(archive, false)) {
+            DecodeCurrentRecord(archive);
             visit(TimeStampText(m_timeStamp), m_record);
+        }
     }
 }
 
-bool RecordQuery::ReadArchiveSection(const ProfileSnapshot& archive, int n, bool withAddress)
+bool RecordQuery::ReadArchiveSection(const ArchiveScan& archive, int n)
 {
-    std::snprintf(m_szSection, sizeof m_szSection, "%05d", n);
+    m_nSection = n;
     // A missing or damaged value leaves the block zero: it decodes to an empty name.
-    if (!archive.GetStruct(m_szSection, kInfoKey, m_baseMessage, sizeof m_baseMessage))
+    if (!archive.ReadInfo(n, m_baseMessage))
         std::memset(m_baseMessage, 0, sizeof m_baseMessage);
-    DecodeBaseMessage(m_record, m_baseMessage);
-    if (m_record.name[0] == '\0')
-        return false;
-    if (withAddress)
-        archive.GetString(m_szSection, kAddressKey, "", m_record.latestAddress, sizeof m_record.latestAddress);
-    return true;
+    return !HasEmptyName(m_baseMessage);
 }
 
-bool RecordQuery::MatchesCriteria(const ProfileSnapshot& archive, bool readSexBoxes)
+bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
 {
-    if (m_szNameFilter[0] != '\0' && std::strcmp(m_record.name, m_szNameFilter) != 0)
-        return false;
-    if (m_szIdFilter[0] != '\0' && std::strcmp(m_record.idNumber, m_szIdFilter) != 0)
+    if (m_szNameFilter[0] != '\0') {
+        char name[sizeof m_record.name];
+        DecodeName(name, m_baseMessage);
+        if (std::strcmp(name, m_szNameFilter) != 0)
+            return false;
+    }
+    if (m_szIdFilter[0] != '\0' && !IdNumberIs(m_baseMessage, m_szIdFilter))
         return false;
 
     if (readSexBoxes) {
@@ -237,23 +228,28 @@ bool RecordQuery::MatchesCriteria(const ProfileSnapshot& archive, bool readSexBo
         else if (femaleBox && !maleBox)
             m_nSexFilter = 2;
     }
-    static const std::string male = GbkFromUtf8("男");
-    static const std::string female = GbkFromUtf8("女");
-    if (m_nSexFilter == 1 && !SexIs(m_record.sex, male))
+    if (m_nSexFilter == 1 && !IsMaleHolder(m_baseMessage))
         return false;
-    if (m_nSexFilter == 2 && !SexIs(m_record.sex, female))
+    if (m_nSexFilter == 2 && IsMaleHolder(m_baseMessage))
         return false;
 
     // A section without a readable time stamp counts as time zero rather than keeping the
     // time of the section visited before it.
-    if (!archive.GetStruct(m_szSection, kTimeStampKey, &m_timeStamp, sizeof m_timeStamp))
+    if (!archive.ReadTimeStamp(m_nSection, m_timeStamp))
         m_timeStamp = SystemTime{};
-    const std::string key = TimeKey(m_timeStamp);
-    return std::strcmp(m_szStartKey, key.c_str()) <= 0 && std::strcmp(key.c_str(), m_szEndKey) <= 0;
+    return TimeKeyWithin(m_timeStamp, m_szStartKey, m_szEndKey);
 }
 
-void RecordQuery::AppendCurrentRow()
+void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 {
+    DecodeBaseMessage(m_record, m_baseMessage);
+    archive.ReadAddress(m_nSection, m_record.latestAddress, sizeof m_record.latestAddress);
+    std::snprintf(m_szSection, sizeof m_szSection, "%05d", m_nSection);
+}
+
+void RecordQuery::AppendCurrentRow(const ArchiveScan& archive)
+{
+    DecodeCurrentRecord(archive);
     const ResultRow row = {TimeStampText(m_timeStamp), m_record.name,      m_record.sex,
                            m_record.idNumber,          m_record.nation,    m_record.birthDate,
                            m_record.issuer,            m_record.validPeriod, m_record.address,

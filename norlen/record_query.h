@@ -1,8 +1,9 @@
 // The record viewer's query engine: takes the criteria from the window, checks and keeps
 // them, counts the matching records of the archive "persons.txt" and shows them forty to
-// a page, forwards and backwards. Every walk reads the archive afresh, parsed once per
-// operation; nothing is cached between operations, since the reader station may add
-// records at any time.
+// a page, forwards and backwards. Every walk reads the archive afresh, laid out by slot
+// once per operation; nothing is cached between operations, since the reader station may
+// add records at any time. A walk looks at each card text only as far as the criteria
+// need, and decodes whole only the records it shows.
 #pragma once
 
 #include "identity_record.h"
@@ -13,7 +14,7 @@
 #include <functional>
 #include <string>
 
-class ProfileSnapshot;
+class ArchiveScan;
 
 // The full path of persons.txt in the save folder; when the folder cannot be entered the
 // archive is looked for in the current directory instead.
@@ -24,8 +25,8 @@ public:
     explicit RecordQuery(QueryView& view);
 
     // Checks and stores the criteria, locates the archive, counts and shows page 1, and
-    // sets the totals line and the pager for the outcome. The window resets its sort
-    // state before and sorts page 1 after.
+    // sets the totals line and the pager for the outcome (a rejected query clears the
+    // totals line). The window resets its sort state before and sorts page 1 after.
     QueryOutcome RunQuery(const QueryCriteria& criteria) override;
 
     // Page turns; each answers false (and does nothing) at the last or first page. After
@@ -33,20 +34,12 @@ public:
     bool ShowNextPage() override;
     bool ShowPreviousPage() override;
 
-    // The export's walk: the counting pass with the stored criteria and the sex boxes as
-    // they stand now, handing each match (time stamp text and record, latest address
-    // included) to visit in archive order. Before any query it visits nothing.
+    // The export's walk: the counting pass with the criteria of the last query (its sex
+    // filter included, whatever the boxes say now), handing each match (time stamp text
+    // and record, latest address included) to visit in archive order. Before any query,
+    // or after a rejected one, it visits nothing.
     void VisitExportMatches(const std::function<void(const std::string& timeText,
                                                      const IdentityRecord& record)>& visit) override;
-
-    // Reads section n of the archive into the work buffers; false when the section is
-    // empty (no decoded name), which ends every forward walk.
-    bool ReadArchiveSection(const ProfileSnapshot& archive, int n, bool withAddress);
-
-    // The match test on the work buffers: name, ID number, sex, then the time window with
-    // the section's time stamp read from the archive. With readSexBoxes the boxes are asked
-    // and a single checked box sets the stored sex filter; otherwise the stored one is used.
-    bool MatchesCriteria(const ProfileSnapshot& archive, bool readSexBoxes);
 
     int Total() const override { return m_nTotal; }
     int Page() const override { return m_nPage; }
@@ -54,10 +47,22 @@ public:
     int SexFilter() const { return m_nSexFilter; }
 
 private:
+    // Reads section n's card text into the work buffer; false when the section is empty
+    // (no decoded name), which ends every forward walk.
+    bool ReadArchiveSection(const ArchiveScan& archive, int n);
+
+    // The match test on the work buffer: name, ID number, sex, then the time window with
+    // the section's time stamp read from the archive. With readSexBoxes the boxes are asked
+    // and a single checked box sets the stored sex filter; otherwise the stored one is used.
+    bool MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes);
+
+    // Decodes the section read last into the record, latest address included.
+    void DecodeCurrentRecord(const ArchiveScan& archive);
+
     bool StoreCriteria(const QueryCriteria& criteria);
-    int CountMatches(const ProfileSnapshot& archive);
-    void FillFirstPage(const ProfileSnapshot& archive);
-    void AppendCurrentRow();
+    int CountMatches(const ArchiveScan& archive);
+    void FillFirstPage(const ArchiveScan& archive);
+    void AppendCurrentRow(const ArchiveScan& archive);
     void ShowTotals();
 
     QueryView& m_view;
@@ -80,5 +85,6 @@ private:
     uint8_t m_baseMessage[kBaseMessageSize] = {};
     IdentityRecord m_record{};
     SystemTime m_timeStamp{};
+    int m_nSection = 0;
     char m_szSection[12] = {};
 };

@@ -28,6 +28,7 @@ void StoreRecordQuery::Unreachable()
 {
     m_connection.reset();
     m_view.ShowInformation(GbkFromUtf8("无法连接数据库服务器"));
+    m_view.SetTotalsText(std::string());
     m_view.SetPagerEnabled(false);
 }
 
@@ -50,6 +51,7 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
     const CheckedCriteria checked = CheckQueryCriteria(criteria);
     if (!checked.message.empty()) {
         m_view.ShowInformation(checked.message);
+        m_view.SetTotalsText(std::string());
         m_view.SetPagerEnabled(false);
         return QueryOutcome::Rejected;
     }
@@ -109,11 +111,9 @@ bool StoreRecordQuery::ShowPreviousPage() { return m_nPage > 1 && ShowPage(m_nPa
 void StoreRecordQuery::VisitExportMatches(
     const std::function<void(const std::string& timeText, const IdentityRecord& record)>& visit)
 {
+    // The last query's criteria, its sex filter included, whatever the boxes say now.
     if (!m_criteria)
         return;
-    const int sex = SexFromBoxes();
-    if (sex != 0)
-        m_criteria->sex = sex;
     PgConnection* connection = Connection();
     if (!connection ||
         !VisitStoreReads(*connection, *m_criteria,

@@ -2,21 +2,57 @@
 #include "files.h"
 
 #include "gbk.h"
+#include "large_buffer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Writes every piece in order, resuming after short writes.
+bool WriteAllPieces(int fd, const FilePieces& pieces)
+{
+    std::vector<iovec> rest;
+    for (const std::string_view piece : pieces)
+        if (!piece.empty())
+            rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+    size_t first = 0;
+    while (first < rest.size()) {
+        const int count = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+        ssize_t n = writev(fd, rest.data() + first, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        for (; first < rest.size() && static_cast<size_t>(n) >= rest[first].iov_len; ++first)
+            n -= static_cast<ssize_t>(rest[first].iov_len);
+        if (first < rest.size()) {
+            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + n;
+            rest[first].iov_len -= static_cast<size_t>(n);
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 std::string CurrentDirGbk()
 {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
-    return ec ? std::string() : GbkFromUtf8(cwd.string());
+    if (ec)
+        return std::string();
+    return GbkFromUtf8Exact(cwd.string()).value_or(".");
 }
 
 std::optional<std::string> ReadFileBytes(std::string_view gbkPath)
@@ -27,10 +63,12 @@ std::optional<std::string> ReadFileBytes(std::string_view gbkPath)
     return std::move(contents.bytes);
 }
 
-FileContents ReadWholeFile(std::string_view gbkPath)
+FileContents ReadWholeFile(std::string_view gbkPath) { return ReadWholeFileNative(PathFromGbk(gbkPath)); }
+
+FileContents ReadWholeFileNative(const fs::path& path)
 {
     FileContents contents;
-    const int fd = open(PathFromGbk(gbkPath).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         contents.state = errno == ENOENT ? FileContents::State::Missing : FileContents::State::Failed;
         return contents;
@@ -41,6 +79,7 @@ FileContents ReadWholeFile(std::string_view gbkPath)
     const size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     contents.state = FileContents::State::Read;
     std::string& bytes = contents.bytes;
+    ReserveLargeBuffer(bytes, expected + 1);
     bytes.resize(expected + 1);
     size_t done = 0;
     for (;;) {
@@ -63,32 +102,158 @@ FileContents ReadWholeFile(std::string_view gbkPath)
     return contents;
 }
 
-bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+
+// Opens the file's fixed temporary file (reusing one a killed writer left) and locks it.
+// The lock counts only while the name still leads to the locked file: a writer before
+// us may have renamed it into place meanwhile, and then we start again with a new one.
+int OpenLockedTemporary(const fs::path& temp)
 {
-    const fs::path target = PathFromGbk(gbkPath);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string tmpl = folder.string() + "/." + target.filename().string() + ".XXXXXX";
-    const int fd = mkstemp(tmpl.data());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == ELOOP) {
+            unlink(temp.c_str()); // a link under our name is never followed; it goes
+            continue;
+        }
+        if (fd < 0)
+            return -1;
+        struct stat held {};
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(fd);
+            unlink(temp.c_str());
+            continue;
+        }
+        int rc;
+        do {
+            rc = flock(fd, LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+        struct stat named {};
+        if (rc == 0 && lstat(temp.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        close(fd);
+        if (rc != 0)
+            return -1;
+    }
+    return -1;
+}
+
+// A read-only file (no write bit at all) is refused even to root, as on Windows; any
+// other file needs our write permission.
+bool MayReplace(const fs::path& path, const struct stat& info)
+{
+    return (info.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The replaced file's owner and group where we may set them; otherwise at least the group.
+void KeepOwner(int fd, const struct stat& old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) == 0)
+        return;
+    if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0)
+        return;
+    // Neither is ours to set: the file then belongs to us, as a new one would.
+}
+
+fs::path TemporaryPathOf(const fs::path& target)
+{
+    return target.parent_path() / ("." + target.filename().string() + ".tmp");
+}
+
+// ".<name>." followed by six letters or digits: the names mkstemp gave older writers.
+bool IsOldTemporaryOf(std::string_view entry, std::string_view name)
+{
+    constexpr size_t kSuffix = 6;
+    if (entry.size() != name.size() + 2 + kSuffix || entry.front() != '.' || entry.substr(1, name.size()) != name ||
+        entry[name.size() + 1] != '.')
+        return false;
+    return std::all_of(entry.end() - kSuffix, entry.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+} // namespace
+
+static fs::path WriteTargetPathNative(fs::path path)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+            break;
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+std::string WriteTargetPath(std::string_view gbkPath)
+{
+    return GbkFromUtf8(WriteTargetPathNative(PathFromGbk(gbkPath)).string());
+}
+
+std::string TemporaryPathFor(std::string_view gbkPath)
+{
+    return GbkFromUtf8(TemporaryPathOf(PathFromGbk(gbkPath)).string());
+}
+
+bool ReplaceFileAtomic(std::string_view gbkPath, const std::function<bool(int fd)>& writeContent)
+{
+    return ReplaceFileAtomicNative(PathFromGbk(gbkPath), writeContent);
+}
+
+bool ReplaceFileAtomicNative(const fs::path& path, const std::function<bool(int fd)>& writeContent)
+{
+    const fs::path target = WriteTargetPathNative(path);
+    struct stat old {};
+    const bool replacing = stat(target.c_str(), &old) == 0;
+    if (replacing && S_ISREG(old.st_mode) && !MayReplace(target, old)) {
+        errno = EACCES;
+        return false;
+    }
+    const fs::path temp = TemporaryPathOf(target);
+    const int fd = OpenLockedTemporary(temp);
     if (fd < 0)
         return false;
-    struct stat old {};
-    const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR)
-            ok = false;
-        else if (n > 0)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok)
-        ok = rename(tmpl.c_str(), target.c_str()) == 0;
+    bool ok = ftruncate(fd, 0) == 0 && writeContent(fd);
+    if (ok && replacing)
+        KeepOwner(fd, old);
+    ok = ok && fchmod(fd, replacing ? (old.st_mode & 07777) : 0644) == 0 && fsync(fd) == 0;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)
-        unlink(tmpl.c_str());
+        unlink(temp.c_str()); // still ours: we hold its lock
+    close(fd);
     return ok;
+}
+
+bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
+{
+    return WriteFileAtomicNative(PathFromGbk(gbkPath), bytes);
+}
+
+bool WriteFileAtomicNative(const fs::path& target, std::string_view bytes)
+{
+    return ReplaceFileAtomicNative(target, [bytes](int fd) { return WriteAllPieces(fd, {bytes}); });
+}
+
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces)
+{
+    return ReplaceFileAtomic(gbkPath, [&pieces](int fd) { return WriteAllPieces(fd, pieces); });
+}
+
+void RemoveOldTemporaries(std::string_view gbkPath)
+{
+    const fs::path target = PathFromGbk(gbkPath);
+    const std::string name = target.filename().string();
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (IsOldTemporaryOf(it->path().filename().string(), name))
+            fs::remove(it->path(), ignored);
+    }
 }
 
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk)

@@ -2,11 +2,16 @@
 // all: the bytes go to a temporary file in the same folder, are flushed and renamed over.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The process's current directory, as GBK, without a trailing separator.
+// The process's current directory, as GBK, without a trailing separator; "." when its
+// path holds a character GBK cannot, so that paths built on it still name that folder
+// exactly instead of a look-alike with "?" in it.
 std::string CurrentDirGbk();
 
 // The whole file, or nothing when it cannot be read.
@@ -20,10 +25,46 @@ struct FileContents {
     std::string bytes;
 };
 FileContents ReadWholeFile(std::string_view gbkPath);
+// The same for a path as the system names it, which may hold characters GBK cannot (a
+// file chosen in a dialog, a temporary file).
+FileContents ReadWholeFileNative(const std::filesystem::path& path);
 
-// Replaces (or creates) the file with exactly these bytes, atomically. A replaced file
-// keeps its permission bits; a new one gets 0644.
+// Replaces (or creates) a file atomically with what writeContent writes into the open
+// temporary file descriptor (false from it aborts the replacement). The one place every
+// writer goes through:
+// - a symbolic link is followed: its target is replaced in its own folder, the link stays;
+// - a file we may not write (no write permission for us, or no write bit at all, as a
+//   read-only file) is refused, as Windows refuses a read-only file;
+// - a replaced file keeps its permission bits and, where we may set them, its owner and
+//   group; a new one gets 0644;
+// - the temporary file has one fixed hidden name per file (".<name>.tmp") and is locked
+//   while it is written, so concurrent writers of one file take turns and the leftover of
+//   a writer killed mid-write is reused, and so gone, at the next write of that file.
+bool ReplaceFileAtomic(std::string_view gbkPath, const std::function<bool(int fd)>& writeContent);
+// The same for a path as the system names it.
+bool ReplaceFileAtomicNative(const std::filesystem::path& path, const std::function<bool(int fd)>& writeContent);
+
+// Replaces (or creates) the file with exactly these bytes through ReplaceFileAtomic.
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes);
+bool WriteFileAtomicNative(const std::filesystem::path& target, std::string_view bytes);
+
+// The file a write of this path lands in: the path itself, or the file its symbolic
+// links lead to (a link to a missing file leads to where that file would be).
+std::string WriteTargetPath(std::string_view gbkPath);
+
+// The name of the temporary file ReplaceFileAtomic uses for a file (".<name>.tmp", in the
+// same folder).
+std::string TemporaryPathFor(std::string_view gbkPath);
+
+// Removes the temporary files that older writers left beside a file under random names
+// (".<name>.XXXXXX"). Only for a caller that holds the file's writer lock, so no writer
+// of that file can be using one.
+void RemoveOldTemporaries(std::string_view gbkPath);
+
+// The same for contents given as pieces written one after another (one writev, so a large
+// file that changes in two places is written from the old bytes without a copy).
+using FilePieces = std::vector<std::string_view>;
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces);
 
 // Copies a file over another, atomically on the target side.
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk);

@@ -110,6 +110,14 @@ std::string GbkFromUtf8(std::string_view utf8) { return Convert("GBK", "UTF-8", 
 
 std::string Utf8FromGbk(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
 
+std::optional<std::string> GbkFromUtf8Exact(std::string_view utf8)
+{
+    std::string gbk = GbkFromUtf8(utf8);
+    if (Utf8FromGbk(gbk) != utf8)
+        return std::nullopt;
+    return gbk;
+}
+
 QString QStringFromGbk(std::string_view gbk) { return QString::fromStdString(Utf8FromGbk(gbk)); }
 
 std::string GbkFromQString(const QString& text) { return GbkFromUtf8(text.toStdString()); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ size_t GbkFromUcs2(const uint8_t* src, size_t maxChars, char* dst, size_t maxByt
 // UTF-8 <-> GBK for whole strings.
 std::string GbkFromUtf8(std::string_view utf8);
 std::string Utf8FromGbk(std::string_view gbk);
+// The GBK form of text GBK can hold whole; nothing when a character would be lost (or the
+// text is not UTF-8). For paths from the system, which must never turn into others.
+std::optional<std::string> GbkFromUtf8Exact(std::string_view utf8);
 
 // GBK <-> the widgets' strings.
 QString QStringFromGbk(std::string_view gbk);

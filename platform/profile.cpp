@@ -14,8 +14,8 @@ namespace {
 template <typename Answer>
 auto WithFreshLookup(const char* file, Answer answer)
 {
-    const MappedProfileFile mapped(file);
-    return answer(LineProfileLookup(mapped.bytes()));
+    const FileContents contents = ReadWholeFile(file ? file : "");
+    return answer(LineProfileLookup(contents.bytes));
 }
 
 // False for a write that would break the file's lines.

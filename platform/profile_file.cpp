@@ -7,11 +7,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -46,48 +47,34 @@ private:
     int m_fd = -1;
 };
 
-// Files below this size are copied rather than mapped. Settings, blacklist and reader
-// files are small and may be edited by hand with a tool that rewrites them in place;
-// a mapped file cut short under a reader would crash it. Only the archive is large, and
-// only our own writers, which replace by rename, ever change it.
-constexpr size_t kMapThreshold = 1 << 20;
+// True when the pieces hold exactly these bytes; pieces that are views of the same
+// bytes at the same place are not compared again.
+bool PiecesEqual(const FilePieces& pieces, std::string_view bytes)
+{
+    size_t at = 0;
+    for (const std::string_view piece : pieces) {
+        if (piece.size() > bytes.size() - at)
+            return false;
+        if (piece.data() != bytes.data() + at && piece != bytes.substr(at, piece.size()))
+            return false;
+        at += piece.size();
+    }
+    return at == bytes.size();
+}
+
+// Older writers left their temporary files under random names, which our fixed name
+// never reuses. The first write of a file in a process looks for them once (a scan of the
+// folder, too slow to repeat at every write of a large archive).
+void RemoveOldTemporariesOnce(const std::string& target)
+{
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    std::lock_guard guard(lock);
+    if (swept.insert(target).second)
+        RemoveOldTemporaries(target);
+}
 
 } // namespace
-
-MappedProfileFile::MappedProfileFile(const char* file)
-{
-    if (!file)
-        return;
-    const int fd = open(PathFromGbk(file).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        m_state = errno == ENOENT ? FileContents::State::Missing : FileContents::State::Failed;
-        return;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) >= kMapThreshold) {
-        const auto size = static_cast<size_t>(info.st_size);
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            m_map = map;
-            m_bytes = std::string_view(static_cast<const char*>(map), size);
-            m_state = FileContents::State::Read;
-        } else {
-            m_state = FileContents::State::Failed;
-        }
-    } else {
-        FileContents contents = ReadWholeFile(file);
-        m_state = contents.state;
-        m_copy = std::move(contents.bytes);
-        m_bytes = m_copy;
-    }
-    close(fd);
-}
-
-MappedProfileFile::~MappedProfileFile()
-{
-    if (m_map)
-        munmap(m_map, m_bytes.size());
-}
 
 std::string CopyProfileBytes(std::string_view bytes, size_t growth)
 {
@@ -97,20 +84,35 @@ std::string CopyProfileBytes(std::string_view bytes, size_t growth)
     return copy;
 }
 
-bool UpdateProfileFile(const char* file, const ProfileEdit& edit)
+bool UpdateProfileFilePieces(const char* file, const ProfilePiecesEdit& edit)
 {
     if (!file || !*file)
         return false;
-    const LockFileGuard lock(PathFromGbk(file).string() + ".lock");
+    // A link is followed, so every writer of a file shared through links takes the lock
+    // beside the file itself.
+    const std::string target = WriteTargetPath(file);
+    const LockFileGuard lock(PathFromGbk(target).string() + ".lock");
     if (!lock.locked())
         return false;
-    const MappedProfileFile current(file);
-    if (current.state() == FileContents::State::Failed)
+    RemoveOldTemporariesOnce(target);
+    const FileContents current = ReadWholeFile(file);
+    if (current.state == FileContents::State::Failed)
         return false;
-    const std::optional<std::string> edited = edit(current.bytes());
+    const std::optional<FilePieces> edited = edit(current.bytes);
     if (!edited)
         return false;
-    if (current.state() == FileContents::State::Read && *edited == current.bytes())
+    if (current.state == FileContents::State::Read && PiecesEqual(*edited, current.bytes))
         return true;
-    return WriteFileAtomic(file, *edited);
+    return WriteFileAtomicPieces(target, *edited);
+}
+
+bool UpdateProfileFile(const char* file, const ProfileEdit& edit)
+{
+    std::optional<std::string> edited;
+    return UpdateProfileFilePieces(file, [&](std::string_view bytes) -> std::optional<FilePieces> {
+        edited = edit(bytes);
+        if (!edited)
+            return std::nullopt;
+        return FilePieces{*edited};
+    });
 }

@@ -3,19 +3,22 @@
 
 #include "gbk.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\x1a'; }
 
-// Index of the first byte equal to wanted that is not the trail byte of a GBK pair.
+// Index of the first byte equal to wanted that is not the trail byte of a GBK pair. A
+// trail byte is 0x40 or above, so a lead byte before "=" (or "]") stands alone.
 size_t FindGbkAware(std::string_view text, char wanted)
 {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == wanted)
             return i;
-        if (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size())
+        if (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x40)
             ++i;
     }
     return std::string_view::npos;
@@ -140,11 +143,21 @@ std::optional<ProfileSectionRange> FindProfileSection(const std::vector<ProfileL
 
 size_t NextProfileHeader(std::string_view bytes, size_t at)
 {
-    while (at < bytes.size()) {
-        const ProfileLine line = ProfileLineAt(bytes, at);
-        if (IsProfileSectionLine(line.text))
-            return at;
-        at += line.size();
+    // A header line is the first '[' whose line holds only blanks before it; jumping from
+    // '[' to '[' skips the long value lines of the archive without looking at them.
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* const from = begin + std::min(at, bytes.size());
+    for (const char* open = from; open < end;) {
+        open = static_cast<const char*>(std::memchr(open, '[', static_cast<size_t>(end - open)));
+        if (!open)
+            break;
+        const char* lineStart = open;
+        while (lineStart > from && IsProfileBlank(lineStart[-1]))
+            --lineStart;
+        if (lineStart == from || lineStart[-1] == '\n' || lineStart[-1] == '\r')
+            return static_cast<size_t>(lineStart - begin);
+        ++open;
     }
     return bytes.size();
 }

@@ -110,10 +110,10 @@ struct ProfileSnapshot::Data : ProfileLookup {
 ProfileSnapshot ProfileSnapshot::Load(const char* file)
 {
     auto data = std::make_unique<Data>();
-    const MappedProfileFile mapped(file);
-    if (mapped.state() == FileContents::State::Read) {
+    FileContents contents = ReadWholeFile(file ? file : "");
+    if (contents.state == FileContents::State::Read) {
         data->exists = true;
-        data->bytes = CopyProfileBytes(mapped.bytes(), 0);
+        data->bytes = std::move(contents.bytes);
         data->Parse();
     }
     return ProfileSnapshot(std::move(data));

@@ -4,6 +4,7 @@
 #include "gbk.h"
 #include "profile.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -115,21 +116,39 @@ std::string EncodeProfileStruct(const void* data, uint32_t size)
 
 std::optional<std::string> DecodeProfileStruct(std::string_view value, uint32_t size)
 {
-    if (value.size() != 2 * static_cast<size_t>(size) + 2)
+    std::string bytes(size, '\0');
+    if (!DecodeProfileStructInto(value, bytes.data(), size))
         return std::nullopt;
-    std::string bytes(size + 1, '\0');
-    for (size_t i = 0; i <= size; ++i) {
-        const int high = HexDigit(value[2 * i]);
-        const int low = HexDigit(value[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes[i] = static_cast<char>(high << 4 | low);
-    }
-    unsigned char sum = 0;
-    for (size_t i = 0; i < size; ++i)
-        sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(bytes[i]));
-    if (sum != static_cast<unsigned char>(bytes[size]))
-        return std::nullopt;
-    bytes.resize(size);
     return bytes;
+}
+
+bool DecodeProfileStructInto(std::string_view value, void* buffer, uint32_t size)
+{
+    if (value.size() != 2 * static_cast<size_t>(size) + 2)
+        return false;
+    // Archive walks decode a 514-digit value per slot: a table lookup per digit, and one
+    // test of the combined bits for a bad digit anywhere.
+    static const auto kHex = [] {
+        std::array<uint8_t, 256> table{};
+        table.fill(0x10);
+        for (int c = 0; c < 256; ++c)
+            if (HexDigit(static_cast<char>(c)) >= 0)
+                table[static_cast<size_t>(c)] = static_cast<uint8_t>(HexDigit(static_cast<char>(c)));
+        return table;
+    }();
+    const auto* digits = reinterpret_cast<const unsigned char*>(value.data());
+    auto* out = static_cast<unsigned char*>(buffer);
+    unsigned bad = 0;
+    unsigned char sum = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        const uint8_t high = kHex[digits[2 * i]];
+        const uint8_t low = kHex[digits[2 * i + 1]];
+        bad |= high | low;
+        out[i] = static_cast<unsigned char>(high << 4 | low);
+        sum = static_cast<unsigned char>(sum + out[i]);
+    }
+    const uint8_t high = kHex[digits[2 * size]];
+    const uint8_t low = kHex[digits[2 * size + 1]];
+    bad |= high | low;
+    return (bad & 0x10) == 0 && sum == static_cast<unsigned char>(high << 4 | low);
 }

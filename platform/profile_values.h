@@ -25,3 +25,7 @@ uint32_t ParseProfileInt(std::string_view text);
 
 // Decodes a struct value of exactly 2 * size + 2 hex digits with a matching checksum.
 std::optional<std::string> DecodeProfileStruct(std::string_view value, uint32_t size);
+
+// The same into size bytes at buffer, without a copy; on false the buffer may hold part
+// of the value.
+bool DecodeProfileStructInto(std::string_view value, void* buffer, uint32_t size);

@@ -21,9 +21,6 @@ struct DemoRow {
     PortraitStyle portrait;
 };
 
-const QColor kWhite(250, 250, 248);
-const QColor kPaleBlue(200, 225, 245);
-const QColor kPaleRed(240, 200, 195);
 const QColor kLightSkin(246, 215, 190);
 const QColor kMidSkin(225, 185, 150);
 const QColor kDarkSkin(185, 140, 105);
@@ -34,34 +31,34 @@ const QColor kGrey(170, 170, 170);
 const DemoRow kRows[] = {
     {"01-chen-xiao", "陈晓", "1", "01", "19850312", "云溪省青禾市白鹭区柳荫路18号", "91010219850312011",
      "青禾市公安局白鹭分局", "20150601", "20350601",
-     {kPaleBlue, kLightSkin, kBlack, QColor(40, 60, 110), HairStyle::Short, false}},
+     {kLightSkin, kBlack, QColor(40, 60, 110), HairStyle::Short, false}},
     {"02-lin-yuqing", "林雨晴", "2", "01", "19920725", "云溪省青禾市白鹭区柳荫街道柳荫路188号翠湖花园17栋2单元1502室",
      "91010519920725014", "青禾市公安局白鹭分局", "20180110", "20280110",
-     {kWhite, kLightSkin, kBlack, QColor(190, 60, 80), HairStyle::Long, false}},
+     {kLightSkin, kBlack, QColor(190, 60, 80), HairStyle::Long, false}},
     {"03-ouyang-mingyue", "欧阳明月", "2", "03", "19780904", "丰川省临渡县桃源镇杏花村三组27号", "92020119780904012",
      "临渡县公安局", "20121020", "20321020",
-     {kPaleRed, kMidSkin, kBrown, QColor(60, 120, 90), HairStyle::Bun, true}},
+     {kMidSkin, kBrown, QColor(60, 120, 90), HairStyle::Bun, true}},
     {"04-lan", "岚", "2", "01", "20010217", "云溪省青禾市明湖区书院街9号", "91030220010217010",
      "青禾市公安局明湖分局", "20190305", "20290305",
-     {kPaleBlue, kLightSkin, kBrown, QColor(240, 180, 60), HairStyle::Curly, false}},
+     {kLightSkin, kBrown, QColor(240, 180, 60), HairStyle::Curly, false}},
     {"05-bateer", "巴特尔", "1", "02", "19690530", "北漠自治区银草市草原路56号", "93030119690530011",
      "银草市公安局", "20090716", "20290716",
-     {kWhite, kDarkSkin, kBlack, QColor(120, 40, 40), HairStyle::Receding, false}},
+     {kDarkSkin, kBlack, QColor(120, 40, 40), HairStyle::Receding, false}},
     {"06-zhuoma", "卓玛", "2", "04", "19951111", "雪岭自治区云顶市圣湖路3号", "94042119951111010",
      "云顶市公安局", "20160822", "20260822",
-     {kPaleRed, kDarkSkin, kBlack, QColor(150, 30, 50), HairStyle::Long, false}},
+     {kDarkSkin, kBlack, QColor(150, 30, 50), HairStyle::Long, false}},
     {"07-wang-jianguo", "王建国", "1", "01", "19500808", "云溪省青禾市白鹭区鼓楼巷2号", "91010219500808013",
      "青禾市公安局白鹭分局", "20100315", "长期",
-     {kWhite, kMidSkin, kGrey, QColor(70, 70, 80), HairStyle::Receding, true}},
+     {kMidSkin, kGrey, QColor(70, 70, 80), HairStyle::Receding, true}},
     {"08-andelie", "安德烈", "1", "98", "19880101", "海澄市滨江区望海路66号", "95010419880101011",
      "海澄市公安局滨江分局", "20200506", "20400506",
-     {kPaleBlue, kLightSkin, QColor(200, 160, 90), QColor(30, 90, 150), HairStyle::Curly, false}},
+     {kLightSkin, QColor(200, 160, 90), QColor(30, 90, 150), HairStyle::Curly, false}},
     {"09-zhao-yiming", "赵一鸣", "1", "01", "20080620", "云溪省青禾市明湖区学府路100号", "91010620080620011",
      "青禾市公安局明湖分局", "20240901", "20340901",
-     {kWhite, kLightSkin, kBlack, QColor(230, 230, 235), HairStyle::Short, false}},
+     {kLightSkin, kBlack, QColor(230, 230, 235), HairStyle::Short, false}},
     {"10-su-xiaomei", "苏小梅", "2", "08", "19730419", "南岭自治区桂溪市榕树街12号", "96020319730419010",
      "桂溪市公安局", "20140228", "20340228",
-     {kPaleBlue, kMidSkin, kBrown, QColor(90, 60, 130), HairStyle::Bun, false}},
+     {kMidSkin, kBrown, QColor(90, 60, 130), HairStyle::Bun, false}},
 };
 
 } // namespace

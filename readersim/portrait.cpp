@@ -2,6 +2,8 @@
 // face, hair in front, features, glasses.
 #include "portrait.h"
 
+#include "photo_mask.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -78,7 +80,7 @@ void DrawFeatures(QPainter& p, const PortraitStyle& s)
 QImage DrawPortrait(const PortraitStyle& s)
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(s.background);
+    image.fill(QColor(kPhotoBackgroundLevel, kPhotoBackgroundLevel, kPhotoBackgroundLevel));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

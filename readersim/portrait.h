@@ -7,7 +7,6 @@
 enum class HairStyle { Short, Long, Bun, Receding, Curly };
 
 struct PortraitStyle {
-    QColor background;
     QColor skin;
     QColor hairColour;
     QColor clothes;
@@ -15,5 +14,6 @@ struct PortraitStyle {
     bool glasses = false;
 };
 
-// A 306 x 378 picture (three times the card photo's size).
+// A 306 x 378 picture (three times the card photo's size) on the key colour, the flat
+// background a card photo has.
 QImage DrawPortrait(const PortraitStyle& style);

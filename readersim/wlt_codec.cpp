@@ -3,6 +3,7 @@
 
 #include "bit_stream.h"
 #include "dct8.h"
+#include "photo_mask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,8 @@
 namespace {
 
 constexpr uint8_t kMagic[4] = {'I', 'D', 'P', 'H'};
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersionPlanes = 1;
+constexpr uint8_t kVersion = 2; // planes after the background mask
 constexpr size_t kHeaderSize = 6;
 
 // A plane of one colour component, sized to whole blocks.
@@ -105,12 +107,13 @@ Transformed TransformPlanes(std::vector<Plane>& planes)
     return t;
 }
 
-std::vector<uint8_t> EncodeWithQuantiser(const Transformed& t, int q, bool keepAc)
+std::vector<uint8_t> EncodeWithQuantiser(const BackgroundMask& mask, const Transformed& t, int q, bool keepAc)
 {
     std::vector<uint8_t> out(kMagic, kMagic + 4);
     out.push_back(kVersion);
     out.push_back(static_cast<uint8_t>(q));
     BitWriter bits;
+    WriteBackgroundMask(bits, mask);
     const auto& zigzag = ZigzagOrder();
     int previousDc = 0;
     for (size_t b = 0; b < t.blocks.size(); ++b) {
@@ -176,26 +179,35 @@ std::optional<Block8> ReadCoefficients(BitReader& bits, int q, bool chroma, int&
 
 std::vector<uint8_t> EncodePhoto(const uint8_t* rgb)
 {
+    const BackgroundMask mask = BackgroundMaskOf(rgb, kPhotoWidth, kPhotoHeight);
     std::vector<Plane> planes = SplitPlanes(rgb);
     const Transformed t = TransformPlanes(planes);
     for (int q = 1; q <= 255; ++q) {
-        std::vector<uint8_t> out = EncodeWithQuantiser(t, q, true);
+        std::vector<uint8_t> out = EncodeWithQuantiser(mask, t, q, true);
         if (out.size() <= kMaxPhotoBytes)
             return out;
     }
-    // Only noise-like pictures get here; their block averages always fit.
-    return EncodeWithQuantiser(t, 255, false);
+    // Only noise-like pictures get here; their block averages always fit, and such a
+    // picture has no flat background to mark.
+    return EncodeWithQuantiser(mask, t, 255, false);
 }
 
 DecodedPhoto DecodePhoto(const uint8_t* data, size_t size)
 {
     DecodedPhoto result;
-    if (size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0 || data[4] != kVersion || data[5] == 0) {
+    if (size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0 || (data[4] != kVersion && data[4] != kVersionPlanes) ||
+        data[5] == 0) {
         result.status = PhotoStatus::NotOurFormat;
         return result;
     }
     const int q = data[5];
     BitReader bits(data + kHeaderSize, size - kHeaderSize);
+    std::optional<BackgroundMask> mask;
+    if (data[4] == kVersion) {
+        mask = ReadBackgroundMask(bits, kPhotoWidth / kMaskCell, kPhotoHeight / kMaskCell);
+        if (!mask)
+            return result;
+    }
     std::vector<Plane> planes;
     for (const PlaneShape& shape : kShapes) {
         Plane plane{shape.width, shape.height, shape.chroma, {}};
@@ -221,6 +233,8 @@ DecodedPhoto DecodePhoto(const uint8_t* data, size_t size)
             out[1] = ToByte(y - 0.344136f * cb - 0.714136f * cr);
             out[2] = ToByte(y + 1.772f * cb);
         }
+    if (mask)
+        PaintBackground(result.rgb, kPhotoWidth, *mask);
     result.status = PhotoStatus::Ok;
     return result;
 }

@@ -1,10 +1,12 @@
 // The card photo's compressed form (the ".wlt" file the reader returns) and its codec.
 //
-// Format, version 1, at most 1024 bytes for a 102 x 126 picture:
+// Format, version 2, at most 1024 bytes for a 102 x 126 picture:
 //   bytes 0-3  "IDPH"
-//   byte  4    version, 1
+//   byte  4    version, 2 (version 1, without the background mask, is still read)
 //   byte  5    quantiser q, 1 to 255
-//   bytes 6-   a bit stream, most significant bit first, holding three planes in turn:
+//   bytes 6-   a bit stream, most significant bit first, holding the background mask
+//              (photo_mask.h: which 2 x 2 cells are the flat key-coloured background),
+//              then three planes in turn:
 //              Y  (104 x 128: the picture's luma with its last column and row repeated),
 //              Cb and Cr (56 x 64: the chroma averaged over 2 x 2 pixels, edges repeated).
 //              Colours are full-range YCbCr as in JFIF, each plane centred on zero.
@@ -40,4 +42,5 @@ struct DecodedPhoto {
     std::vector<uint8_t> rgb; // kPhotoRgbSize bytes when status is Ok
 };
 
+// The background cells come back as the key colour exactly (photo_mask.h).
 DecodedPhoto DecodePhoto(const uint8_t* data, size_t size);

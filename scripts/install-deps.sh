@@ -5,8 +5,8 @@ packages=(
   # build
   cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev
   libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev
-  # run
-  fonts-noto-cjk
+  # run: the fonts, and Qt's own dialogs in Chinese
+  fonts-noto-cjk qt6-translations-l10n
   # tests: workbooks read back, and the real-display tests (tests/display)
   python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick
   # the shared store: the client library, and the server the store's tests start (runuser: util-linux)

@@ -1,10 +1,10 @@
 // Finds a companion program and starts it detached.
 #include "companion_launch.h"
 
-#include "files.h"
 #include "gbk.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -16,7 +16,8 @@ std::vector<std::string> CompanionCandidates(std::string_view workingDir, std::s
                                              std::string_view name)
 {
     std::string local = std::string(workingDir) + "/" + std::string(name);
-    if (local.size() >= kMaxPath)
+    // The limit counts the path's bytes as GBK spells it.
+    if (GbkFromUtf8(local).size() >= kMaxPath)
         return {};
     std::vector<std::string> candidates{local};
     std::string beside = std::string(exeDir) + "/" + std::string(name);
@@ -27,12 +28,14 @@ std::vector<std::string> CompanionCandidates(std::string_view workingDir, std::s
 
 bool LaunchCompanion(const char* name)
 {
-    const std::string workingDir = CurrentDirGbk();
-    const std::string exeDir = GbkFromQString(QCoreApplication::applicationDirPath());
-    for (const std::string& candidate : CompanionCandidates(workingDir, exeDir, name)) {
-        const QFileInfo program(QStringFromGbk(candidate));
+    // Both folders exactly as the system names them: they need not pass through GBK.
+    const QString workingDir = QDir::currentPath();
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    for (const std::string& candidate :
+         CompanionCandidates(workingDir.toStdString(), exeDir.toStdString(), name)) {
+        const QFileInfo program(QString::fromStdString(candidate));
         if (program.isFile() && program.isExecutable())
-            return QProcess::startDetached(program.absoluteFilePath(), {}, QStringFromGbk(workingDir));
+            return QProcess::startDetached(program.absoluteFilePath(), {}, workingDir);
     }
     return false;
 }

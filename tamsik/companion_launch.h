@@ -9,9 +9,9 @@
 constexpr const char* kBlacklistProgram = "blacklist";
 constexpr const char* kViewerProgram = "norlen";
 
-// Where to look for the program, in order: the working directory, then the folder of the
-// station's own executable. None when the working directory plus "/" and the name reach
-// the 260-byte path limit.
+// Where to look for the program (folders and results as UTF-8 paths), in order: the
+// working directory, then the folder of the station's own executable. None when the
+// working directory plus "/" and the name reach the 260-byte path limit as GBK.
 std::vector<std::string> CompanionCandidates(std::string_view workingDir, std::string_view exeDir,
                                              std::string_view name);
 

@@ -37,6 +37,17 @@ std::optional<int> ParseIntegerField(const QString& text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// A chosen path as the settings hold it (GBK). A file name may hold characters GBK
+// cannot; such a path is refused with a message rather than kept as another path.
+std::optional<std::string> SettingsPathOf(QWidget* owner, const QString& path)
+{
+    std::optional<std::string> gbk = GbkFromUtf8Exact(path.toStdString());
+    if (!gbk)
+        ShowMessageBox(owner, QStringLiteral("路径“%1”中有无法保存的字符，请另选一个。").arg(path),
+                       owner->windowTitle(), MsgIcon::Warning);
+    return gbk;
+}
+
 } // namespace
 
 CConfigDlg::CConfigDlg(const ReaderInterface& reader, MainWindowRunner runMainWindow, SerialProbe probeSerial,
@@ -246,17 +257,25 @@ void CConfigDlg::OnBrowseBackground()
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString path = dialog.selectedFiles().first();
-    SetBgBmp(GbkFromQString(path).c_str());
+    const std::optional<std::string> path = SettingsPathOf(this, dialog.selectedFiles().first());
+    if (!path)
+        return;
+    SetBgBmp(path->c_str());
     m_editBgBmp->setText(QStringFromGbk(GetBgBmp()));
 }
 
 void CConfigDlg::OnBrowseSavePath()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择保存记录的文件夹"));
-    if (folder.isEmpty())
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择保存记录的文件夹"));
+    if (chosen.isEmpty())
         return;
-    SetSavePath(GbkFromQString(folder).c_str());
+    const std::optional<std::string> folder = SettingsPathOf(this, chosen);
+    if (!folder)
+        return;
+    if (!SetSavePath(folder->c_str())) {
+        ShowMessageBox(this, QStringLiteral("保存路径太长，请选择路径较短的文件夹。"), windowTitle(), MsgIcon::Warning);
+        return;
+    }
     m_editSavePath->setText(QStringFromGbk(GetSavePath()));
 }
 

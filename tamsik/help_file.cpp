@@ -1,16 +1,14 @@
 // The help page through the desktop's URL handler, with xdg-open as the fallback.
 #include "help_file.h"
 
-#include "files.h"
-#include "gbk.h"
-
 #include <QDesktopServices>
+#include <QDir>
 #include <QProcess>
 #include <QUrl>
 
 void OpenHelpFile()
 {
-    const QString path = QStringFromGbk(CurrentDirGbk() + "/TAMSIK_FAQ.htm");
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("TAMSIK_FAQ.htm"));
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }

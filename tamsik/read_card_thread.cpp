@@ -93,8 +93,12 @@ private:
         }
         ShowCardFound();
         std::memset(info, 0, sizeof info);
-        if (m_reader.SelectIDCard(m_port, info, 0) != kSdtSuccess)
+        // A card that cannot be selected is tried again after the idle pause, as after a
+        // failed find: retried at once it would keep the reader and a core busy.
+        if (m_reader.SelectIDCard(m_port, info, 0) != kSdtSuccess) {
+            Wait(kIdleWait);
             return;
+        }
         ReadCard();
         Wait(kAfterReadWait);
     }
@@ -131,6 +135,9 @@ private:
     }
 
     // Writes "basemsg.txt" and "image.wlt"; on failure the status line names the file.
+    // The previous read's "image.bmp" goes first: the text and the photo shown after a
+    // restart (LoadLast) then always belong to one read, whether this read's photo
+    // decodes or not and wherever the program is killed; at worst no photo is shown.
     bool SaveLastReadFiles(const unsigned char* text, unsigned int textLength, const unsigned char* photo,
                            unsigned int photoLength)
     {
@@ -138,7 +145,8 @@ private:
                                          std::min(textLength, static_cast<unsigned int>(kTextSize)));
         const std::string_view photoBytes(reinterpret_cast<const char*>(photo),
                                           std::min(photoLength, static_cast<unsigned int>(kPhotoSize)));
-        const char* failed = !WriteFileAtomic(m_baseMsgPath, textBytes)    ? kBaseMsgFile
+        const char* failed = !DeleteFileIfPresent(m_bitmapPath)               ? kBitmapFile
+                             : !WriteFileAtomic(m_baseMsgPath, textBytes)    ? kBaseMsgFile
                              : !WriteFileAtomic(m_photoPath, photoBytes) ? kPhotoFile
                                                                           : nullptr;
         if (failed)
@@ -210,7 +218,10 @@ private:
         ClosePort();
     }
 
-    // "请放卡..." unless a read card is on display.
+    // "请放卡..." unless the status line still has something to say: the success text of
+    // a read card on display, or the failure of the last read, which stays until the next
+    // read or a change of the reader's state. Anything else (the start-up text above a
+    // card loaded from the last-read files, say) gives way at once.
     void ShowNoCard()
     {
         if (!m_window)
@@ -218,9 +229,10 @@ private:
         QRect area;
         {
             std::lock_guard guard(m_display.m_lock);
+            const char* status = m_display.m_szStatus;
             const bool readCardShown =
-                m_display.m_record.photoPath[0] != '\0' && m_failureText != m_display.m_szStatus;
-            if (readCardShown || std::strcmp(m_display.m_szStatus, PlaceCardText()) == 0)
+                m_display.m_record.photoPath[0] != '\0' && std::strcmp(status, ReadOkText()) == 0;
+            if (readCardShown || IsReadFailureText(status) || std::strcmp(status, PlaceCardText()) == 0)
                 return;
             CopyGbk(m_display.m_szStatus, kStatusSize, PlaceCardText());
             area = m_display.m_rcStatus;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -23,9 +24,7 @@ constexpr DecoderText kDecoderTexts[] = {
 };
 constexpr int kDecoderTextCount = static_cast<int>(std::size(kDecoderTexts));
 
-} // namespace
-
-const char* PhotoDecodeMessage(int code)
+const std::array<std::string, kDecoderTextCount>& DecoderTextsGbk()
 {
     static const auto gbk = [] {
         std::array<std::string, kDecoderTextCount> texts;
@@ -33,6 +32,27 @@ const char* PhotoDecodeMessage(int code)
             texts[i] = GbkFromUtf8(kDecoderTexts[i].utf8);
         return texts;
     }();
+    return gbk;
+}
+
+// "写入 %s 文件失败" around a file name.
+const std::string& WriteFailedPrefix()
+{
+    static const std::string text = GbkFromUtf8("写入 ");
+    return text;
+}
+
+const std::string& WriteFailedSuffix()
+{
+    static const std::string text = GbkFromUtf8(" 文件失败");
+    return text;
+}
+
+} // namespace
+
+const char* PhotoDecodeMessage(int code)
+{
+    const auto& gbk = DecoderTextsGbk();
     for (int i = 0; i < kDecoderTextCount - 1; ++i)
         if (kDecoderTexts[i].code == code)
             return gbk[i].c_str();
@@ -51,7 +71,17 @@ std::string ConnectFailureText(int port, int portType)
 
 std::string WriteFailedText(const char* fileName)
 {
-    return GbkFromUtf8(std::string("写入 ") + fileName + " 文件失败");
+    return WriteFailedPrefix() + GbkFromUtf8(fileName) + WriteFailedSuffix();
+}
+
+bool IsReadFailureText(const char* status)
+{
+    const std::string_view text(status);
+    for (const std::string& decoderText : DecoderTextsGbk())
+        if (text == decoderText)
+            return true;
+    return text.size() > WriteFailedPrefix().size() + WriteFailedSuffix().size() &&
+           text.starts_with(WriteFailedPrefix()) && text.ends_with(WriteFailedSuffix());
 }
 
 const char* CreateFolderFailedText()

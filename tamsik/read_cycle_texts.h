@@ -12,6 +12,10 @@ std::string ConnectFailureText(int port, int portType);
 // The text shown when a last-read file (named by its file name) cannot be written.
 std::string WriteFailedText(const char* fileName);
 
+// True for the texts that name the failure of one read: a photo decoder result or a
+// last-read file that could not be written.
+bool IsReadFailureText(const char* status);
+
 const char* CreateFolderFailedText(); // "创建目录失败，请退出系统！"
 const char* PlaceCardText();          // "请放卡..."
 const char* ReadingText();            // "正在读卡..."

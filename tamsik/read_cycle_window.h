@@ -16,7 +16,7 @@ public:
     virtual void PostCardFound() = 0;
     // A new photo is ready: reload it from the record's photoPath.
     virtual void PostCardRead() = 0;
-    // Repaint this area (with erasing) soon.
+    // Repaint this area of the client (client coordinates, with erasing) soon.
     virtual void Invalidate(const QRect& area) = 0;
     // Show the window normally if it is minimised.
     virtual void Restore() = 0;

@@ -8,6 +8,7 @@ constexpr int kToolbarRightOffset = 289;
 constexpr int kToolbarWidth = 234;
 constexpr int kToolbarHeight = 39;
 constexpr int kCornerEllipse = 50;
+constexpr int kBorder = 1;
 } // namespace
 
 int SizeModeForScreenWidth(int screenWidth)
@@ -26,6 +27,11 @@ QSize WindowSizeOfMode(int mode)
     case kSizeModeLarge: return {912, 672};
     default: return {684, 504};
     }
+}
+
+QRect ClientRectOf(const QSize& window)
+{
+    return QRect(kBorder, kBorder, window.width() - 2 * kBorder, window.height() - 2 * kBorder);
 }
 
 QRect ToolbarRect(const QSize& client)

@@ -16,7 +16,11 @@ int SizeModeForScreenWidth(int screenWidth);
 // 456 x 336, 684 x 504 or 912 x 672.
 QSize WindowSizeOfMode(int mode);
 
-// 234 x 39 at 289 pixels from the right and 39 from the bottom of the client area.
+// The client area inside the window's one-pixel border; the face is laid out in it.
+QRect ClientRectOf(const QSize& window);
+
+// 234 x 39 at 289 pixels from the right and 39 from the bottom of the client area, in
+// client coordinates.
 QRect ToolbarRect(const QSize& client);
 
 // The window outline: the rectangle with corners rounded by 50 x 50 ellipses.

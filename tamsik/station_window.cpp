@@ -111,7 +111,7 @@ void CTamsikDlg::LoadLastRead()
 
 void CTamsikDlg::LoadBackground()
 {
-    m_hBackground = LoadPicture(m_szBackgroundPath, size());
+    m_hBackground = LoadPicture(m_szBackgroundPath, ClientRectOf(size()).size());
 }
 
 // Resizes keeping the top-left corner, outlines the window anew, reloads the background
@@ -244,8 +244,10 @@ void CTamsikDlg::keyPressEvent(QKeyEvent* event)
 void CTamsikDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (m_wndToolBar)
-        m_wndToolBar->setGeometry(ToolbarRect(size()));
+    if (m_wndToolBar) {
+        const QRect client = ClientRectOf(size());
+        m_wndToolBar->setGeometry(ToolbarRect(client.size()).translated(client.topLeft()));
+    }
 }
 
 void CTamsikDlg::paintEvent(QPaintEvent*)
@@ -260,9 +262,16 @@ void CTamsikDlg::paintEvent(QPaintEvent*)
         blacklisted = m_display.m_bBlacklisted != 0;
     }
     QPainter painter(this);
-    const CardFaceAreas areas =
-        DrawCardFace(painter, rect(), record, m_hBackground.isNull() ? nullptr : &m_hBackground,
-                     m_hPhoto.isNull() ? nullptr : &m_hPhoto, blacklisted, status, CardFaceVariant::Station);
+    // The border: the system's window-frame colour, one pixel wide.
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The face is laid out in the client area, in client coordinates.
+    const QRect client = ClientRectOf(size());
+    painter.translate(client.topLeft());
+    const CardFaceAreas areas = DrawCardFace(
+        painter, QRect(QPoint(0, 0), client.size()), record, m_hBackground.isNull() ? nullptr : &m_hBackground,
+        m_hPhoto.isNull() ? nullptr : &m_hPhoto, blacklisted, status, CardFaceVariant::Station,
+        ToolbarRect(client.size()));
     std::lock_guard guard(m_display.m_lock);
     m_display.m_rcStatus = areas.statusArea;
     m_display.m_rcCard = areas.cardArea;
@@ -326,7 +335,7 @@ void CTamsikDlg::Invalidate(const QRect& area)
             if (area.isEmpty())
                 update();
             else
-                update(area);
+                update(area.translated(ClientRectOf(size()).topLeft()));
         },
         Qt::QueuedConnection);
 }

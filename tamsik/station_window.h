@@ -1,7 +1,7 @@
-// The reader station's main window: a borderless rounded window showing the card face of
-// the last read with the status line, a toolbar of six commands, a context menu, a
-// one-second timer for the automatic minimise and the timed clear; it hosts the read
-// worker from opening to closing.
+// The reader station's main window: a rounded window with a one-pixel border whose client
+// area shows the card face of the last read with the status line, a toolbar of six
+// commands, a context menu, a one-second timer for the automatic minimise and the timed
+// clear; it hosts the read worker from opening to closing.
 #pragma once
 
 #include "display_state.h"

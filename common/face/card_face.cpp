@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -91,11 +92,24 @@ void DrawDetailPhoto(QPainter& painter, const QRect& box, const IdentityRecord& 
         DrawMark(painter, box, kIconBlacklistMark);
 }
 
+// The status line's rectangle, ending where a control over it begins. In the small station
+// window the toolbar covers most of the line, so the text may take two lines there.
+void DrawStatus(QPainter& painter, const TextPlace& place, const QRect& cover, const QString& text)
+{
+    if (cover.isEmpty() || !cover.intersects(place.rect)) {
+        DrawPlacedText(painter, place, text);
+        return;
+    }
+    QRect rect = place.rect;
+    rect.setRight(std::min(rect.right(), cover.left() - 1));
+    DrawTextIn(painter, rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
 } // namespace
 
 CardFaceAreas DrawCardFace(QPainter& painter, const QRect& client, const IdentityRecord& record,
                            const QImage* background, QImage* photo, bool blacklisted,
-                           const char* status, CardFaceVariant variant)
+                           const char* status, CardFaceVariant variant, const QRect& statusCover)
 {
     const CardFaceLayout layout = ComputeCardFaceLayout(client.width(), client.height());
     painter.save();
@@ -138,7 +152,8 @@ CardFaceAreas DrawCardFace(QPainter& painter, const QRect& client, const Identit
 
     if (variant == CardFaceVariant::Station && status != nullptr) {
         painter.setPen(kStatusColor);
-        DrawPlacedText(painter, layout.status, QStringFromGbk(std::string_view(status, strnlen(status, 128))));
+        DrawStatus(painter, layout.status, statusCover,
+                   QStringFromGbk(std::string_view(status, strnlen(status, 128))));
     }
 
     painter.restore();

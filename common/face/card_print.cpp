@@ -117,12 +117,13 @@ void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char*
     // The templates are read from the working directory as it is once the dialog closes,
     // and that directory is kept whatever happens while printing.
     const std::string directory = CurrentDirGbk();
+    std::error_code ignored;
+    const std::filesystem::path workingDir = std::filesystem::current_path(ignored);
     printer.setDocName(QStringLiteral("IDCard"));
     QPainter painter;
     if (painter.begin(&printer)) {
         ComposeCardPrint(painter, fields, count, photoPath, directory.c_str());
         painter.end();
     }
-    std::error_code ignored;
-    std::filesystem::current_path(PathFromGbk(directory), ignored);
+    std::filesystem::current_path(workingDir, ignored);
 }

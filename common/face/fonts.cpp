@@ -18,3 +18,15 @@ QFont CellHeightFont(const QString& face, int cellHeight, QFont::Weight weight)
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
+
+QFont HalfWidthLatinFont(const QFont& font)
+{
+    QFont latin(font);
+    latin.setFamily(QStringLiteral("Noto Sans Mono CJK SC"));
+    return latin;
+}
+
+bool IsHalfWidthChar(QChar c)
+{
+    return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+}

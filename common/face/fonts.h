@@ -12,3 +12,11 @@ void InstallFontSubstitutions();
 // A font of the face with the given character-cell height in pixels (a positive CreateFont
 // height). The Song face's cell equals its em square, so the cell height is the pixel size.
 QFont CellHeightFont(const QString& face, int cellHeight, QFont::Weight weight);
+
+// The face for Latin characters (digits, letters, blank) beside the substitutes: in it they
+// are exactly half an em wide, as in the Song and Hei faces the layouts were made for,
+// while Noto Serif and Sans CJK give them proportional widths (a digit 0.59 em, "X" 0.73).
+QFont HalfWidthLatinFont(const QFont& font);
+
+// Characters the Song face draws half an em wide: those GBK keeps in one byte.
+bool IsHalfWidthChar(QChar c);

@@ -1,8 +1,11 @@
 // Draws text lines by hand with QTextLayout so that lines and alignment follow the cell
-// height rather than the substitute faces' taller line spacing.
+// height rather than the substitute faces' taller line spacing, and Latin runs are set in
+// the half-width face.
 #include "text_drawing.h"
 
-#include <QFontMetrics>
+#include "fonts.h"
+
+#include <QFontInfo>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -12,9 +15,10 @@ namespace {
 // Ideographic em box of the CJK faces: 880 of 1000 units above the baseline.
 constexpr double kCellAscentRatio = 0.88;
 
+// The em in pixels: a cell of the Song face is its em square.
 int CellHeight(const QFont& font)
 {
-    return font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
 int CellAscent(const QFont& font)
@@ -22,12 +26,68 @@ int CellAscent(const QFont& font)
     return static_cast<int>(std::lround(CellHeight(font) * kCellAscentRatio));
 }
 
+// Every run of Latin characters in the half-width face.
+QList<QTextLayout::FormatRange> HalfWidthRuns(const QString& text, const QFont& font)
+{
+    QList<QTextLayout::FormatRange> runs;
+    QTextCharFormat latin;
+    latin.setFont(HalfWidthLatinFont(font), QTextCharFormat::FontPropertiesAll);
+    for (int i = 0; i < text.size();) {
+        if (!IsHalfWidthChar(text[i])) {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        while (i < text.size() && IsHalfWidthChar(text[i]))
+            ++i;
+        runs.append({start, i - start, latin});
+    }
+    return runs;
+}
+
+// Lays the text out in lines of the given width (one line without wrapping). Advances are
+// the faces' design widths, not rounded per glyph, so half an em stays half an em.
+int LayOut(QTextLayout& layout, int lineWidth, bool wrap)
+{
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.setFormats(HalfWidthRuns(layout.text(), layout.font()));
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth); // without wrapping the one line takes all the text
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Draws the laid-out lines from the cell top of the first, each line a cell lower.
+void DrawLines(QPainter& painter, QTextLayout& layout, int lines, int left, int top, int alignWidth)
+{
+    const int ascent = CellAscent(layout.font());
+    const int cell = CellHeight(layout.font());
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.lineAt(i);
+        const int x = alignWidth > 0 ? left + (alignWidth - static_cast<int>(line.naturalTextWidth())) / 2 : left;
+        line.setPosition(QPointF(x, top + i * cell + ascent - line.ascent()));
+    }
+    layout.draw(&painter, QPointF(0, 0));
+}
+
+constexpr int kUnboundedWidth = 1 << 20;
+
 } // namespace
 
 void DrawTextAt(QPainter& painter, const QPoint& cellTopLeft, const QString& text)
 {
-    if (!text.isEmpty())
-        painter.drawText(QPoint(cellTopLeft.x(), cellTopLeft.y() + CellAscent(painter.font())), text);
+    if (text.isEmpty())
+        return;
+    QTextLayout layout(text, painter.font(), painter.device());
+    const int lines = LayOut(layout, kUnboundedWidth, false);
+    DrawLines(painter, layout, lines, cellTopLeft.x(), cellTopLeft.y(), 0);
 }
 
 void DrawTextIn(QPainter& painter, const QRect& rect, int flags, const QString& text)
@@ -36,38 +96,41 @@ void DrawTextIn(QPainter& painter, const QRect& rect, int flags, const QString& 
         return;
     const QFont& font = painter.font();
     const int cell = CellHeight(font);
-    const bool wrap = (flags & Qt::TextWordWrap) != 0;
-
     QTextLayout layout(text, font, painter.device());
-    QTextOption option;
-    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(rect.width()); // without wrapping the one line takes all the text
-        ++lines;
-    }
-    layout.endLayout();
+    const int lines = LayOut(layout, rect.width(), (flags & Qt::TextWordWrap) != 0);
 
-    // Vertical placement of the first cell: centre and bottom are for single lines.
+    // Vertical placement of the first cell: centre and bottom place the block of lines.
     int top = rect.top();
     if (flags & Qt::AlignBottom)
-        top = rect.bottom() + 1 - cell;
+        top = rect.bottom() + 1 - lines * cell;
     else if (flags & Qt::AlignVCenter)
-        top = rect.top() + (rect.height() - cell) / 2;
-
-    for (int i = 0; i < lines; ++i) {
-        QTextLine line = layout.lineAt(i);
-        int left = rect.left();
-        if (flags & Qt::AlignHCenter)
-            left += (rect.width() - static_cast<int>(line.naturalTextWidth())) / 2;
-        const int baseline = top + i * cell + CellAscent(font);
-        line.setPosition(QPointF(left, baseline - line.ascent()));
-    }
+        top = rect.top() + (rect.height() - lines * cell) / 2;
 
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    layout.draw(&painter, QPointF(0, 0));
+    DrawLines(painter, layout, lines, rect.left(), top, (flags & Qt::AlignHCenter) ? rect.width() : 0);
     painter.restore();
+}
+
+double HalfWidthTextWidth(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text, font);
+    LayOut(layout, kUnboundedWidth, false);
+    return layout.lineAt(0).naturalTextWidth();
+}
+
+void DrawTextElided(QPainter& painter, const QRect& rect, const QString& text)
+{
+    if (text.isEmpty() || rect.isEmpty())
+        return;
+    const QFont& font = painter.font();
+    QString shown = text;
+    if (HalfWidthTextWidth(font, text) > rect.width()) {
+        const QString dots = QStringLiteral("...");
+        int keep = int(text.size());
+        while (keep > 0 && HalfWidthTextWidth(font, text.left(keep) + dots) > rect.width())
+            --keep;
+        shown = text.left(keep) + dots;
+    }
+    DrawTextIn(painter, rect, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

@@ -2,23 +2,60 @@
 #include "archive.h"
 
 #include "archive_index.h"
+#include "archive_photos.h"
 #include "files.h"
 #include "gbk.h"
 #include "id_check.h"
 #include "identity_record.h"
+#include "profile.h"
 #include "profile_file.h"
+#include "profile_read.h"
 #include "settings.h"
 #include "systime.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
 bool AllDigits(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A card may carry its check character as a lower-case "x"; it names a photo as given.
+bool IsPhotoNumber(std::string_view number)
+{
+    if (number.empty() || number.back() != 'x')
+        return IsAcceptedIdNumber(number);
+    std::string upper(number);
+    upper.back() = 'X';
+    return IsAcceptedIdNumber(upper);
+}
+
+// Only the temporary files among a slot's files: no index ever names them.
+std::vector<std::string> Temporaries(std::vector<std::string> names)
+{
+    std::erase_if(names, [](const std::string& name) { return !name.starts_with("."); });
+    return names;
+}
+
+// The slot written before this write keeps only the photo its "Info" names: a writer
+// killed after replacing the index but before removing the replaced photo leaves that
+// photo there. Only a slot with more than its one photo is looked up in the index.
+void RemoveUnnamedPhotos(const std::string& savePath, const std::string& index, const std::string& slot)
+{
+    std::vector<std::string> names = OtherSlotPhotos(savePath, slot, "");
+    if (names.size() < 2 && Temporaries(names).empty())
+        return;
+    uint8_t message[kBaseMessageSize];
+    const std::string named = GetPrivateProfileStruct(slot.c_str(), "Info", message, sizeof message, index.c_str())
+                                  ? ArchivePhotoFileName(IdNumberFromBaseMessage(message), slot)
+                                  : std::string();
+    std::erase(names, named);
+    RemoveSlotPhotos(savePath, names);
 }
 
 } // namespace
@@ -38,7 +75,7 @@ std::string ArchiveSlotName(int slot)
 
 std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName)
 {
-    if (!IsAcceptedIdNumber(idNumber) || !AllDigits(slotName))
+    if (!IsPhotoNumber(idNumber) || !AllDigits(slotName))
         return std::string();
     return "P" + std::string(idNumber) + "_" + std::string(slotName) + ".bmp";
 }
@@ -70,22 +107,38 @@ void ArchiveLastRead()
     // The index is read, changed and replaced under the profile layer's writer lock. The
     // new photo is in place before the index names it, and the replaced read's photo goes
     // only once the index has stopped naming it, so no slot ever points nowhere.
+    std::string slot;
+    std::string previousSlot;
     std::string oldPhoto;
     std::string newPhoto;
     const std::string index = savePath + "persons.txt";
-    const bool written = UpdateProfileFile(index.c_str(), [&](std::string_view bytes) {
-        ArchiveIndexUpdate update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
+    // The photo is read before the lock is taken, so the lock is held no longer than the
+    // index takes to write.
+    const auto photo = ReadFileBytes(savePath + "image.bmp");
+    // The edited sections live here: the pieces written point into them.
+    ArchiveIndexUpdate update;
+    const bool written = UpdateProfileFilePieces(index.c_str(), [&](std::string_view bytes) {
+        previousSlot = ArchiveSlotName(static_cast<int32_t>(ReadProfileInt(LineProfileLookup(bytes), "Summary", "counter", 0)));
+        update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
+        slot = update.slot;
         oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
         newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
-        if (!newPhoto.empty())
-            CopyFileReplace(savePath + "image.bmp", newPhoto);
-        return std::optional<std::string>(std::move(update.bytes));
+        RemoveSlotPhotos(savePath, Temporaries(OtherSlotPhotos(savePath, slot, "")));
+        if (photo && !newPhoto.empty())
+            WriteFileAtomic(newPhoto, *photo);
+        return std::optional<FilePieces>(ArchiveIndexPieces(bytes, update));
     });
 
-    if (oldPhoto == newPhoto)
+    if (!written) {
+        // The index still names the old photo; drop the new copy.
+        if (newPhoto != oldPhoto && !newPhoto.empty())
+            DeleteFileIfPresent(newPhoto);
         return;
-    // When the index could not be written it still names the old photo; drop the new copy.
-    const std::string& unused = written ? oldPhoto : newPhoto;
-    if (!unused.empty())
-        DeleteFileIfPresent(unused);
+    }
+    if (oldPhoto != newPhoto && !oldPhoto.empty())
+        DeleteFileIfPresent(oldPhoto);
+    const std::string newName = newPhoto.empty() ? std::string() : newPhoto.substr(savePath.size());
+    NoteSlotPhoto(savePath, newName);
+    RemoveSlotPhotos(savePath, OtherSlotPhotos(savePath, slot, newName));
+    RemoveUnnamedPhotos(savePath, index, previousSlot);
 }

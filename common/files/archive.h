@@ -20,7 +20,7 @@ int NextArchiveSlot(int64_t counter, int maxCount);
 std::string ArchiveSlotName(int slot);
 
 // "P" + number + "_" + slot name + ".bmp", or empty when the number is not 17 digits and a
-// digit or X, or the slot name is not all digits: no other name is ever built from them.
+// digit, X or x, or the slot name is not all digits: no other name is ever built from them.
 std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName);
 
 // The photo's full path in the save folder (which ends with '/'), or empty as above.

@@ -1,22 +1,38 @@
 // The change one archived read makes to "persons.txt": the next slot is chosen from the
-// counter, and counter, "Info" and "TimeStamp" are set in a single pass over the file's
-// bytes, so even an index of 100,000 slots is updated quickly and in one replacement.
+// counter, and counter, "Info" and "TimeStamp" are set by editing just the two sections
+// they live in. The new index is the old bytes with those sections put in place, written
+// as pieces, so even an index of 100,000 slots is never copied in memory.
 #pragma once
 
+#include "files.h"
 #include "systime.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// A section's new text and the bytes of the old index it replaces (none for a section
+// that is new and goes at the end).
+struct ArchiveSectionEdit {
+    std::optional<std::pair<size_t, size_t>> span;
+    std::string text;
+};
 
 struct ArchiveIndexUpdate {
     std::string slot;      // the slot name written
     std::string oldNumber; // the ID number of the read replaced, empty when its "Info" was unreadable
-    std::string bytes;     // the whole new index
+    std::vector<ArchiveSectionEdit> edits;
 };
 
-// The index with the 256-byte card text and the time written into the slot after the
+// The change that writes the 256-byte card text and the time into the slot after the
 // counter, following the profile rules (keys replaced in place, new keys after a section's
 // last key, new sections appended).
 ArchiveIndexUpdate UpdateArchiveIndex(std::string_view bytes, const uint8_t* message, int maxCount,
                                       const SystemTime& time);
+
+// The new index as pieces: views into bytes (the old index) and into the update's texts,
+// valid while both live.
+FilePieces ArchiveIndexPieces(std::string_view bytes, const ArchiveIndexUpdate& update);

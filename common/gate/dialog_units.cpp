@@ -2,7 +2,7 @@
 #include "dialog_units.h"
 
 #include <QFont>
-#include <QFontMetrics>
+#include <QFontInfo>
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
@@ -20,10 +20,9 @@ int MulDivRound(int a, int b, int c)
 
 DialogBaseUnits DialogBaseUnitsOf(const QFont& font)
 {
-    const QFontMetrics metrics(font);
-    const int alphabetWidth =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return {(alphabetWidth / 26 + 1) / 2, metrics.height()};
+    const int em = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    // A dialog manager averages the 52 letters: (52 w / 26 + 1) / 2, which is w itself.
+    return {(em + 1) / 2, em};
 }
 
 QRect DialogRectToPixels(int x, int y, int cx, int cy, DialogBaseUnits units)

@@ -12,13 +12,16 @@ class QWidget;
 struct DialogBaseUnits {
     int x; // average character width of the dialog font, in pixels
     int y; // character height of the dialog font, in pixels
+    bool operator==(const DialogBaseUnits&) const = default;
 };
 
 // a * b / c rounded to the nearest integer, halves away from zero (c > 0).
 int MulDivRound(int a, int b, int c);
 
-// The base units of a font, measured the way a dialog manager does: half of the rounded
-// double average width of the Latin letters, and the full line height.
+// The base units of a dialog font as the Song face gives them, whatever face draws it here:
+// its character cell is the em, and every Latin letter is half an em wide (rounded to whole
+// pixels, as the glyphs' advances are). The substitute faces would give a taller line and
+// proportional letters, and every template would come out too large.
 DialogBaseUnits DialogBaseUnitsOf(const QFont& font);
 
 // A template rectangle (position and size in dialog units) in pixels; position and size

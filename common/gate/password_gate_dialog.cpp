@@ -19,6 +19,8 @@ CPassWordDlg::CPassWordDlg(const PasswordGateTemplate& layout, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("登录"));
+    // The template's 8-point "MS Shell Dlg", which a Chinese system draws in the Song face.
+    setFont(QFont(QStringLiteral("宋体"), 8));
     buildControls(layout);
 }
 

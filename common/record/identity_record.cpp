@@ -78,6 +78,12 @@ void RemoveSpaces(char* text)
     *out = '\0';
 }
 
+// The index-th UCS-2 code unit of the field at offset.
+unsigned Ucs2At(const uint8_t* message, int offset, int index)
+{
+    return message[offset + 2 * index] | message[offset + 2 * index + 1] << 8;
+}
+
 // Converts a field of the text block into dst, which holds maxBytes + 1 bytes.
 void ConvertField(const uint8_t* message, int offset, int chars, char* dst, size_t maxBytes)
 {
@@ -106,17 +112,15 @@ void Decode(IdentityRecord& record, const uint8_t* message, bool trim)
 {
     std::memset(&record, 0, sizeof record);
 
-    ConvertField(message, kNameOffset, kNameChars, record.name, kNameBytes);
-    if (trim) {
-        TrimTrailingBlanks(record.name);
-        RemoveSpaces(record.name);
-    }
+    if (trim)
+        DecodeName(record.name, message);
+    else
+        ConvertField(message, kNameOffset, kNameChars, record.name, kNameBytes);
 
     char scratch[2 * kValidityChars + 1];
-    ConvertField(message, kSexOffset, kSexChars, scratch, 2 * kSexChars);
     static const std::string male = GbkFromUtf8("男");
     static const std::string female = GbkFromUtf8("女");
-    CopyGbk(record.sex, sizeof record.sex, std::strcmp(scratch, "1") == 0 ? male : female);
+    CopyGbk(record.sex, sizeof record.sex, IsMaleHolder(message) ? male : female);
 
     ConvertField(message, kNationOffset, kNationChars, scratch, 2 * kNationChars);
     CopyGbk(record.nation, sizeof record.nation, NationName(ParseLeadingDigits(scratch)));
@@ -143,6 +147,50 @@ void Decode(IdentityRecord& record, const uint8_t* message, bool trim)
 }
 
 } // namespace
+
+void DecodeName(char* name, const uint8_t* message)
+{
+    ConvertField(message, kNameOffset, kNameChars, name, kNameBytes);
+    TrimTrailingBlanks(name);
+    RemoveSpaces(name);
+}
+
+// A code unit converts to a single byte below 0x80 only when it is that character (any
+// other becomes a double-byte character or "?"), so blanks and ASCII numbers can be
+// checked on the units themselves.
+bool HasEmptyName(const uint8_t* message)
+{
+    for (int i = 0; i < kNameChars; ++i) {
+        const unsigned unit = Ucs2At(message, kNameOffset, i);
+        if (unit == 0)
+            break;
+        if (unit >= 0x80 || !IsTrailingBlank(static_cast<char>(unit)))
+            return false;
+    }
+    return true;
+}
+
+bool IsMaleHolder(const uint8_t* message)
+{
+    return Ucs2At(message, kSexOffset, 0) == '1';
+}
+
+bool IdNumberIs(const uint8_t* message, const char* number)
+{
+    const size_t length = std::strlen(number);
+    const bool plain = length <= kIdNumberChars && std::all_of(number, number + length, [](char c) {
+        return c > 0 && c != '?';
+    });
+    if (!plain) {
+        char converted[kIdNumberBytes + 1];
+        ConvertField(message, kIdNumberOffset, kIdNumberChars, converted, kIdNumberBytes);
+        return std::strcmp(converted, number) == 0;
+    }
+    for (size_t i = 0; i < length; ++i)
+        if (Ucs2At(message, kIdNumberOffset, static_cast<int>(i)) != static_cast<unsigned char>(number[i]))
+            return false;
+    return length == kIdNumberChars || Ucs2At(message, kIdNumberOffset, static_cast<int>(length)) == 0;
+}
 
 const char* NationName(int code)
 {

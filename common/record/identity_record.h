@@ -35,6 +35,17 @@ void FormatCardDate(char* out, int size, const char* date, int style);
 // Fills the record from a 256-byte text block; always succeeds.
 void DecodeBaseMessage(IdentityRecord& record, const uint8_t* message);
 
+// Parts of the decoded record straight from the text block, for walks that look at
+// thousands of blocks and show few. Each answers what DecodeBaseMessage would give.
+// The name alone, into 32 bytes.
+void DecodeName(char* name, const uint8_t* message);
+// True when the decoded name is empty (the block holds only blanks there).
+bool HasEmptyName(const uint8_t* message);
+// True when the decoded sex is 男.
+bool IsMaleHolder(const uint8_t* message);
+// True when the decoded ID number equals number byte for byte.
+bool IdNumberIs(const uint8_t* message, const char* number);
+
 // Reads a stored text block and decodes it without trimming the name, address and
 // issuer. Returns 0, or 1 when the file cannot be opened (the record is then untouched).
 int LoadBaseMessageFile(IdentityRecord& record, const char* gbkPath);

@@ -25,8 +25,7 @@ int ReadInt(const char* section, const char* key, int defaultValue, const std::s
     return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, file.c_str()));
 }
 
-// Copies a folder and ends it with '/' when it is not empty and does not end with one
-// yet; a folder that fills the buffer is kept whole rather than cut.
+// Copies a folder and ends it with '/' when it is not empty and does not end with one yet.
 void CopyFolder(char* dst, size_t size, std::string_view folder)
 {
     CopyGbk(dst, size, folder);
@@ -36,6 +35,9 @@ void CopyFolder(char* dst, size_t size, std::string_view folder)
         dst[len + 1] = '\0';
     }
 }
+
+// Longer save folder text than the 260-byte setting holds; read whole to be told apart.
+constexpr size_t kSavePathReadSize = 4096;
 
 } // namespace
 
@@ -62,9 +64,13 @@ void LoadSettings()
 
     s.autoSave = ReadInt("Save", "AutoSave", 0, file);
     s.maxCount = ReadInt("Save", "MaxCount", 100, file);
-    char savePath[sizeof s.savePath] = {};
-    GetPrivateProfileString("Save", "SavePath", "", savePath, sizeof savePath, file.c_str());
-    CopyFolder(s.savePath, sizeof s.savePath, savePath[0] == '\0' ? cwd + "/bmp/" : std::string(savePath));
+    // A folder too long to hold its final '/' would put the files beside it under glued
+    // names: the default folder serves instead.
+    std::string savePath(kSavePathReadSize, '\0');
+    savePath.resize(GetPrivateProfileString("Save", "SavePath", "", savePath.data(), kSavePathReadSize, file.c_str()));
+    if (savePath.empty() || !SavePathFits(savePath.c_str()))
+        savePath = cwd + "/bmp/";
+    CopyFolder(s.savePath, sizeof s.savePath, savePath);
 
     s.portType = ReadInt("Port", "Type", 0, file);
     s.comPort = ReadInt("Port", "COMPort", 1, file);
@@ -131,7 +137,20 @@ void SetBgBmp(const char* gbkPath) { CopyGbk(g_settings.bgBmp, sizeof g_settings
 void SetClear(int value) { g_settings.clear = value; }
 void SetAutoSave(int value) { g_settings.autoSave = value; }
 void SetMaxCount(int value) { g_settings.maxCount = value; }
-void SetSavePath(const char* gbkPath) { CopyFolder(g_settings.savePath, sizeof g_settings.savePath, gbkPath); }
+bool SavePathFits(const char* gbkPath)
+{
+    const size_t len = std::strlen(gbkPath);
+    const bool needsSeparator = len > 0 && gbkPath[len - 1] != '/';
+    return len + (needsSeparator ? 1 : 0) < sizeof g_settings.savePath;
+}
+
+bool SetSavePath(const char* gbkPath)
+{
+    if (!SavePathFits(gbkPath))
+        return false;
+    CopyFolder(g_settings.savePath, sizeof g_settings.savePath, gbkPath);
+    return true;
+}
 void SetPortType(int value) { g_settings.portType = value; }
 
 int GetPortNumber() { return g_settings.portType == 1 ? g_settings.usbPort : g_settings.comPort; }

@@ -60,8 +60,12 @@ void SetBgBmp(const char* gbkPath);
 void SetClear(int value);
 void SetAutoSave(int value);
 void SetMaxCount(int value);
-// Copies the folder and appends '/' when it is not empty and does not end with one.
-void SetSavePath(const char* gbkPath);
+// Copies the folder and appends '/' when it is not empty and does not end with one. A
+// folder that cannot hold its '/' within the 260-byte limit (terminator included) is
+// refused: false, and the setting stays as it was.
+bool SetSavePath(const char* gbkPath);
+// Whether a folder fits the save folder setting with its final '/'.
+bool SavePathFits(const char* gbkPath);
 void SetPortType(int value);
 
 // "USBPort" when the type is 1 (USB), "COMPort" otherwise.

@@ -1,6 +1,7 @@
-// The list double-click into the reader station's archive: the first read of the person
-// opens in the card detail window with that read's archived photo and the blacklist mark;
-// a person never read (or read only above the counter, or no archive) gets a message.
+// The list double-click into the reader station's archive: the most recent read of the
+// person, wherever the ring has put it, opens in the card detail window with that read's
+// archived photo and the blacklist mark; a person never read (or no archive) gets a message.
+#include "archived_read.h"
 #include "card_detail_dialog.h"
 #include "card_face_layout.h"
 #include "demo_deck.h"
@@ -11,10 +12,13 @@
 #include <QTest>
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
-const QRgb kFirstReadPhoto = qRgb(40, 170, 60);
-const QRgb kLaterReadPhoto = qRgb(30, 60, 200);
+const QRgb kLatestReadPhoto = qRgb(40, 170, 60);
+const QRgb kOtherReadPhoto = qRgb(30, 60, 200);
 const char* const kNeverRead = "110101198001010011";
 
 struct DetailSeen {
@@ -35,11 +39,12 @@ protected:
         chen = deck.at(0).fields;
         lin = deck.at(1).fields; // her number ends with X
         lan = deck.at(3).fields;
-        // Lin is read in slots 2 and 4; Lan only in slot 5, above the counter.
+        // The ring has wrapped: slot 4 holds the last read, slot 5 the oldest. Lin is read
+        // in slots 2 and 4; Lan only in slot 5, above the counter.
         const CardFields reads[] = {chen, lin, chen, lin, lan};
         WritePrivateProfileString("Summary", "counter", "00004", archive().c_str());
         for (int n = 1; n <= 5; ++n)
-            addRead(n, reads[n - 1], n == 2 ? kFirstReadPhoto : kLaterReadPhoto);
+            addRead(n, reads[n - 1], n == 4 ? kLatestReadPhoto : kOtherReadPhoto);
         writeList("[BlackList]\r\n" + lin.idNumber + "=2024-05-01 09:30:00 ; 公安协查\r\n" + lan.idNumber +
                   "=2024-05-02 09:30:00 ; 公安协查\r\n" + kNeverRead + "=2024-05-03 09:30:00 ; 密码挂失\r\n");
     }
@@ -91,7 +96,7 @@ protected:
 
 } // namespace
 
-TEST_F(ArchiveDoubleClick, ShowsTheFirstReadWithItsArchivedPhotoAndTheMark)
+TEST_F(ArchiveDoubleClick, ShowsTheMostRecentReadWithItsArchivedPhotoAndTheMark)
 {
     Manager manager;
     const DetailSeen seen = doubleClick(manager, lin.idNumber);
@@ -101,10 +106,53 @@ TEST_F(ArchiveDoubleClick, ShowsTheFirstReadWithItsArchivedPhotoAndTheMark)
     ASSERT_TRUE(seen.opened);
     EXPECT_EQ(Utf8FromGbk(seen.record.name), lin.name);
     EXPECT_EQ(std::string(seen.record.idNumber), lin.idNumber);
-    EXPECT_EQ(std::string(seen.record.photoPath), photoOf(lin, 2));
+    EXPECT_EQ(std::string(seen.record.photoPath), photoOf(lin, 4));
     EXPECT_EQ(seen.blacklisted, 1);
     const QRect photoBox = ComputeCardFaceLayout(seen.face.width(), seen.face.height()).photoBox;
-    EXPECT_EQ(seen.face.pixel(photoBox.center() + QPoint(0, 30)), kFirstReadPhoto);
+    EXPECT_EQ(seen.face.pixel(photoBox.center() + QPoint(0, 30)), kLatestReadPhoto);
+}
+
+TEST_F(ArchiveDoubleClick, FindsAReadAboveTheCounter)
+{
+    Manager manager;
+    const DetailSeen seen = doubleClick(manager, lan.idNumber);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(std::string(seen.record.photoPath), photoOf(lan, 5));
+}
+
+TEST(ArchivedReadOrder, MostRecentFirstAfterAWrap)
+{
+    struct Case {
+        uint32_t counter;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {{4, {4, 3, 2, 1, 7, 6, 5}},
+                          {7, {7, 6, 5, 4, 3, 2, 1}},
+                          {0, {7, 6, 5, 4, 3, 2, 1}},
+                          {2147483648u, {7, 6, 5, 4, 3, 2, 1}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SlotsNewestFirst({1, 2, 3, 4, 5, 6, 7}, c.counter), c.expected) << c.counter;
+}
+
+// A counter damaged to a huge number once walked every number up to it on the window
+// thread (minutes); the walk now visits only the slots in the file. The lookup runs in a
+// child process that an alarm ends, so a walk without bound fails instead of hanging.
+TEST_F(ArchiveDoubleClick, ADamagedCounterDoesNotStretchTheWalk)
+{
+    for (const char* counter : {"2147483647", "4294967295", "99999999999"}) {
+        SCOPED_TRACE(counter);
+        ASSERT_TRUE(WritePrivateProfileString("Summary", "counter", counter, archive().c_str()));
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(20);
+            const ArchivedRead found = FindArchivedRead(work.dir() + "bmp/", lan.idNumber.c_str());
+            _exit(found.status == ArchivedRead::Status::Found ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
 }
 
 TEST_F(ArchiveDoubleClick, APersonWithoutAReadGetsAMessage)
@@ -115,7 +163,6 @@ TEST_F(ArchiveDoubleClick, APersonWithoutAReadGetsAMessage)
         bool removeArchive;
     };
     const Case cases[] = {{"never read", kNeverRead, false},
-                          {"read only above the counter", lan.idNumber, false},
                           {"no archive", lin.idNumber, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 // messages, and the reason it stores for chosen, custom and typed reasons.
 #include "manager_fixture.h"
 #include "profile.h"
+#include "template_size.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -201,4 +202,12 @@ TEST_F(ManagerTest, BoxesTakeNoMoreThanTheirLimits)
     manager.reason()->setCurrentIndex(manager.reason()->count() - 1);
     TypeText(manager.customReason(), QStringLiteral("一二三四五六七八九十a"));
     EXPECT_EQ(manager.customReason()->text(), QStringLiteral("一二三四五六七八九十"));
+}
+
+// 370 x 267 dialog units at the Song face's 8 x 16 base units (12 points).
+TEST_F(ManagerTest, WindowHasItsTemplateSize)
+{
+    writeList(kListed);
+    Manager manager;
+    ExpectTemplateSize(manager.dialog, QSize(740, 534));
 }

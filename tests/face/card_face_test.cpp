@@ -224,6 +224,27 @@ TEST_F(CardFaceTest, StatusLineOnlyInTheStation)
                           IsStatusColour), 0);
 }
 
+// In the small station window the toolbar (289 from the right, 39 high) lies over the status
+// line: the text goes on two lines left of it instead of under it.
+TEST_F(CardFaceTest, StatusLineStaysLeftOfAControlOverIt)
+{
+    const QSize client(454, 334);
+    const QRect toolbar(client.width() - 289, client.height() - 39, 234, 39);
+    const std::string status = GbkFromUtf8("读卡成功! 请放下一张卡...");
+    QImage image(client, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawCardFace(painter, image.rect(), SampleRecord(), nullptr, nullptr, false, status.c_str(),
+                 CardFaceVariant::Station, toolbar);
+    painter.end();
+    const QRect line = ComputeCardFaceLayout(client.width(), client.height()).status.rect;
+    EXPECT_EQ(CountPixels(image, QRect(toolbar.left(), line.top(), client.width(), line.height()), IsStatusColour), 0);
+    const QRect left(line.left(), line.top(), toolbar.left() - line.left(), line.height());
+    const int middle = left.center().y();
+    EXPECT_GT(CountPixels(image, QRect(left.topLeft(), QPoint(left.right(), middle)), IsStatusColour), 30);
+    EXPECT_GT(CountPixels(image, QRect(QPoint(left.left(), middle + 1), left.bottomRight()), IsStatusColour), 30);
+}
+
 TEST_F(CardFaceTest, VariantsAgreeWithoutPhotoMarkOrStatus)
 {
     EXPECT_EQ(Paint(SampleRecord(), CardFaceVariant::Station), Paint(SampleRecord(), CardFaceVariant::Detail));

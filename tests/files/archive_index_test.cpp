@@ -52,6 +52,7 @@ TEST(ArchiveIndex, MatchesTheProfileLayersWrites)
             file.c_str(), {{"Summary", "counter", c.slot},
                            {c.slot, "Info", EncodeProfileStruct(message.data(), kBaseMessageSize)},
                            {c.slot, "TimeStamp", EncodeProfileStruct(&time, sizeof time)}}));
-        EXPECT_EQ(update.bytes, ReadFileBytes(file).value_or("<missing>"));
+        ASSERT_TRUE(WriteFileAtomicPieces(file + ".pieces", ArchiveIndexPieces(c.text, update)));
+        EXPECT_EQ(ReadFileBytes(file + ".pieces"), ReadFileBytes(file).value_or("<missing>"));
     }
 }

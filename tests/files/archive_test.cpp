@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -166,27 +168,71 @@ TEST(ArchiveSlots, NextSlotStaysInTheRing)
     EXPECT_EQ(ArchiveSlotName(100000), "100000");
 }
 
-TEST_F(Archive, DamagedInfoIsOverwrittenWithoutDeletingAPhoto)
+// No number is taken from a damaged "Info"; the slot's photo, which the index then names
+// no longer, goes as any unnamed photo of a written slot does.
+TEST_F(Archive, DamagedInfoIsOverwritten)
 {
     const std::string good = EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize);
     std::string badChecksum = good;
     badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
     for (const std::string& damaged : {badChecksum, good.substr(2), good + "00"}) {
         Seed(0, "00001", damaged);
-        SeedPhoto(kOld, "00001");
         LastRead(kNew);
         ArchiveLastRead();
 
         EXPECT_EQ(StoredNumber("00001"), kNew);
-        EXPECT_EQ(Read(Photo(kOld, "00001")), "old photo");
+        EXPECT_EQ(Read(Photo(kNew, "00001")), "photo of the new read");
     }
+}
+
+// Photos no slot names: a killed writer leaves the new copy before the index names it
+// (the next write goes to the same slot), or the replaced photo after the index stopped
+// naming it (the slot written last). Writing a slot removes the photos and photo
+// temporary files of that slot and of the slot written before that the index does not
+// name; the photos it names and other slots' files stay.
+TEST_F(Archive, UnnamedPhotosOfTheWrittenSlotsGo)
+{
+    const char* const kThird = "37010219901231002x";
+    Seed(2, "00002", EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize));
+    SeedPhoto(kOld, "00002");
+    SeedPhoto(kNew, "00002");  // replaced in slot 2, not removed before the kill
+    SeedPhoto(kThird, "00003"); // copied for slot 3, index never replaced
+    ASSERT_TRUE(WriteFileAtomic(m_save + ".P" + kThird + "_00003.bmp.tmp", "half a photo"));
+    ASSERT_TRUE(WriteFileAtomic(m_save + ".P" + kThird + "_00003.bmp.a1B2c3", "older writer's half"));
+    SeedPhoto(kThird, "00001"); // slot 1 is not written: its photo stays
+    ASSERT_TRUE(WriteFileAtomic(m_save + "P123_00003.bmp", "not an archive photo"));
+
+    LastRead(kOld, "new photo");
+    ArchiveLastRead();
+
+    EXPECT_EQ(Counter(), "00003");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_save))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"P110105194912310021_00002.bmp", "P110105194912310021_00003.bmp",
+                                              "P123_00003.bmp", "P37010219901231002x_00001.bmp", "basemsg.txt",
+                                              "image.bmp", "persons.txt", "persons.txt.lock"}));
+    EXPECT_EQ(Read(Photo(kOld, "00003")), "new photo");
+}
+
+// A card whose check character is a lower-case "x" is archived with its photo; numbers of
+// any other shape still name no photo.
+TEST_F(Archive, LowerCaseXNumberKeepsItsPhoto)
+{
+    LastRead("11010519491231002x", "photo x");
+    ArchiveLastRead();
+    EXPECT_EQ(StoredNumber("00001"), "11010519491231002x");
+    EXPECT_EQ(Read(Photo("11010519491231002x", "00001")), "photo x");
 }
 
 TEST(ArchivePhotoNames, OnlyAcceptedNumbersAndSlotsMakeAName)
 {
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "00042"), "P44030419800101123X_00042.bmp");
     EXPECT_EQ(ArchivePhotoPath("/save/", "440304198001011234", "00001"), "/save/P440304198001011234_00001.bmp");
-    for (const char* number : {"", "../../x", "44030419800101123x", "4403041980010112/X", "4403041980010112345"})
+    EXPECT_EQ(ArchivePhotoFileName("44030419800101123x", "00042"), "P44030419800101123x_00042.bmp");
+    for (const char* number : {"", "../../x", "4403041980010112xx", "44030419800101123y", "4403041980010112/X",
+                               "4403041980010112345", "x4403041980010112"})
         EXPECT_EQ(ArchivePhotoFileName(number, "00001"), "") << number;
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "../1"), "");
     EXPECT_EQ(ArchivePhotoPath("/save/", "../../x", "00001"), "");

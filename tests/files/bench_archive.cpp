@@ -1,7 +1,11 @@
-// Prints how long archiving one read takes on archives of 100, 10,000 and 100,000 slots.
-// Not a test: run it by hand (build target bench_archive).
+// Prints how long archiving one read takes on full archives of 1,000, 10,000 and 100,000
+// slots, beside its floor (writing and flushing a file of the index's size once in the
+// same folder), and how far it raises the memory. Not a test: run it by hand (build
+// target bench_archive). Targets: at most 1.3 x the floor; memory at most the index's
+// size + 25 MiB.
 #include "archive.h"
 
+#include "bench_support.h"
 #include "files.h"
 #include "identity_record.h"
 #include "profile.h"
@@ -9,9 +13,7 @@
 #include "systime.h"
 #include "temp_dir.h"
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -27,12 +29,12 @@ std::string CardText(int n)
 }
 
 // A full archive of the given number of slots, counter in the middle of the ring.
-void FillArchive(const std::string& save, int slots)
+void FillArchive(const std::string& save, int count)
 {
     const SystemTime time = GetLocalTime();
     const std::string stamp = EncodeProfileStruct(&time, sizeof time);
-    std::string text = "[Summary]\r\ncounter=" + ArchiveSlotName(slots / 2) + "\r\n";
-    for (int slot = 1; slot <= slots; ++slot) {
+    std::string text = "[Summary]\r\ncounter=" + ArchiveSlotName(count / 2) + "\r\n";
+    for (int slot = 1; slot <= count; ++slot) {
         text += "[" + ArchiveSlotName(slot) + "]\r\nInfo=" + EncodeProfileStruct(CardText(slot).data(), kBaseMessageSize) +
                 "\r\nTimeStamp=" + stamp + "\r\n";
     }
@@ -43,25 +45,23 @@ void FillArchive(const std::string& save, int slots)
 
 int main()
 {
-    for (const int slots : {100, 10000, 100000}) {
+    FixMallocThreshold();
+    std::printf("%8s %9s | %-31s | %s\n", "slots", "index", "ArchiveLastRead / floor (ratio)", "memory growth (allowed)");
+    for (const int count : {1000, 10000, 100000}) {
         TempDir dir;
         const std::string save = dir.dir();
-        FillArchive(save, slots);
+        FillArchive(save, count);
         WriteFileAtomic(save + "basemsg.txt", CardText(0));
         WriteFileAtomic(save + "image.bmp", std::string(38454, 'p'));
         SetSavePath(save.c_str());
-        SetMaxCount(slots);
+        SetMaxCount(count);
 
-        constexpr int kRuns = 5;
-        const auto start = std::chrono::steady_clock::now();
-        const std::clock_t cpuStart = std::clock();
-        for (int i = 0; i < kRuns; ++i)
-            ArchiveLastRead();
-        const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
-        const double cpu = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        const auto size = std::filesystem::file_size(dir.path() / "persons.txt");
-        std::printf("%7d slots (%5.1f MB index): %8.2f ms wall, %8.2f ms cpu per archived read\n", slots,
-                    static_cast<double>(size) / 1e6, wall.count() / kRuns, cpu / kRuns);
+        const std::string index = ReadFileBytes(save + "persons.txt").value_or("");
+        const double indexMiB = static_cast<double>(index.size()) / (1 << 20);
+        const StepTimes times = MedianMs(count >= 100000 ? 7 : 11, ArchiveLastRead, [&] { FloorWrite(save, index); });
+        const double growth = PeakGrowthMiB(ArchiveLastRead);
+        std::printf("%8d %6.1f MiB | %7.1f ms / %7.1f ms (%4.2f x) | %6.1f MiB (%6.1f MiB)\n", count, indexMiB,
+                    times.step, times.floor, times.ratio(), growth, indexMiB + 25);
     }
     return 0;
 }

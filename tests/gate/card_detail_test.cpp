@@ -173,3 +173,24 @@ TEST_F(CardDetailTest, PrintButtonPrintsTheShownRecord)
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
 }
+
+// The face at the window's fixed size: the photo fills its box untouched, and the ID
+// number's eighteen half-em characters end left of it.
+TEST_F(CardDetailTest, IdNumberInkEndsLeftOfThePhotoBox)
+{
+    CIDCardDlg dialog;
+    fill(dialog, 0);
+    dialog.show();
+    const QImage shown = dialog.grab().toImage();
+    const CardFaceLayout face = ComputeCardFaceLayout(kCardDetailWidth, kCardDetailHeight);
+    EXPECT_EQ(CountPixels(shown, photoBox, [](QRgb p) { return p == kPhoto; }), photoBox.width() * photoBox.height());
+    const QPoint id = face.idNumber.point;
+    int lastInk = -1;
+    for (int x = id.x(); x < photoBox.left(); ++x)
+        for (int y = id.y(); y < id.y() + face.valueHeight; ++y)
+            if (qGray(shown.pixel(x, y)) < 80)
+                lastInk = x;
+    const int end = id.x() + 9 * face.valueHeight;
+    EXPECT_GT(lastInk, end - face.valueHeight / 5);
+    EXPECT_LE(lastInk, end);
+}

@@ -2,6 +2,7 @@
 #include "card_detail_geometry.h"
 #include "dialog_units.h"
 
+#include <QFont>
 #include <gtest/gtest.h>
 
 TEST(DialogUnitsTest, MulDivRoundsHalvesAwayFromZero)
@@ -23,6 +24,23 @@ TEST(DialogUnitsTest, TemplateRectangleConvertsPositionAndSizeApart)
     // 7 du at 13/8 is 11.375 and 42 du is 68.25: the size is not right - left of the edges.
     EXPECT_EQ(DialogRectToPixels(7, 42, 36, 14, units), QRect(11, 68, 54, 23));
     EXPECT_EQ(DialogSizeToPixels(118, 86, units), QSize(177, 140));
+}
+
+// The Song face's base units: the em (the cell height) down, half an em (every Latin
+// letter's width, rounded to whole pixels) across, whatever face draws the font here.
+TEST(DialogUnitsTest, BaseUnitsAreTheSongFacesEmAndHalfEm)
+{
+    struct Case {
+        int points;
+        DialogBaseUnits expected;
+    };
+    for (const Case& c : {Case{8, {6, 11}}, Case{9, {6, 12}}, Case{10, {7, 13}}, Case{12, {8, 16}}}) {
+        const DialogBaseUnits units = DialogBaseUnitsOf(QFont(QStringLiteral("宋体"), c.points));
+        EXPECT_EQ(units, c.expected) << c.points << " pt: " << units.x << " x " << units.y;
+    }
+    QFont pixels(QStringLiteral("宋体"));
+    pixels.setPixelSize(25);
+    EXPECT_EQ(DialogBaseUnitsOf(pixels), (DialogBaseUnits{13, 25}));
 }
 
 TEST(CardDetailGeometryTest, ButtonsSitAtTheBottomRight)

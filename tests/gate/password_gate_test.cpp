@@ -6,6 +6,7 @@
 #include "gbk.h"
 #include "password_gate_dialog.h"
 #include "password_store.h"
+#include "template_size.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,28 @@ TEST_F(PasswordGateTest, LoginAcceptsOnlyTheStoredPassword)
             EXPECT_EQ(gate.password()->text(), QString::fromUtf8(c.typed));
         }
     }
+}
+
+// A station folder whose name GBK cannot hold: the gate still finds its Config.dat, and a
+// change is stored there, not in a look-alike folder.
+TEST_F(PasswordGateTest, StationFolderGbkCannotNameKeepsItsPasswordFile)
+{
+    const std::filesystem::path station = work.path() / "站点ø";
+    std::filesystem::create_directory(station);
+    std::filesystem::current_path(station);
+    WriteEmptyConfig();
+
+    Gate login(kManagerPasswordGate);
+    login.ok();
+    EXPECT_TRUE(login.opened());
+    EXPECT_TRUE(boxes.empty());
+
+    ASSERT_EQ(StorePassword(Gbk("密码12"), Gbk("密码12")), 1);
+    Gate again(kViewerPasswordGate);
+    again.password()->setText(QStringLiteral("密码12"));
+    again.ok();
+    EXPECT_TRUE(again.opened());
+    EXPECT_GT(std::filesystem::file_size(station / "Config.dat"), 0u);
 }
 
 TEST_F(PasswordGateTest, WrongLoginLocksTheMode)
@@ -222,4 +245,11 @@ TEST_F(PasswordGateTest, EscAndCloseBoxCancel)
     EXPECT_FALSE(byCloseBox.dialog.isVisible());
     EXPECT_EQ(byCloseBox.dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(boxes.empty());
+}
+
+// 118 x 86 dialog units at the Song face's 6 x 11 base units (8 points).
+TEST_F(PasswordGateTest, GateHasItsTemplateSize)
+{
+    Gate gate(kManagerPasswordGate);
+    ExpectTemplateSize(gate.dialog, QSize(177, 118));
 }

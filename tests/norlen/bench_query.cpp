@@ -1,111 +1,81 @@
-// Benchmark (not a test): a query and page turns on a full archive of 100,000 slots,
-// beside the same section reads done with one profile lookup per key. Prints figures.
+// Benchmark (not a test): a query (count and first page), page turns and the blacklist
+// manager's double-click lookup on full archives of 1,000, 10,000 and 100,000 slots,
+// each beside its floor: one read of the file and one memchr pass that finds every
+// slot's "Info" and "TimeStamp" lines. Targets: the query at most 2 x the floor, a page
+// turn and the lookup at most 1.3 x; memory at most the index's size + 25 MiB.
 #include "record_query.h"
 
 #include "archive_fixture.h"
+#include "archived_read.h"
+#include "bench_support.h"
 #include "fake_query_view.h"
-#include "profile.h"
+#include "files.h"
 #include "settings.h"
 #include "temp_dir.h"
 
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 
 namespace {
 
-constexpr int kSlots = 100000;
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
+void Print(const char* what, const StepTimes& times, double growthMiB, double allowedMiB, double target)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Wall time and processor time of one step (the machine may be shared with other work).
-class Stopwatch {
-public:
-    void Print(const char* what) const
-    {
-        std::printf("%-58s %7.3f s wall, %7.3f s cpu\n", what, SecondsSince(m_start),
-                    double(std::clock() - m_cpu) / CLOCKS_PER_SEC);
-    }
-    double Cpu() const { return double(std::clock() - m_cpu) / CLOCKS_PER_SEC; }
-
-private:
-    Clock::time_point m_start = Clock::now();
-    std::clock_t m_cpu = std::clock();
-};
-
-// Processor seconds per section read when every key is one profile call that reads the
-// file afresh (the counting pass reads "Info" and "TimeStamp" of each section).
-double PerKeySecondsPerSection(const std::string& path)
-{
-    const Stopwatch watch;
-    int sections = 0;
-    uint8_t message[kBaseMessageSize];
-    SystemTime time;
-    IdentityRecord record;
-    while (sections < 3 || watch.Cpu() < 2.0) {
-        const std::string slot = ArchiveText::Slot(++sections);
-        GetPrivateProfileStruct(slot.c_str(), "Info", message, sizeof message, path.c_str());
-        DecodeBaseMessage(record, message);
-        GetPrivateProfileStruct(slot.c_str(), "TimeStamp", &time, sizeof time, path.c_str());
-    }
-    return watch.Cpu() / sections;
+    std::printf("  %-40s %8.1f ms / %7.1f ms (%4.2f x, target %.1f) | %6.1f MiB (%5.1f MiB)\n", what, times.step,
+                times.floor, times.ratio(), target, growthMiB, allowedMiB);
 }
 
 } // namespace
 
 int main()
 {
-    TempDir dir;
-    SetSavePath(dir.dir().c_str());
-    SetMaxCount(kSlots);
-    const std::string path = dir.file("persons.txt");
-    {
-        ArchiveText archive(kSlots);
-        for (int n = 1; n <= kSlots; ++n)
-            archive.Card(n, NumberedCard(n));
-        archive.WriteTo(path);
+    FixMallocThreshold();
+    for (const int count : {1000, 10000, 100000}) {
+        TempDir dir;
+        SetSavePath(dir.dir().c_str());
+        SetMaxCount(count);
+        const std::string path = dir.file("persons.txt");
+        {
+            ArchiveText text(count);
+            for (int n = 1; n <= count; ++n)
+                text.Card(n, NumberedCard(n));
+            text.WriteTo(path);
+        }
+        const double indexMiB = static_cast<double>(ReadFileBytes(path).value_or("").size()) / (1 << 20);
+        std::printf("%d slots, index %.1f MiB: step / floor (ratio) | memory growth (allowed)\n", count, indexMiB);
+        const int runs = count >= 100000 ? 7 : 11;
+        const auto floor = [&] { FloorPass(path); };
+
+        FakeQueryView view;
+        RecordQuery query(view);
+        QueryCriteria all;
+        all.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
+        all.end = SystemTime{2030, 12, 0, 31, 23, 59, 59, 0};
+        const auto runQuery = [&] { query.RunQuery(all); };
+        Print("query, every record matches", MedianMs(runs, runQuery, floor), PeakGrowthMiB(runQuery), indexMiB + 25,
+              2.0);
+
+        QueryCriteria one = all;
+        one.idNumber = NumberedCard(count - 7).idNumber;
+        const auto runOne = [&] { query.RunQuery(one); };
+        Print("query, one record matches", MedianMs(runs, runOne, floor), PeakGrowthMiB(runOne), indexMiB + 25, 2.0);
+
+        query.RunQuery(all);
+        const auto turn = [&] {
+            query.ShowNextPage();
+            query.ShowPreviousPage();
+        };
+        // A pair of turns against two floors: one turn each way.
+        const StepTimes pair = MedianMs(runs, turn, [&] {
+            floor();
+            floor();
+        });
+        Print("page turn (forwards and back, per turn)", {pair.step / 2, pair.floor / 2}, PeakGrowthMiB(turn),
+              indexMiB + 25, 1.3);
+
+        // The oldest read is the last one the lookup reaches.
+        const std::string oldest = NumberedCard(1).idNumber;
+        const auto lookup = [&] { FindArchivedRead(dir.dir(), oldest.c_str()); };
+        Print("double-click lookup of the oldest read", MedianMs(runs, lookup, floor), PeakGrowthMiB(lookup),
+              indexMiB + 25, 1.3);
     }
-    std::printf("archive of %d slots written\n", kSlots);
-
-    {
-        const Stopwatch watch;
-        ProfileSnapshot::Load(path.c_str());
-        watch.Print("parsing the archive once");
-    }
-
-    FakeQueryView view;
-    RecordQuery query(view);
-    QueryCriteria all;
-    all.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
-    all.end = SystemTime{2030, 12, 0, 31, 23, 59, 59, 0};
-
-    Stopwatch watch;
-    query.RunQuery(all);
-    const double queryCpu = watch.Cpu();
-    watch.Print("query, every record matches (count and first page)");
-
-    watch = Stopwatch();
-    query.ShowNextPage();
-    watch.Print("page turn forwards");
-    watch = Stopwatch();
-    query.ShowPreviousPage();
-    watch.Print("page turn backwards");
-
-    QueryCriteria one = all;
-    one.idNumber = NumberedCard(kSlots - 7).idNumber;
-    watch = Stopwatch();
-    query.RunQuery(one);
-    watch.Print("query, one record matches (count and first page)");
-
-    const double perSection = PerKeySecondsPerSection(path);
-    const double perKeyQuery = perSection * (kSlots + 40);
-    std::printf("one profile lookup per key: %.3f s cpu a section, so the query would take about %.0f s cpu\n",
-                perSection, perKeyQuery);
-    std::printf("ratio per-key / one parse per walk, for the query: %.0f x\n", perKeyQuery / queryCpu);
     return 0;
 }

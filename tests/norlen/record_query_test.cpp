@@ -2,6 +2,7 @@
 // and the walks' edge cases (gaps, MaxCount, missing time stamps).
 #include "query_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -112,7 +113,7 @@ TEST_F(RecordQueryTest, IdFilterTakesLowerCaseXAndTrailingBlanks)
     EXPECT_TRUE(m_view.messages.empty());
 }
 
-TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndKeepTheTotals)
+TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndClearWhatTheLastOneShowed)
 {
     WriteNumbered(45);
     struct Case {
@@ -129,7 +130,6 @@ TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndKeepTheTotals)
         SCOPED_TRACE(c.message);
         Run();
         ASSERT_TRUE(m_view.pagerEnabled);
-        const std::string totals = m_view.totals;
         m_view.messages.clear();
 
         QueryCriteria bad = m_criteria;
@@ -140,7 +140,11 @@ TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndKeepTheTotals)
         EXPECT_EQ(m_view.messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(m_view.rows.empty());
         EXPECT_FALSE(m_view.pagerEnabled);
-        EXPECT_EQ(m_view.totals, totals);
+        // No totals of the previous query above the empty list, and nothing to export.
+        EXPECT_EQ(m_view.totals, "");
+        int exported = 0;
+        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&) { ++exported; });
+        EXPECT_EQ(exported, 0);
     }
 }
 
@@ -289,27 +293,42 @@ TEST_F(RecordQueryTest, NoMatchShowsZeroRecords)
     EXPECT_FALSE(m_view.pagerEnabled);
 }
 
-TEST_F(RecordQueryTest, ExportWalkReadsTheBoxesAsTheyStandNow)
+// Boxes changed after the query (without a new one) change neither the export nor the
+// pages: both stay with what the totals counted.
+TEST_F(RecordQueryTest, ExportAndPageTurnsKeepTheSexFilterOfTheQuery)
 {
-    WriteNumbered(85);
-    ASSERT_EQ(Run(), QueryOutcome::Results);
-    EXPECT_EQ(m_query.Total(), 85);
+    WriteNumbered(85); // odd sections are men: 43 men, 42 women
+    struct Case {
+        bool queryMale, queryFemale; // the boxes at the query
+        bool laterMale, laterFemale; // the boxes at the export and the page turn
+        int total;
+        std::set<std::string> sexes;
+    };
+    for (const Case& c : {Case{true, true, false, true, 85, {"男", "女"}}, Case{false, true, true, true, 42, {"女"}},
+                          Case{true, false, false, true, 43, {"男"}}}) {
+        SCOPED_TRACE(c.total);
+        m_view.maleChecked = c.queryMale;
+        m_view.femaleChecked = c.queryFemale;
+        ASSERT_EQ(Run(), QueryOutcome::Results);
+        ASSERT_EQ(m_query.Total(), c.total);
 
-    m_view.maleChecked = false;
-    SectionList exported;
-    m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record) {
-        EXPECT_EQ(Utf8FromGbk(record.sex), "女");
-        EXPECT_EQ(timeText.size(), 19u);
-        exported.push_back(record.idNumber);
-    });
-    EXPECT_EQ(exported.size(), 42u);
-    EXPECT_EQ(exported.front(), "110101199000000002");
-    EXPECT_EQ(m_query.SexFilter(), 2);
+        m_view.maleChecked = c.laterMale;
+        m_view.femaleChecked = c.laterFemale;
+        int exported = 0;
+        std::set<std::string> exportedSexes;
+        m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record) {
+            EXPECT_EQ(timeText.size(), 19u);
+            exportedSexes.insert(Utf8FromGbk(record.sex));
+            ++exported;
+        });
+        EXPECT_EQ(exported, c.total);
+        EXPECT_EQ(exportedSexes, c.sexes);
 
-    // The stored filter is now 女, so a later page turn lists women only.
-    ASSERT_TRUE(m_query.ShowNextPage());
-    for (const std::string& sex : m_view.Column(2))
-        EXPECT_EQ(sex, "女");
+        ASSERT_TRUE(m_query.ShowNextPage());
+        const std::vector<std::string> sexes = m_view.Column(2);
+        EXPECT_EQ(sexes.size(), std::min<size_t>(40, c.total - 40));
+        EXPECT_EQ(std::set<std::string>(sexes.begin(), sexes.end()), c.sexes);
+    }
 }
 
 TEST_F(RecordQueryTest, ExportBeforeAnyQueryVisitsNothing)

@@ -116,7 +116,7 @@ TEST_F(SheetExportTest, WorkbookHoldsEveryPageInArchiveOrderWithFormats)
     ASSERT_EQ(m_query.RunQuery(m_criteria), QueryOutcome::Results);
     ASSERT_EQ(m_query.PageCount(), 3);
     ASSERT_TRUE(m_query.ShowNextPage());
-    const SheetSaveResult saved = ExportResults(m_query, GbkFromUtf8(Target()));
+    const SheetSaveResult saved = ExportResults(m_query, Target());
     ASSERT_TRUE(saved.ok) << Utf8FromGbk(saved.message);
 
     const QJsonObject book = ReadWorkbook(Target(), {"A1", "B2", "A3", "B4", "D5", "I4"});
@@ -164,7 +164,7 @@ TEST_F(SheetExportTest, WorkbookHoldsEveryPageInArchiveOrderWithFormats)
 TEST_F(SheetExportTest, ExportBeforeAnyQueryHoldsTitleAndHeadingsOnly)
 {
     WriteArchive(3);
-    ASSERT_TRUE(ExportResults(m_query, GbkFromUtf8(Target())).ok);
+    ASSERT_TRUE(ExportResults(m_query, Target()).ok);
     const QJsonObject book = ReadWorkbook(Target());
     EXPECT_EQ(book["max_row"].toInt(), 2);
     EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:J1"});
@@ -176,7 +176,7 @@ TEST_F(SheetExportTest, ChosenFileIsReplacedWhole)
     WriteArchive(3);
     m_query.RunQuery(m_criteria);
     std::ofstream(Target()) << "an older file";
-    ASSERT_TRUE(ExportResults(m_query, GbkFromUtf8(Target())).ok);
+    ASSERT_TRUE(ExportResults(m_query, Target()).ok);
     EXPECT_EQ(ReadWorkbook(Target())["max_row"].toInt(), 5);
     for (const auto& entry : fs::directory_iterator(m_dir.path()))
         EXPECT_TRUE(entry.path().filename() == "persons.txt" || entry.path().filename() == "结果.xlsx")

@@ -9,6 +9,7 @@
 #include "norlen_dialog.h"
 #include "page_arrows.h"
 #include "temp_dir.h"
+#include "template_size.h"
 #include "viewer_template.h"
 
 #include <QApplication>
@@ -294,6 +295,47 @@ TEST_F(ViewerWindowTest, DoubleClickOpensTheCardWithTheMarkForListedHolders)
     }
 }
 
+// 524 x 341 dialog units at the Song face's 6 x 12 base units (9 points).
+TEST_F(ViewerWindowTest, OpensAtItsTemplateSize)
+{
+    Open();
+    ExpectTemplateSize(*viewer, QSize(786, 512));
+}
+
+// The 120-pixel ID column and the 96-pixel birthday column show exactly what a column wide
+// enough for anything shows; a column too narrow does not.
+TEST_F(ViewerWindowTest, IdNumberAndBirthdayAreShownWhole)
+{
+    ArchiveText archive(1);
+    archive.Card(1, FixtureCard{});
+    WriteArchive(archive);
+    Open();
+    WholeDay(2009, 3, 7);
+    Click(kIdViewerQuery);
+    QTableWidget* list = List();
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 3)->text(), "110101199001011234");
+    EXPECT_TRUE(list->item(0, 5)->text().endsWith(QStringLiteral("日"))) << list->item(0, 5)->text().toStdString();
+    list->clearSelection();
+    list->setCurrentIndex(QModelIndex());
+    const auto cellPicture = [&](int column, int width) {
+        const QRect cell = list->visualRect(list->model()->index(0, column));
+        return list->viewport()->grab(QRect(cell.topLeft(), QSize(width, cell.height()))).toImage();
+    };
+    for (const int column : {3, 5}) {
+        SCOPED_TRACE(column);
+        const int width = kResultColumnTable[column].width;
+        const QImage shown = cellPicture(column, width - 2);
+        list->setColumnWidth(column, 400);
+        const QImage whole = cellPicture(column, width - 2);
+        list->setColumnWidth(column, width * 2 / 3);
+        const QImage cut = cellPicture(column, width - 2);
+        list->setColumnWidth(column, width);
+        EXPECT_EQ(shown, whole);
+        EXPECT_NE(cut, whole);
+    }
+}
+
 TEST_F(ViewerWindowTest, ResizingKeepsTheTotalsLineAtTheBottom)
 {
     Open();
@@ -321,7 +363,10 @@ TEST_F(ViewerWindowTest, ExportWritesTheChosenFileOrSaysWhyNot)
     };
     const QString good = QString::fromStdString(work.file("results.xlsx"));
     const QString unwritable = QString::fromStdString(work.file("missing/results.xlsx"));
-    for (const Case& c : {Case{"", false, false}, Case{good, true, false}, Case{unwritable, false, true}}) {
+    // A name GBK cannot hold is written as chosen, not as "na?ve.xlsx".
+    const QString nonGbk = QString::fromStdString(work.file("naïve.xlsx"));
+    for (const Case& c : {Case{"", false, false}, Case{good, true, false}, Case{unwritable, false, true},
+                          Case{nonGbk, true, false}}) {
         SCOPED_TRACE(c.path.toStdString());
         boxes.clear();
         viewer->exportPath = c.path;

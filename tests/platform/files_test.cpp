@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -52,6 +53,90 @@ TEST(FilesTest, AtomicWriteByGbkPath)
         << "no temporary file left behind";
 }
 
+// Windows refuses to write a read-only file; so does every writer here, root included,
+// and the file stays as it was.
+TEST(FilesTest, ReadOnlyFileIsRefused)
+{
+    TempDir dir;
+    const std::string path = dir.file("Vossa.ini");
+    ASSERT_TRUE(WriteFileAtomic(path, "old"));
+    chmod(path.c_str(), 0444);
+    EXPECT_FALSE(WriteFileAtomic(path, "new"));
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0444));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing left behind";
+}
+
+// A link is followed: the target is replaced in its own folder and the link stays a link,
+// also through a chain of relative links and towards a target that does not exist yet.
+TEST(FilesTest, LinkIsFollowedToItsTarget)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "shared");
+    fs::create_directory(dir.path() / "site");
+    const std::string target = dir.file("shared/blacklist.txt");
+    ASSERT_TRUE(WriteFileAtomic(target, "old"));
+    fs::create_symlink("../shared/blacklist.txt", dir.path() / "site/middle.txt");
+    fs::create_symlink("middle.txt", dir.path() / "site/blacklist.txt");
+
+    ASSERT_TRUE(WriteFileAtomic(dir.file("site/blacklist.txt"), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "site/blacklist.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "site/middle.txt"));
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(WriteTargetPath(dir.file("site/blacklist.txt")), dir.file("site/../shared/blacklist.txt"));
+
+    fs::create_symlink("later.txt", dir.path() / "site/dangling.txt");
+    ASSERT_TRUE(WriteFileAtomic(dir.file("site/dangling.txt"), "made"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "site/dangling.txt"));
+    EXPECT_EQ(ReadFileBytes(dir.file("site/later.txt")), "made");
+}
+
+// A writer killed mid-write leaves its temporary file under the file's one fixed name; the
+// next write of the file reuses it, so nothing outlives that write. Temporary files of the
+// random names older writers used go at the first locked write (profile tests).
+TEST(FilesTest, LeftoverTemporaryGoesWithTheNextWrite)
+{
+    TempDir dir;
+    const std::string path = dir.file("basemsg.txt");
+    EXPECT_EQ(TemporaryPathFor(path), dir.file(".basemsg.txt.tmp"));
+    WriteBytes(dir.file(".basemsg.txt.tmp"), std::string(5000, 'h')); // as a killed writer leaves it
+    ASSERT_TRUE(WriteFileAtomic(path, "text"));
+    EXPECT_EQ(ReadFileBytes(path), "text");
+    EXPECT_FALSE(fs::exists(dir.path() / ".basemsg.txt.tmp"));
+
+    // A link planted under the temporary name is not followed, only removed.
+    fs::create_symlink(dir.file("victim"), dir.path() / ".basemsg.txt.tmp");
+    WriteBytes(dir.file("victim"), "victim");
+    EXPECT_TRUE(WriteFileAtomic(path, "again"));
+    EXPECT_EQ(ReadFileBytes(path), "again");
+    EXPECT_EQ(ReadFileBytes(dir.file("victim")), "victim");
+}
+
+// Two writers of one file at the same moment take turns on the temporary file: each
+// version read is whole.
+TEST(FilesTest, ConcurrentWritersOfOneFileTakeTurns)
+{
+    TempDir dir;
+    const std::string path = dir.file("image.bmp");
+    const auto writer = [&](char c) {
+        return [&path, c] {
+            for (int i = 0; i < 200; ++i)
+                ASSERT_TRUE(WriteFileAtomic(path, std::string(20000 + i, c)));
+        };
+    };
+    std::thread a(writer('a'));
+    std::thread b(writer('b'));
+    for (int i = 0; i < 200; ++i) {
+        const auto bytes = ReadFileBytes(path);
+        if (bytes && !bytes->empty()) {
+            ASSERT_EQ(bytes->find_first_not_of((*bytes)[0]), std::string::npos);
+        }
+    }
+    a.join();
+    b.join();
+    EXPECT_FALSE(fs::exists(dir.path() / ".image.bmp.tmp"));
+}
+
 TEST(FilesTest, Folders)
 {
     TempDir dir;
@@ -72,6 +157,24 @@ TEST(FilesTest, CurrentDirIsGbk)
     fs::current_path(inside);
     EXPECT_EQ(CurrentDirGbk(), GbkFromUtf8(inside.string()));
     fs::current_path(previous);
+}
+
+// A folder whose name GBK cannot hold ("站点ø"): paths built on the current directory
+// still name that folder, never "站点?".
+TEST(FilesTest, CurrentDirGbkCannotHoldStillNamesThatFolder)
+{
+    TempDir dir;
+    const fs::path previous = fs::current_path();
+    const fs::path inside = dir.path() / "站点ø";
+    fs::create_directory(inside);
+    fs::create_directory(dir.path() / "站点?"); // the look-alike must stay untouched
+    fs::current_path(inside);
+    const std::string cwd = CurrentDirGbk();
+    EXPECT_TRUE(fs::equivalent(PathFromGbk(cwd), inside));
+    EXPECT_TRUE(WriteFileAtomic(cwd + "/Config.dat", "hash"));
+    fs::current_path(previous);
+    EXPECT_EQ(ReadWholeFileNative(inside / "Config.dat").bytes, "hash");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "站点?"));
 }
 
 TEST(SystemTimeTest, MatchesLocalClock)

@@ -67,6 +67,16 @@ TEST(GbkConvertTest, WholeStrings)
     EXPECT_EQ(Ucs2FromUtf8("\xE5\xBC\xA0" "A"), std::u16string(u"\u5F20A"));
 }
 
+// Paths from the system go to GBK only when nothing is lost on the way.
+TEST(GbkConvertTest, ExactConversionRefusesWhatWouldBeLost)
+{
+    EXPECT_EQ(GbkFromUtf8Exact("/srv/\xE5\xBC\xA0\xE4\xB8\x89"), "/srv/" + std::string(kZhangSan));
+    EXPECT_EQ(GbkFromUtf8Exact("/srv/a?b"), "/srv/a?b"); // a question mark of its own is kept
+    EXPECT_EQ(GbkFromUtf8Exact("/srv/站点ø"), std::nullopt);
+    EXPECT_EQ(GbkFromUtf8Exact(std::string("a") + kThaiUtf8), std::nullopt);
+    EXPECT_EQ(GbkFromUtf8Exact("a\xE5\xBC"), std::nullopt); // not UTF-8
+}
+
 struct CompareCase {
     const char* a;
     const char* b;

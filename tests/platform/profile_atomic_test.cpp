@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -37,6 +41,15 @@ int WaitExit(pid_t pid)
 // A file whose every complete version ends with the marker line, with a big value
 // before it so a write takes a while.
 std::string BigValue(int round) { return std::string(100000 + (round % 2) * 50000, static_cast<char>('a' + round % 26)); }
+
+std::vector<std::string> HiddenFiles(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string()[0] == '.')
+            names.push_back(entry.path().filename().string());
+    return names;
+}
 
 bool IsWholeVersion(const std::string& bytes)
 {
@@ -123,23 +136,48 @@ TEST(ProfileProcessTest, KilledWriterLeavesWholeFileAndFreesLock)
 
         EXPECT_TRUE(IsWholeVersion(ReadBytes(path)));
         EXPECT_TRUE(WritePrivateProfileString("s", "v", "a", path.c_str())) << "the lock died with its holder";
+        EXPECT_EQ(HiddenFiles(dir), std::vector<std::string>()) << "the killed writer's temporary file went";
         EXPECT_EQ(ReadBytes(path), "[s]\r\nv=a\r\nend=1\r\n");
         EXPECT_FALSE(IsWholeVersion("[s]\r\nv=a\r\nend=1\r\n")) << "the check can fail";
         ASSERT_TRUE(WritePrivateProfileString("s", "v", BigValue(0).c_str(), path.c_str()));
     }
 }
 
-} // namespace
-
-// A settings or blacklist file edited by hand may be rewritten in place by the editor. A
-// read under way keeps the bytes it started with instead of faulting on a file cut short.
-TEST(ProfileProcessTest, SmallFileCutShortUnderAReaderKeepsItsBytes)
+// Temporary files that older writers left under random names go at the first locked
+// write of their file; other hidden files stay.
+TEST(ProfileProcessTest, OldTemporariesGoAtTheFirstLockedWrite)
 {
     TempDir dir;
-    const std::string path = dir.file("blacklist.txt");
-    const std::string text = "[BlackList]\r\n910102195008080136=listed\r\n";
-    ASSERT_TRUE(WriteFileAtomic(path, text));
-    const MappedProfileFile file(path.c_str());
-    ASSERT_EQ(truncate(path.c_str(), 0), 0);
-    EXPECT_EQ(file.bytes(), text);
+    const std::string path = dir.file("persons.txt");
+    for (const char* name : {".persons.txt.Ab3xYz", ".persons.txt.000000", ".persons.txt.keep", ".other.txt.Ab3xYz"})
+        WriteBytes(dir.file(name), "left");
+    ASSERT_TRUE(WritePrivateProfileString("Summary", "counter", "00001", path.c_str()));
+    EXPECT_EQ(ReadBytes(path), "[Summary]\r\ncounter=00001\r\n");
+    auto hidden = HiddenFiles(dir);
+    std::sort(hidden.begin(), hidden.end());
+    EXPECT_EQ(hidden, (std::vector<std::string>{".other.txt.Ab3xYz", ".persons.txt.keep"}));
 }
+
+// A read-only file is refused and stays as it was; a link is followed, the target replaced
+// in its folder under the lock beside it, the link kept.
+TEST(ProfileProcessTest, ReadOnlyRefusedLinkFollowed)
+{
+    TempDir dir;
+    const std::string readOnly = dir.file("Vossa.ini");
+    WriteBytes(readOnly, "[Save]\r\nAutoSave=0\r\n");
+    chmod(readOnly.c_str(), 0444);
+    EXPECT_FALSE(WritePrivateProfileString("Save", "AutoSave", "1", readOnly.c_str()));
+    EXPECT_EQ(ReadBytes(readOnly), "[Save]\r\nAutoSave=0\r\n");
+
+    std::filesystem::create_directory(dir.path() / "shared");
+    std::filesystem::create_directory(dir.path() / "site");
+    WriteBytes(dir.file("shared/blacklist.txt"), "[BlackList]\r\n");
+    std::filesystem::create_symlink("../shared/blacklist.txt", dir.path() / "site/blacklist.txt");
+    ASSERT_TRUE(WritePrivateProfileString("BlackList", "910102195008080136", "x", dir.file("site/blacklist.txt").c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "site/blacklist.txt"));
+    EXPECT_EQ(ReadBytes(dir.file("shared/blacklist.txt")), "[BlackList]\r\n910102195008080136=x\r\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "shared/blacklist.txt.lock"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "site/blacklist.txt.lock"));
+}
+
+} // namespace

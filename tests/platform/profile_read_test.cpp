@@ -37,6 +37,7 @@ const char kFile[] =
     "k=open header\r\n"
     "[\xD6\x5D\xCE\xC4]\r\n"       // a GBK pair whose trail byte is ']'
     "\xB5\x41=wide\r\n"            // a GBK pair whose trail byte is 'A'
+    "lead\xB5=before equals\r\n"    // a lead byte that no trail byte follows
     "Last=no terminator";
 
 struct ReadCase {
@@ -97,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Open", "k", "d", 64, "open header", 11},
         ReadCase{"\xD6\x5D\xCE\xC4", "\xB5\x41", "d", 64, "wide", 4},
         ReadCase{"\xD6\x5D\xCE\xC4", "\xB5\x61", "d", 64, "d", 1},
+        ReadCase{"\xD6\x5D\xCE\xC4", "lead\xB5", "d", 64, "before equals", 13},
         ReadCase{"\xD6\x5D\xCE\xC4", "Last", "d", 64, "no terminator", 13},
         ReadCase{"Missing", "Name", "d", 64, "d", 1},
         ReadCase{"Main", "Missing", " lead\tkept  ", 64, " lead\tkept", 10},

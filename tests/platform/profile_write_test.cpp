@@ -90,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"LoneCrLinesEditInPlace", "[a]\rk=1\r[s]\rk=1\r[t]\rk=1", {W{"s", "k", "2"}, W{"s", "n", "3"}},
                   "[a]\rk=1\r[s]\rk=2\rn=3\r\n[t]\rk=1"},
         WriteCase{"GbkTrailBytesNeverFold", "[\xD6\x5D]\r\n\xB5\x41=1\r\n", {W{"\xD6\x5D", "\xB5\x61", "2"}},
-                  "[\xD6\x5D]\r\n\xB5\x41=1\r\n\xB5\x61=2\r\n"}),
+                  "[\xD6\x5D]\r\n\xB5\x41=1\r\n\xB5\x61=2\r\n"},
+        // A lead byte right before "=" ends the name: "=" is never a trail byte, so the
+        // key is found and replaced instead of added again at every write.
+        WriteCase{"LeadByteBeforeEqualsEndsTheName", "[s]\r\nk\xB5=1\r\n", {W{"s", "k\xB5", "2"}, W{"s", "k\xB5", "3"}},
+                  "[s]\r\nk\xB5=3\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Calls the layer refuses, leaving the file as it was.

@@ -69,7 +69,7 @@ TEST_F(GetBmpTest, MissingFileCannotBeOpened)
 TEST_F(GetBmpTest, ForeignFilesAreNotOurFormat)
 {
     std::string otherVersion = Photo();
-    otherVersion[4] = 2;
+    otherVersion[4] = 3;
     for (const std::string& bytes : {std::string(), std::string("IDP"), std::string(1024, '\x55'), otherVersion})
         EXPECT_EQ(Decode("image.wlt", bytes), -4) << bytes.size();
     EXPECT_FALSE(std::filesystem::exists(sim.dir().file("image.bmp")));

@@ -2,6 +2,7 @@
 #include "bmp_file.h"
 #include "card_writer.h"
 #include "demo_deck.h"
+#include "photo_mask.h"
 #include "wlt_codec.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,48 @@ TEST(PhotoCodec, FlatColoursComeBackExactly)
         const std::vector<uint8_t> source = PhotoRgbFromImage(image);
         EXPECT_LT(MeanError(source, RoundTrip(source)), 2.0) << colour.name().toStdString();
     }
+}
+
+bool IsKey(const std::vector<uint8_t>& rgb, int x, int y)
+{
+    const uint8_t* p = &rgb[(size_t(y) * kPhotoWidth + x) * 3];
+    return p[0] == kPhotoBackgroundLevel && p[1] == kPhotoBackgroundLevel && p[2] == kPhotoBackgroundLevel;
+}
+
+// Card printing leaves exactly the key colour transparent: every 2 x 2 cell of a demo
+// portrait's background comes back as that colour exactly, up to the figure's edge.
+TEST(PhotoCodec, DemoBackgroundsComeBackAsTheKeyColourExactly)
+{
+    for (const DemoCard& card : DemoDeck()) {
+        const std::vector<uint8_t> source = PhotoRgbFromImage(DrawPortrait(card.portrait));
+        const std::vector<uint8_t> decoded = RoundTrip(source);
+        int background = 0, missed = 0;
+        for (int y = 0; y < kPhotoHeight; y += 2)
+            for (int x = 0; x < kPhotoWidth; x += 2) {
+                if (!(IsKey(source, x, y) && IsKey(source, x + 1, y) && IsKey(source, x, y + 1) &&
+                      IsKey(source, x + 1, y + 1)))
+                    continue;
+                ++background;
+                missed += IsKey(decoded, x, y) && IsKey(decoded, x + 1, y) && IsKey(decoded, x, y + 1) &&
+                                  IsKey(decoded, x + 1, y + 1)
+                              ? 0
+                              : 1;
+            }
+        EXPECT_GT(background, kPhotoWidth * kPhotoHeight / 16) << card.cardName;
+        EXPECT_EQ(missed, 0) << card.cardName;
+    }
+}
+
+// Photos stored before the background mask existed (version 1) still decode: here every
+// block a flat mid-grey (DC difference 0, no AC: the bits "1 1" per block).
+TEST(PhotoCodec, PhotosWithoutTheMaskStillDecode)
+{
+    std::vector<uint8_t> packed = {'I', 'D', 'P', 'H', 1, 8};
+    packed.insert(packed.end(), (208 + 56 + 56) * 2 / 8, 0xFF);
+    const DecodedPhoto photo = DecodePhoto(packed.data(), packed.size());
+    ASSERT_EQ(photo.status, PhotoStatus::Ok);
+    EXPECT_EQ(photo.rgb.front(), 128);
+    EXPECT_EQ(photo.rgb.back(), 128);
 }
 
 TEST(PhotoCodec, NoiseStillFitsAndKeepsItsAverage)

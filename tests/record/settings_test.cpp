@@ -120,10 +120,37 @@ TEST_F(SettingsTest, SetSavePathAddsOneSeparator)
         SetSavePath(c.in);
         EXPECT_STREQ(GetSavePath(), c.held) << c.in;
     }
-    // A folder filling the whole buffer is kept rather than overrun.
-    const std::string longest(259, 'a');
-    SetSavePath(longest.c_str());
-    EXPECT_EQ(GetSavePath(), longest);
+}
+
+// The setting holds 259 bytes and its terminator: a folder must fit there with its final
+// '/'. One that cannot is refused when set (the setting stays) and, read from the file,
+// gives way to the default folder; the files never land beside it under glued names.
+TEST_F(SettingsTest, SavePathMustHoldItsSeparator)
+{
+    const std::string fits(258, 'a');
+    const std::string fitsWithSeparator = std::string(258, 'b') + "/";
+    const std::string tooLong(259, 'c');
+    const std::string muchTooLong = "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+
+    EXPECT_TRUE(SetSavePath(fits.c_str()));
+    EXPECT_EQ(GetSavePath(), fits + "/");
+    EXPECT_TRUE(SetSavePath(fitsWithSeparator.c_str()));
+    EXPECT_EQ(GetSavePath(), fitsWithSeparator);
+    for (const std::string& refused : {tooLong, tooLong + "/", muchTooLong}) {
+        EXPECT_FALSE(SetSavePath(refused.c_str())) << refused.size();
+        EXPECT_EQ(GetSavePath(), fitsWithSeparator);
+    }
+
+    const struct {
+        std::string inFile;
+        std::string held;
+    } cases[] = {{fits, fits + "/"}, {fitsWithSeparator, fitsWithSeparator}, {tooLong, cwd + "/bmp/"},
+                 {muchTooLong, cwd + "/bmp/"}};
+    for (const auto& c : cases) {
+        WriteIni("[Save]\r\nSavePath=" + c.inFile + "\r\n");
+        LoadSettings();
+        EXPECT_EQ(GetSavePath(), c.held) << c.inFile.size();
+    }
 }
 
 TEST_F(SettingsTest, SaveReportsAFileItCannotReplace)

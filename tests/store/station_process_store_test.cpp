@@ -52,12 +52,7 @@ protected:
 
     void StartStation()
     {
-        station.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        station.setProcessEnvironment(environment);
-        station.start(SUITE_BIN_DIR "/tamsik", {});
-        ASSERT_TRUE(station.waitForStarted());
+        ASSERT_TRUE(StartStationProcess(station, dir.path().string()));
     }
 
     void KillStation()

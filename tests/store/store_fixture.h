@@ -7,6 +7,7 @@
 #include "files.h"
 #include "pg_connection.h"
 #include "settings.h"
+#include "station_folder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -52,13 +53,7 @@ inline void ArchivePerson(int n, const std::string& name = "")
 // Writes Vossa.ini (lines with LF) with CR LF line ends into the folder.
 inline void WriteStationSettings(const std::string& folder, const std::string& lines)
 {
-    std::string crlf;
-    for (char c : lines) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    WriteFileAtomic(folder + "/Vossa.ini", crlf);
+    WriteIniFile(folder + "/Vossa.ini", lines);
 }
 
 template <class Condition>

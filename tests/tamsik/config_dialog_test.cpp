@@ -7,14 +7,19 @@
 #include "settings.h"
 #include "station_folder.h"
 #include "temp_dir.h"
+#include "template_size.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -93,6 +98,33 @@ protected:
 
 using ConfigDialogTest = DialogTest;
 
+// The Song face's base units (8 x 16 at 12 points, 7 x 13 at 10): 308 x 195 and 171 x 87
+// dialog units.
+TEST_F(ConfigDialogTest, DialogsHaveTheirTemplateSizes)
+{
+    auto dialog = Open("");
+    ExpectTemplateSize(*dialog, QSize(616, 390));
+    CComBaudDlg baud(kBaudReader);
+    ExpectTemplateSize(baud, QSize(299, 141));
+}
+
+// Picks the folder in the next file dialog that opens, as the operator would.
+void ChooseFolderInNextFileDialog(const QString& folder)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
+    });
+    timer->start();
+}
+
 TEST_F(ConfigDialogTest, UsbPortIsShownAndKeptByStart)
 {
     auto dialog = Open("[Port]\nType=1\nUSBPort=1003\n");
@@ -103,6 +135,40 @@ TEST_F(ConfigDialogTest, UsbPortIsShownAndKeptByStart)
     EXPECT_EQ(m_mainWindowRuns, 1);
     EXPECT_EQ(dialog->result(), QDialog::Accepted); // the main window ended the program
     EXPECT_EQ(SettingsFileInt("Port", "USBPort"), 1003);
+}
+
+// Chooses the folder in the folder browser the button opens.
+void ChooseFolderWhenAsked(const QString& folder)
+{
+    QTimer::singleShot(50, [folder] {
+        auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!browser)
+            return ChooseFolderWhenAsked(folder);
+        browser->setDirectory(folder); // with nothing typed, the folder shown is the one chosen
+        static_cast<QDialog*>(browser)->accept(); // QFileDialog::accept, public through QDialog
+    });
+}
+
+// A folder whose path cannot hold its final "/" within the setting's 260 bytes is refused
+// with a message, the setting and the field stay; a shorter one is taken.
+TEST_F(ConfigDialogTest, SaveFolderTooLongForTheSettingIsRefused)
+{
+    auto dialog = Open("[Save]\nSavePath=/data/cards/\n");
+    const std::string deep = m_dir.dir() + std::string(200, 'a') + "/" + std::string(60, 'b');
+    std::filesystem::create_directories(deep);
+    ASSERT_GT(deep.size(), 259u);
+
+    ChooseFolderWhenAsked(QString::fromStdString(deep));
+    Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
+    EXPECT_EQ(m_messages, std::vector<QString>{QStringLiteral("保存路径太长，请选择路径较短的文件夹。")});
+    EXPECT_STREQ(GetSavePath(), "/data/cards/");
+    EXPECT_EQ(Control<QLineEdit>(dialog.get(), kIdConfigSavePath)->text(), "/data/cards/");
+
+    const std::string shorter = m_dir.dir() + std::string(200, 'a');
+    ChooseFolderWhenAsked(QString::fromStdString(shorter));
+    Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(GetSavePath(), shorter + "/");
 }
 
 TEST_F(ConfigDialogTest, UsbPortOutOfRangeSelectsTheFirstEntry)
@@ -167,6 +233,34 @@ TEST_F(ConfigDialogTest, NumberFieldWithoutAnIntegerIsRefusedAndKeepsItsSetting)
     EXPECT_EQ(m_messages, std::vector<QString>{"请输入一个整数。"});
     EXPECT_EQ(SettingsFileInt("Display", "ReservedTime"), 7);
     EXPECT_EQ(SettingsFileInt("Save", "MaxCount"), 12);
+}
+
+// The save folder is kept as GBK: a folder GBK cannot name is refused with a message, not
+// stored as a look-alike with "?" in it.
+TEST_F(ConfigDialogTest, BrowsedSaveFolderIsTakenOnlyWhenGbkCanNameIt)
+{
+    auto dialog = Open("");
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    for (const Case& c : {Case{"记录", true}, Case{"站点ø", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = m_dir.path() / c.name;
+        std::filesystem::create_directory(folder);
+        const std::string before = GetSavePath();
+        m_messages.clear();
+
+        ChooseFolderInNextFileDialog(QString::fromStdString(folder.string()));
+        Control<QPushButton>(dialog.get(), kIdConfigBrowseSavePath)->click();
+
+        const std::string expected = c.taken ? GbkFromUtf8(folder.string() + "/") : before;
+        EXPECT_EQ(GetSavePath(), expected);
+        EXPECT_EQ(Control<QLineEdit>(dialog.get(), kIdConfigSavePath)->text(), QStringFromGbk(expected));
+        ASSERT_EQ(m_messages.size(), c.taken ? 0u : 1u);
+        if (!c.taken)
+            EXPECT_TRUE(m_messages[0].contains(QString::fromStdString(folder.string()))) << m_messages[0].toStdString();
+    }
 }
 
 TEST_F(ConfigDialogTest, CheckBoxesChangeSettingsAtOnceAndTheFileOnlyOnClosing)

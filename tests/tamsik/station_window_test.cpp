@@ -1,6 +1,7 @@
 // The main window on the simulated reader: status line, the card face after a read, the
 // archive, the timed clear, the size modes, the menu and the way out.
 #include "card_face_layout.h"
+#include "files.h"
 #include "card_print.h"
 #include "linked_reader.h"
 #include "read_cycle.h"
@@ -134,7 +135,7 @@ TEST_F(StationWindowTest, SizeCommandsResizeAndMoveTheToolbar)
         EXPECT_EQ(m_window->size(), size);
         const QWidget* toolbar = m_window->findChild<QWidget*>("toolbar");
         ASSERT_NE(toolbar, nullptr);
-        EXPECT_EQ(toolbar->geometry(), ToolbarRect(size));
+        EXPECT_EQ(toolbar->geometry(), ToolbarRect(size - QSize(2, 2)).translated(1, 1));
     }
 }
 
@@ -257,12 +258,70 @@ TEST_F(StationWindowTest, LoadLastShowsTheLastReadCardAtStart)
     ASSERT_TRUE(StatusBecomes(kReadOk));
     m_window.reset();
 
+    // A reader with no card: the status line says so at the first poll, under the card.
     WriteSettingsFile("[Display]\nLoadLast=1\n");
     LoadSettings();
-    SetReaderIni("Attached=0\n");
-    CTamsikDlg window(LinkedReaderInterface());
-    EXPECT_EQ(std::string(window.ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
-    EXPECT_FALSE(window.Photo().isNull());
+    SetReaderIni("");
+    m_window = std::make_unique<CTamsikDlg>(LinkedReaderInterface());
+    EXPECT_EQ(std::string(m_window->ShownRecord().name).rfind(GbkFromUtf8("陈晓"), 0), 0u); // kept untrimmed
+    EXPECT_FALSE(m_window->Photo().isNull());
+    EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
+    EXPECT_NE(ShownName(), "");
+}
+
+// Each size mode in rendered pixels: a black one-pixel border, the face laid out in the
+// client inside it, the photo exactly in its box and the ID number's ink ending before it.
+TEST_F(StationWindowTest, FaceIsLaidOutInTheClientInsideAOnePixelBorder)
+{
+    constexpr QRgb kRed = 0xFFFF0000;
+    CreateOneDirectory("bmp");
+    PrepareReader("Attached=0\n");
+    CopyFileReplace(std::string("reader-sim/cards/") + kDemoCard + ".msg", "bmp/basemsg.txt");
+    QImage red(102, 126, QImage::Format_RGB32);
+    red.fill(kRed);
+    ASSERT_TRUE(red.save(QStringLiteral("bmp/image.bmp"), "BMP"));
+    Open("[Display]\nLoadLast=1\n", "Attached=0\n");
+
+    struct Case {
+        int command;
+        QSize client;
+    };
+    for (const Case& c : {Case{kIdViewSmall, {454, 334}}, Case{kIdViewMedium, {682, 502}}, Case{kIdViewLarge, {910, 670}}}) {
+        SCOPED_TRACE(c.command);
+        m_window->OnCommand(c.command);
+        const QImage shot = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int w = shot.width(), h = shot.height();
+        ASSERT_EQ(QSize(w, h), c.client + QSize(2, 2));
+        for (const QPoint edge : {QPoint(0, h / 2), QPoint(w / 2, 0), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1)})
+            EXPECT_EQ(shot.pixel(edge), qRgb(0, 0, 0)) << edge.x() << "," << edge.y();
+        EXPECT_NE(shot.pixel(1, h / 2), qRgb(0, 0, 0));
+
+        const CardFaceLayout face = ComputeCardFaceLayout(c.client.width(), c.client.height());
+        const QRect box = face.photoBox.translated(1, 1);
+        QRect redArea;
+        int redInBox = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (shot.pixel(x, y) == kRed) {
+                    redArea |= QRect(x, y, 1, 1);
+                    redInBox += box.contains(x, y) ? 1 : 0;
+                }
+        EXPECT_EQ(redArea, box);
+        EXPECT_EQ(redInBox, box.width() * box.height()); // no digit reaches into the box
+        if (c.command == kIdViewLarge)
+            EXPECT_EQ(box.topLeft(), QPoint(676, 190));
+
+        // The number's last ink: eighteen half-em characters from its point, left of the box.
+        const QPoint id = face.idNumber.point + QPoint(1, 1);
+        int lastInk = -1;
+        for (int x = id.x(); x < box.left(); ++x)
+            for (int y = id.y(); y < id.y() + face.valueHeight; ++y)
+                if (qGray(shot.pixel(x, y)) < 80)
+                    lastInk = x;
+        const int end = id.x() + 9 * face.valueHeight;
+        EXPECT_GT(lastInk, end - face.valueHeight / 5);
+        EXPECT_LE(lastInk, end);
+    }
 }
 
 } // namespace

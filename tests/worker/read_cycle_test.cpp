@@ -134,7 +134,7 @@ TEST_F(ReadCycleTest, ReaderResultsOfTenOrMoreLeaveDisplayAndPortAlone)
     EXPECT_EQ(Status(), "");
 }
 
-TEST_F(ReadCycleTest, FailedSelectRetriesAtOnceAndFailedReadAfterAPause)
+TEST_F(ReadCycleTest, FailedSelectAndFailedReadAreRetriedAfterAPause)
 {
     m_display.m_nClearTicks = 25; // a long idle time: the timed clear is due
     m_display.m_nHideTicks = 5;
@@ -146,7 +146,7 @@ TEST_F(ReadCycleTest, FailedSelectRetriesAtOnceAndFailedReadAfterAPause)
     const Events events = Run({selectFails, readFails, ScriptedPoll{}});
 
     const Events expected{
-        "open 1", "sam", "find", "post found", "invalidate card: 正在读卡...", "select",
+        "open 1", "sam", "find", "post found", "invalidate card: 正在读卡...", "select", "wait 500",
         "sam", "find", "post found", "invalidate card: 正在读卡...", "select", "read", "close 1", "wait 400",
         "open 1", "sam", "find", "invalidate status: 请放卡...", "wait 500",
         "sam", "end of script", "wait 500", "close 1",
@@ -169,9 +169,9 @@ TEST_F(ReadCycleTest, RejectedPhotoShowsTheDecoderTextWithoutLookupArchiveOrWarn
         SCOPED_TRACE(message);
         ScriptedPoll poll = CardPoll(MakeCardText("王五", kListedId));
         poll.decode = code;
-        const Events events = Run({poll});
+        const Events events = Run({poll, ScriptedPoll{}});
 
-        EXPECT_EQ(Status(), message);
+        EXPECT_EQ(Status(), message); // the idle poll after it leaves it on the status line
         EXPECT_EQ(Count(events, "invalidate card: " + message), 1);
         EXPECT_EQ(Count(events, kWarning), 0);
         EXPECT_EQ(Count(events, "post read"), 0);
@@ -179,6 +179,28 @@ TEST_F(ReadCycleTest, RejectedPhotoShowsTheDecoderTextWithoutLookupArchiveOrWarn
         EXPECT_EQ(m_display.m_record.photoPath[0], '\0');
     }
     EXPECT_FALSE(FileExists(SaveFolder() + "persons.txt"));
+}
+
+// What a restart shows (LoadLast) is "basemsg.txt" with "image.bmp": the previous read's
+// photo is gone before the new text lands, so a read whose photo is rejected leaves the
+// text without a photo, never with the previous holder's. A photo that cannot be removed
+// stops the read before the text is replaced.
+TEST_F(ReadCycleTest, LastReadPhotoNeverOutlivesItsText)
+{
+    const std::string bitmap = SaveFolder() + "image.bmp";
+    Run({CardPoll(MakeCardText("王五", kListedId))});
+    ASSERT_EQ(ReadFileBytes(bitmap), "BM-photo");
+
+    ScriptedPoll rejected = CardPoll(MakeCardText("赵六", kOtherId));
+    rejected.decode = -1;
+    Run({rejected});
+    EXPECT_EQ(ReadFileBytes(SaveFolder() + "basemsg.txt"), MakeCardText("赵六", kOtherId));
+    EXPECT_FALSE(std::filesystem::exists(bitmap));
+
+    std::filesystem::create_directories(bitmap + "/kept");
+    Run({CardPoll(MakeCardText("钱七", kOtherId))});
+    EXPECT_EQ(Status(), "写入 image.bmp 文件失败");
+    EXPECT_EQ(ReadFileBytes(SaveFolder() + "basemsg.txt"), MakeCardText("赵六", kOtherId));
 }
 
 TEST_F(ReadCycleTest, ListedHolderIsWarnedOncePerRead)
@@ -239,19 +261,27 @@ TEST_F(ReadCycleTest, SaveFolderThatCannotBeCreatedEndsTheWorkerAtOnce)
     EXPECT_EQ(events, expected);
 }
 
-TEST_F(ReadCycleTest, LastReadFileThatCannotBeWrittenSkipsTheRestOfTheRead)
+TEST_F(ReadCycleTest, LastReadFileThatCannotBeWrittenIsNamedUntilTheReaderChanges)
 {
+    ScriptedPoll absent;
+    absent.sam = 1;
     for (const std::string file : {"basemsg.txt", "image.wlt"}) {
         SCOPED_TRACE(file);
         std::filesystem::remove_all(SaveFolder());
         // A folder in the file's place: the file cannot be replaced.
         std::filesystem::create_directories(SaveFolder() + file);
-        const Events events = Run({CardPoll(MakeCardText("郑一", kOtherId)), ScriptedPoll{}});
+        const Events events =
+            Run({CardPoll(MakeCardText("郑一", kOtherId)), ScriptedPoll{}, ScriptedPoll{}, absent, ScriptedPoll{}});
 
         const std::string failure = "写入 " + file + " 文件失败";
         const Events expected{
             "open 1", "sam", "find", "post found", "invalidate card: 正在读卡...", "select", "read", "close 1",
             "invalidate status: " + failure, "wait 400",
+            // Idle polls leave the failure on the status line...
+            "open 1", "sam", "find", "wait 500",
+            "sam", "find", "wait 500",
+            // ...until the reader's state changes.
+            "sam", "invalidate status: 连接 COM1 端口失败", "close 1", "wait 500",
             "open 1", "sam", "find", "invalidate status: 请放卡...", "wait 500",
             "sam", "end of script", "wait 500", "close 1",
         };
@@ -259,6 +289,20 @@ TEST_F(ReadCycleTest, LastReadFileThatCannotBeWrittenSkipsTheRestOfTheRead)
         EXPECT_EQ(m_display.m_record.name[0], '\0');
         EXPECT_FALSE(FileExists(SaveFolder() + "persons.txt"));
     }
+}
+
+// The last read loaded at start sits under the start-up text; the first idle poll shows
+// the reader's state instead of keeping that text until the timed clear.
+TEST_F(ReadCycleTest, StartUpTextAboveALoadedCardGivesWayToTheReadersState)
+{
+    CopyGbk(m_display.m_record.name, sizeof m_display.m_record.name, GbkFromUtf8("陈晓"));
+    CopyGbk(m_display.m_record.photoPath, sizeof m_display.m_record.photoPath, SaveFolder() + "image.bmp");
+    CopyGbk(m_display.m_szStatus, kStatusSize, GbkFromUtf8("正在初始化..."));
+    const Events events = Run({ScriptedPoll{}});
+
+    EXPECT_EQ(Count(events, "invalidate status: 请放卡..."), 1);
+    EXPECT_EQ(Status(), "请放卡...");
+    EXPECT_EQ(Utf8FromGbk(m_display.m_record.name), "陈晓"); // the card stays
 }
 
 } // namespace

@@ -1,0 +1,156 @@
+// The archive's slots found in one pass over its lines.
+#include "archive_scan.h"
+
+#include "identity_record.h"
+#include "profile_lines.h"
+#include "profile_read.h"
+#include "profile_values.h"
+
+#include <cstring>
+
+namespace {
+
+// Slots up to this number are looked up in a table, any other in a map (a hand-edited
+// "[2000000000]" must not cost gigabytes).
+constexpr int64_t kTableSlots = int64_t{1} << 20;
+
+bool AllDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return !text.empty();
+}
+
+// The number whose "%05d" is this name, or nullopt for any other name: five characters
+// at least (sign included), no zero before the digits beyond that width.
+std::optional<int64_t> SlotNumber(std::string_view name)
+{
+    const bool negative = !name.empty() && name.front() == '-';
+    const std::string_view digits = name.substr(negative ? 1 : 0);
+    if (name.size() < 5 || digits.size() > 10 || !AllDigits(digits) || (name.size() > 5 && digits.front() == '0'))
+        return std::nullopt;
+    int64_t value = 0;
+    for (const char c : digits)
+        value = value * 10 + (c - '0');
+    if (negative)
+        value = -value;
+    if ((negative && value == 0) || value > INT32_MAX || value < INT32_MIN)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+ArchiveScan ArchiveScan::Load(const char* gbkPath)
+{
+    FileContents contents = ReadWholeFile(gbkPath ? gbkPath : "");
+    return ArchiveScan(contents.state == FileContents::State::Read ? std::move(contents.bytes) : std::string());
+}
+
+ArchiveScan::ArchiveScan(std::string bytes) : m_bytes(std::move(bytes))
+{
+    Scan();
+}
+
+void ArchiveScan::Scan()
+{
+    const std::string_view bytes = m_bytes;
+    constexpr size_t kNone = std::string_view::npos;
+    size_t current = kNone;      // index of the slot section being read, if it counts
+    size_t summaryStart = kNone; // where the first "Summary" starts, while it is being read
+    for (size_t at = 0; at < bytes.size();) {
+        const ProfileLine line = ProfileLineAt(bytes, at);
+        const size_t lineStart = at;
+        at += line.size();
+        const ParsedProfileLine parsed = ParseProfileLine(line.text);
+        if (parsed.kind == ProfileLineKind::Section) {
+            current = kNone;
+            if (summaryStart != kNone && m_summary.empty()) {
+                m_summary = bytes.substr(summaryStart, lineStart - summaryStart);
+            } else if (summaryStart == kNone && ProfileNamesEqual(parsed.name, "Summary")) {
+                summaryStart = lineStart;
+                continue;
+            }
+            const auto slot = SlotNumber(parsed.name);
+            if (slot && !Slot(static_cast<int>(*slot))) {
+                current = m_sections.size();
+                m_sections.emplace_back();
+                Add(*slot, static_cast<uint32_t>(m_sections.size()));
+            }
+        } else if (parsed.kind == ProfileLineKind::Key && current != kNone) {
+            ArchiveSlotValues& values = m_sections[current];
+            for (auto [name, value] : {std::pair{"Info", &values.info}, std::pair{"TimeStamp", &values.timeStamp},
+                                       std::pair{"Address", &values.address}}) {
+                if (!*value && ProfileNamesEqual(parsed.name, name)) {
+                    *value = parsed.value;
+                    break;
+                }
+            }
+        }
+    }
+    if (summaryStart != kNone && m_summary.empty())
+        m_summary = bytes.substr(summaryStart);
+}
+
+void ArchiveScan::Add(int64_t slot, uint32_t index)
+{
+    if (slot >= 1 && slot <= kTableSlots) {
+        if (static_cast<size_t>(slot) >= m_bySlot.size())
+            m_bySlot.resize(static_cast<size_t>(slot) + 1);
+        m_bySlot[static_cast<size_t>(slot)] = index;
+    } else {
+        m_otherSlots.emplace(slot, index);
+    }
+}
+
+uint32_t ArchiveScan::Counter() const
+{
+    return ReadProfileInt(LineProfileLookup(m_summary), "Summary", "counter", 0);
+}
+
+std::vector<int> ArchiveScan::Slots() const
+{
+    std::vector<int> numbers;
+    numbers.reserve(m_sections.size());
+    for (size_t n = 1; n < m_bySlot.size(); ++n)
+        if (m_bySlot[n] != 0)
+            numbers.push_back(static_cast<int>(n));
+    for (const auto& [slot, index] : m_otherSlots)
+        if (slot > kTableSlots)
+            numbers.push_back(static_cast<int>(slot));
+    return numbers;
+}
+
+const ArchiveSlotValues* ArchiveScan::Slot(int n) const
+{
+    uint32_t index = 0;
+    if (n >= 1 && n <= kTableSlots) {
+        index = static_cast<size_t>(n) < m_bySlot.size() ? m_bySlot[static_cast<size_t>(n)] : 0;
+    } else if (const auto found = m_otherSlots.find(n); found != m_otherSlots.end()) {
+        index = found->second;
+    }
+    return index == 0 ? nullptr : &m_sections[index - 1];
+}
+
+bool ArchiveScan::ReadInfo(int n, uint8_t* message) const
+{
+    const ArchiveSlotValues* slot = Slot(n);
+    return slot && slot->info && DecodeProfileStructInto(StripProfileQuotes(*slot->info), message, kBaseMessageSize);
+}
+
+bool ArchiveScan::ReadTimeStamp(int n, SystemTime& time) const
+{
+    const ArchiveSlotValues* slot = Slot(n);
+    SystemTime read{};
+    if (!slot || !slot->timeStamp || !DecodeProfileStructInto(StripProfileQuotes(*slot->timeStamp), &read, sizeof read))
+        return false;
+    time = read;
+    return true;
+}
+
+void ArchiveScan::ReadAddress(int n, char* buffer, uint32_t size) const
+{
+    const ArchiveSlotValues* slot = Slot(n);
+    CopyProfileValue(slot && slot->address ? StripProfileQuotes(*slot->address) : std::string_view(), buffer, size);
+}
