@@ -10,6 +10,7 @@
 #include "gbk_limit_validator.h"
 #include "half_width_delegate.h"
 #include "id_check.h"
+#include "manager_blacklist.h"
 #include "msgbox.h"
 #include "resources.h"
 #include "settings.h"
@@ -32,7 +33,8 @@ constexpr int kIdStatic = -1;
 
 CBlackListDlg::CBlackListDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_blacklist(ManagerBlacklist::ForStationFolder())
 {
     setWindowTitle(QStringLiteral("黑名单"));
     setWindowIcon(ResourceIcon(kIconApp));
@@ -43,6 +45,8 @@ CBlackListDlg::CBlackListDlg(QWidget* parent)
     // background picture.
     LoadSettings();
 }
+
+CBlackListDlg::~CBlackListDlg() = default;
 
 void CBlackListDlg::buildControls()
 {
@@ -112,7 +116,7 @@ void CBlackListDlg::loadLists()
         m_comboReason->addItem(QStringFromGbk(reason));
     m_comboReason->setCurrentIndex(0);
     onReasonChanged();
-    for (const std::string& entry : LoadBlacklistEntries())
+    for (const std::string& entry : m_blacklist->LoadEntries())
         m_listEntries->addItem(QStringFromGbk(entry));
 }
 
@@ -163,7 +167,7 @@ void CBlackListDlg::onAddClicked()
     CheckIdNumber();
     if (std::string_view(m_szNumber).size() != kNumberMaxChars)
         return;
-    const BlacklistAddResult added = AddBlacklistEntry(m_szNumber, chosenReason());
+    const BlacklistAddResult added = m_blacklist->Add(m_szNumber, chosenReason());
     if (added.status != BlacklistAddStatus::Added) {
         inform(QStringFromGbk(added.text));
         return;
@@ -179,7 +183,12 @@ bool CBlackListDlg::checkListedNumber()
     CheckIdNumber();
     if (m_szNumber[0] == '\0')
         return false;
-    if (FindBlacklistEntry(m_szNumber))
+    const std::optional<bool> found = m_blacklist->Find(m_szNumber);
+    if (!found) {
+        inform(QStringFromGbk(m_blacklist->FailureText()));
+        return false;
+    }
+    if (*found)
         return true;
     inform(QStringLiteral("没有找到") + QStringFromGbk(m_szNumber));
     return false;
@@ -203,8 +212,8 @@ void CBlackListDlg::onDeleteClicked()
     if (ShowMessageBox(this, QStringLiteral("确认删除该条记录?"), QCoreApplication::applicationName(),
                        MsgIcon::Information, MsgButtons::OkCancel) != MsgAnswer::Ok)
         return;
-    if (!DeleteBlacklistEntry(m_szNumber)) {
-        inform(QStringLiteral("文件操作失败"));
+    if (!m_blacklist->Delete(m_szNumber)) {
+        inform(QStringFromGbk(m_blacklist->FailureText()));
         return;
     }
     const int row = findEntryRow(QStringFromGbk(m_szNumber));

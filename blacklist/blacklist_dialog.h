@@ -5,8 +5,11 @@
 
 #include <QDialog>
 #include <QString>
+
+#include <memory>
 #include <string>
 
+class ManagerBlacklist;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -28,6 +31,7 @@ public:
     // Builds the window and fills it from "blacklist.txt" in the working directory; reads
     // the settings (the save folder and the background picture).
     explicit CBlackListDlg(QWidget* parent = nullptr);
+    ~CBlackListDlg() override;
 
     // Reads the number box into m_szNumber: afterwards it holds the accepted number, or is
     // empty once the check's message has been shown.
@@ -58,4 +62,6 @@ private:
     QPushButton* m_btnDelete = nullptr;
     QPushButton* m_btnAdd = nullptr;
     char m_szNumber[20] = {}; // the last accepted or double-clicked number
+    // The list the window works on: the folder's file, or the site's store.
+    std::unique_ptr<ManagerBlacklist> m_blacklist;
 };

@@ -1,7 +1,7 @@
 // The export flow: one walk over the archive, one sheet row per match.
 #include "export_results.h"
 
-SheetSaveResult ExportResults(RecordQuery& query, const std::filesystem::path& path)
+SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path)
 {
     CControlExcelDoc sheet;
     sheet.StartSheet();

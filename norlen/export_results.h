@@ -9,4 +9,4 @@
 
 // Writes the workbook to the chosen path, exactly as the file dialog gave it. Before any
 // query the sheet holds the title and headings only. The window shows a failure's message.
-SheetSaveResult ExportResults(RecordQuery& query, const std::filesystem::path& path);
+SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path);

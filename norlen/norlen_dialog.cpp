@@ -7,6 +7,7 @@
 #include "detail_record.h"
 #include "dialog_units.h"
 #include "export_results.h"
+#include "files.h"
 #include "gbk.h"
 #include "gbk_limit_validator.h"
 #include "half_width_delegate.h"
@@ -15,10 +16,13 @@
 #include "page_arrows.h"
 #include "resources.h"
 #include "settings.h"
+#include "store_record_query.h"
+#include "store_settings.h"
 #include "viewer_layout.h"
 #include "viewer_template.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -66,6 +70,7 @@ CNorlenDlg::CNorlenDlg(QWidget* parent)
     setFont(QFont(QStringLiteral("宋体"), kViewerFontPoints));
     buildControls();
     buildResultColumns();
+    chooseQuery();
     m_checkMale->setChecked(true);
     m_checkFemale->setChecked(true);
     SetPagerEnabled(false);
@@ -190,6 +195,34 @@ void CNorlenDlg::buildResultColumns()
         m_listResults->setColumnWidth(c, kResultColumnTable[c].width);
     }
     m_listResults->setColumnHidden(kSectionColumn, true);
+    m_listResults->setColumnHidden(kStationColumn, true);
+}
+
+CNorlenDlg::~CNorlenDlg() = default;
+
+void CNorlenDlg::chooseQuery()
+{
+    const StoreSettings store = LoadStoreSettings(StationSettingsPath());
+    if (!store.enabled()) {
+        m_query = std::make_unique<RecordQuery>(*this);
+        return;
+    }
+    auto query = std::make_unique<StoreRecordQuery>(*this, store.connection);
+    m_storeQuery = query.get();
+    m_query = std::move(query);
+    m_listResults->setColumnHidden(kStationColumn, false);
+
+    // The station filter beside the sex boxes: empty for every station.
+    const DialogBaseUnits units = DialogBaseUnitsOf(font());
+    auto* label = new QLabel(QStringLiteral("站点:"), this);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PlaceControl(label, kIdStatic, 356, 19, 22, 14, units);
+    m_comboStation = new QComboBox(this);
+    m_comboStation->setEditable(true);
+    m_comboStation->addItem(QString());
+    for (const std::string& station : m_storeQuery->Stations())
+        m_comboStation->addItem(QStringFromGbk(station));
+    PlaceControl(m_comboStation, kIdStatic, 380, 19, 68, 14, units);
 }
 
 // One root node per year, twelve month nodes under each; every node shows the year
@@ -250,6 +283,8 @@ QueryCriteria CNorlenDlg::criteria() const
     criteria.idNumber = GbkFromQString(m_editIdNumber->text());
     criteria.start = TimeFromPickers(m_dateStart, m_timeStart);
     criteria.end = TimeFromPickers(m_dateEnd, m_timeEnd);
+    if (m_comboStation)
+        criteria.station = GbkFromQString(m_comboStation->currentText().trimmed());
     return criteria;
 }
 
@@ -257,7 +292,7 @@ QueryCriteria CNorlenDlg::criteria() const
 void CNorlenDlg::runQuery()
 {
     m_sort.Reset();
-    if (m_query.RunQuery(criteria()) == QueryOutcome::Results)
+    if (m_query->RunQuery(criteria()) == QueryOutcome::Results)
         sortByColumn(0);
 }
 
@@ -272,13 +307,13 @@ void CNorlenDlg::afterPageTurn()
 
 void CNorlenDlg::onPreviousPage()
 {
-    if (m_query.ShowPreviousPage())
+    if (m_query->ShowPreviousPage())
         afterPageTurn();
 }
 
 void CNorlenDlg::onNextPage()
 {
-    if (m_query.ShowNextPage())
+    if (m_query->ShowNextPage())
         afterPageTurn();
 }
 
@@ -307,6 +342,8 @@ void CNorlenDlg::onTreeNodeSelected(QTreeWidgetItem* node)
     m_editIdNumber->clear();
     m_checkMale->setChecked(false);
     m_checkFemale->setChecked(false);
+    if (m_comboStation)
+        m_comboStation->setCurrentIndex(0);
     runQuery();
 }
 
@@ -317,8 +354,19 @@ void CNorlenDlg::onRowDoubleClicked(int row)
         return;
     CIDCardDlg detail(this);
     detail.m_record = DetailRecordFromRow(m_rows[row], GetSavePath());
+    if (m_storeQuery)
+        showStorePhoto(m_rows[row], detail.m_record);
     detail.m_bBlacklisted = IsBlacklisted(detail.m_record.idNumber);
     detail.exec();
+}
+
+// A store read's photo comes from the server into a file of the window's own.
+void CNorlenDlg::showStorePhoto(const ResultRow& row, IdentityRecord& record)
+{
+    const std::optional<std::string> photo = m_storeQuery->PhotoOfRow(row);
+    const std::string path = GbkFromQString(m_photoFolder.filePath(QStringLiteral("photo.bmp")));
+    if (photo && m_photoFolder.isValid() && WriteFileAtomic(path, *photo))
+        CopyGbk(record.photoPath, sizeof record.photoPath, path);
 }
 
 QString CNorlenDlg::ChooseExportPath()
@@ -338,7 +386,7 @@ void CNorlenDlg::onExportClicked()
     if (path.isEmpty())
         return;
     // The name as chosen, not passed through GBK: "naïve.xlsx" must not become "na?ve.xlsx".
-    const SheetSaveResult saved = ExportResults(m_query, QFile::encodeName(path).toStdString());
+    const SheetSaveResult saved = ExportResults(*m_query, QFile::encodeName(path).toStdString());
     if (!saved.ok)
         ShowMessageBox(this, QStringFromGbk(saved.message), QCoreApplication::applicationName(), MsgIcon::Error);
 }

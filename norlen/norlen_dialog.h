@@ -8,9 +8,13 @@
 
 #include <QDialog>
 #include <QRect>
+#include <QTemporaryDir>
+#include <memory>
 #include <vector>
 
 class PageArrows;
+class StoreRecordQuery;
+class QComboBox;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -26,6 +30,7 @@ public:
     // Builds the window with an empty list and reads the settings. The pickers start at
     // the current date and time.
     explicit CNorlenDlg(QWidget* parent = nullptr);
+    ~CNorlenDlg() override;
 
     // The result list as the query fills it.
     bool IsMaleChecked() const override;
@@ -55,6 +60,8 @@ private:
     void buildControls();
     void buildResultColumns();
     void buildTree();
+    void chooseQuery();
+    void showStorePhoto(const ResultRow& row, IdentityRecord& record);
     QueryCriteria criteria() const;
     void runQuery();
     void afterPageTurn();
@@ -81,5 +88,10 @@ private:
 
     ResultSortState m_sort;
     std::vector<ResultRow> m_rows; // the list's rows in the order shown (GBK)
-    RecordQuery m_query{*this};
+    // The archive file's query, or the site's store's when "Vossa.ini" names one; then
+    // the station column shows and the station filter is there.
+    std::unique_ptr<ResultSource> m_query;
+    StoreRecordQuery* m_storeQuery = nullptr;
+    QComboBox* m_comboStation = nullptr;
+    QTemporaryDir m_photoFolder; // a store read's photo, for the detail window
 };

@@ -6,8 +6,11 @@
 #include <array>
 #include <string>
 
-// One result row: the eleven column texts (GBK), the last being the hidden section name.
-constexpr int kResultColumns = 11;
+// One result row: twelve column texts (GBK): the read's ten, the hidden section name, and
+// the station (the shared store's rows only).
+constexpr int kResultColumns = 12;
+constexpr int kSectionColumn = 10;
+constexpr int kStationColumn = 11;
 using ResultRow = std::array<std::string, kResultColumns>;
 
 class QueryView {

@@ -5,7 +5,7 @@
 #include "archive_scan.h"
 #include "files.h"
 #include "gbk.h"
-#include "id_check.h"
+#include "query_criteria.h"
 #include "query_texts.h"
 #include "settings.h"
 
@@ -14,13 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-
-namespace {
-
-// The longest name filter the stored buffer holds; no decoded name is longer than 30 bytes.
-constexpr size_t kMaxNameFilterBytes = 31;
-
-} // namespace
 
 std::string LocateArchive(const char* gbkSavePath)
 {
@@ -95,29 +88,19 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
 
 bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
 {
-    const std::string name = NameFilterFromTyped(criteria.name);
+    const CheckedCriteria checked = CheckQueryCriteria(criteria);
     std::memset(m_szNameFilter, 0, sizeof m_szNameFilter);
     std::memset(m_szIdFilter, 0, sizeof m_szIdFilter);
-    if (name.size() > kMaxNameFilterBytes) {
-        m_view.ShowInformation(GbkFromUtf8("姓名长度无效"));
-        return false;
+    CopyGbk(m_szNameFilter, sizeof m_szNameFilter, checked.name);
+    CopyGbk(m_szIdFilter, sizeof m_szIdFilter, checked.idNumber);
+    if (!checked.startKey.empty()) {
+        CopyGbk(m_szStartKey, sizeof m_szStartKey, checked.startKey);
+        CopyGbk(m_szEndKey, sizeof m_szEndKey, checked.endKey);
     }
-    CopyGbk(m_szNameFilter, sizeof m_szNameFilter, name);
-
-    const IdCheckResult id = CheckIdNumberFilter(criteria.idNumber);
-    if (!id.accepted()) {
-        m_view.ShowInformation(id.message);
-        return false;
-    }
-    CopyGbk(m_szIdFilter, sizeof m_szIdFilter, id.number);
-
-    CopyGbk(m_szStartKey, sizeof m_szStartKey, TimeKey(criteria.start));
-    CopyGbk(m_szEndKey, sizeof m_szEndKey, TimeKey(criteria.end));
-    if (std::strcmp(m_szEndKey, m_szStartKey) < 0) {
-        m_view.ShowInformation(GbkFromUtf8("时间范围错误"));
-        return false;
-    }
-    return true;
+    if (checked.message.empty())
+        return true;
+    m_view.ShowInformation(checked.message);
+    return false;
 }
 
 int RecordQuery::CountMatches(const ArchiveScan& archive)

@@ -8,6 +8,7 @@
 
 #include "identity_record.h"
 #include "query_view.h"
+#include "result_source.h"
 #include "systime.h"
 
 #include <functional>
@@ -15,50 +16,34 @@
 
 class ArchiveScan;
 
-// The criteria as the window's fields hold them: GBK texts as typed, and the start and
-// end instants from the date and time pickers (only year to second are used).
-struct QueryCriteria {
-    std::string name;
-    std::string idNumber;
-    SystemTime start{};
-    SystemTime end{};
-};
-
-enum class QueryOutcome {
-    Rejected,     // a criterion was refused; its message has been shown
-    EmptyArchive, // no archive or a counter of 0; "数据库中没有记录" has been shown
-    NoMatch,
-    Results,      // page 1 is in the list
-};
-
 // The full path of persons.txt in the save folder; when the folder cannot be entered the
 // archive is looked for in the current directory instead.
 std::string LocateArchive(const char* gbkSavePath);
 
-class RecordQuery {
+class RecordQuery : public ResultSource {
 public:
     explicit RecordQuery(QueryView& view);
 
     // Checks and stores the criteria, locates the archive, counts and shows page 1, and
     // sets the totals line and the pager for the outcome (a rejected query clears the
     // totals line). The window resets its sort state before and sorts page 1 after.
-    QueryOutcome RunQuery(const QueryCriteria& criteria);
+    QueryOutcome RunQuery(const QueryCriteria& criteria) override;
 
     // Page turns; each answers false (and does nothing) at the last or first page. After
     // a turn the list holds the new page and the totals line names it.
-    bool ShowNextPage();
-    bool ShowPreviousPage();
+    bool ShowNextPage() override;
+    bool ShowPreviousPage() override;
 
     // The export's walk: the counting pass with the criteria of the last query (its sex
     // filter included, whatever the boxes say now), handing each match (time stamp text
     // and record, latest address included) to visit in archive order. Before any query,
     // or after a rejected one, it visits nothing.
     void VisitExportMatches(const std::function<void(const std::string& timeText,
-                                                     const IdentityRecord& record)>& visit);
+                                                     const IdentityRecord& record)>& visit) override;
 
-    int Total() const { return m_nTotal; }
-    int Page() const { return m_nPage; }
-    int PageCount() const { return m_nPageCount; }
+    int Total() const override { return m_nTotal; }
+    int Page() const override { return m_nPage; }
+    int PageCount() const override { return m_nPageCount; }
     int SexFilter() const { return m_nSexFilter; }
 
 private:

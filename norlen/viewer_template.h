@@ -33,11 +33,9 @@ struct ResultColumn {
     int width;           // pixels
 };
 
-// Column 10 holds the archive section name of the row and stays hidden.
-constexpr int kSectionColumn = kResultColumns - 1;
-
 constexpr ResultColumn kResultColumnTable[kResultColumns] = {
     {"验卡时间", 120}, {"姓名", 60},     {"性别", 36},     {"身份证号码", 120},
     {"民族", 60},      {"生日", 96},     {"签发机构", 70}, {"有效时间", 140},
     {"地址", 250},     {"最新地址", 150}, {"", 0},
+    {"站点", 80},
 };

@@ -11,6 +11,8 @@ packages=(
   python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick
   # the Debian package and its checks (tests/package)
   dpkg-dev file lintian desktop-file-utils
+  # the shared store: the client library, and the server the store's tests start (runuser: util-linux)
+  libpq-dev postgresql util-linux
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -146,8 +146,9 @@ protected:
         m_log << " total " << m_query.Total() << " page " << m_query.Page() << "/" << m_query.PageCount() << " ["
               << m_view.totals << "] pager " << m_view.pagerEnabled << "\n";
         for (const ResultRow& row : m_view.rows) {
-            for (const std::string& text : row)
-                m_log << Utf8FromGbk(text) << "|";
+            // The archive's columns; the station column is the shared store's.
+            for (int c = 0; c <= kSectionColumn; ++c)
+                m_log << Utf8FromGbk(row[c]) << "|";
             m_log << "\n";
         }
     }

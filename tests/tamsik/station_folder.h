@@ -10,6 +10,7 @@
 #include "profile.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QThread>
 #include <string>
 
@@ -52,6 +53,18 @@ inline void PrepareReader(const std::string& readerIniLines)
 inline void SetReaderIni(const std::string& readerIniLines)
 {
     WriteIniFile("reader-sim/reader.ini", "[Reader]\n" + readerIniLines);
+}
+
+// Starts the built station in the folder under the offscreen platform; false when it
+// could not be started.
+inline bool StartStationProcess(QProcess& station, const std::string& folder)
+{
+    station.setWorkingDirectory(QString::fromStdString(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    station.setProcessEnvironment(environment);
+    station.start(SUITE_BIN_DIR "/tamsik", {});
+    return station.waitForStarted();
 }
 
 // Processes events until the condition holds or the time is up; returns the condition.

@@ -13,12 +13,7 @@ TEST(StationProcess, ArchivesTheCardOnTheReaderWithItsPhoto)
     PrepareReader(std::string("Card=") + kDemoCard + "\n");
 
     QProcess station;
-    station.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    station.setProcessEnvironment(environment);
-    station.start(SUITE_BIN_DIR "/tamsik", {});
-    ASSERT_TRUE(station.waitForStarted());
+    ASSERT_TRUE(StartStationProcess(station, dir.path().string()));
 
     const std::string photo = dir.dir() + "bmp/P" + kDemoIdNumber + "_00001.bmp";
     const bool archived = WaitUntil([&] { return FileExists(dir.dir() + "bmp/persons.txt") && FileExists(photo); }, 8000);

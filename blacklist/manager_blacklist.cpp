@@ -1,0 +1,123 @@
+// The manager's blacklist on the files and on the server.
+#include "manager_blacklist.h"
+
+#include "gbk.h"
+#include "pg_connection.h"
+#include "store_blacklist.h"
+#include "store_schema.h"
+#include "store_settings.h"
+#include "systime.h"
+
+namespace {
+
+class FileBlacklist : public ManagerBlacklist {
+public:
+    std::vector<std::string> LoadEntries() override { return LoadBlacklistEntries(); }
+    BlacklistAddResult Add(const char* number, std::string_view reason) override
+    {
+        return AddBlacklistEntry(number, reason);
+    }
+    std::optional<bool> Find(const char* number) override { return FindBlacklistEntry(number); }
+    bool Delete(const char* number) override { return DeleteBlacklistEntry(number); }
+    std::string FailureText() const override { return GbkFromUtf8("文件操作失败"); }
+};
+
+class StoreBlacklist : public ManagerBlacklist {
+public:
+    explicit StoreBlacklist(std::string connection) : m_connectionString(std::move(connection)) {}
+
+    std::vector<std::string> LoadEntries() override
+    {
+        // Without the server the list shows the local mirror, as the stations see it.
+        if (!Mirror())
+            return LoadBlacklistEntries();
+        std::vector<std::string> entries;
+        for (const BlacklistLine& line : m_lines)
+            entries.push_back(line.number + " " + line.value);
+        return entries;
+    }
+
+    BlacklistAddResult Add(const char* number, std::string_view reason) override
+    {
+        if (!number || std::string_view(number).size() != 18)
+            return {BlacklistAddStatus::NotANumber, std::string()};
+        PgConnection* connection = Connection();
+        const BlacklistLine line{number, FormatBlacklistValue(GetLocalTime(), reason)};
+        switch (connection ? AddServerBlacklistEntry(*connection, line) : ServerAddResult::Failed) {
+        case ServerAddResult::Added:
+            Mirror();
+            return {BlacklistAddStatus::Added, line.number + " " + line.value};
+        case ServerAddResult::AlreadyListed:
+            return {BlacklistAddStatus::AlreadyListed, number + GbkFromUtf8("已经存在")};
+        case ServerAddResult::Failed:
+            break;
+        }
+        Drop();
+        return {BlacklistAddStatus::WriteFailed, FailureText()};
+    }
+
+    std::optional<bool> Find(const char* number) override
+    {
+        PgConnection* connection = Connection();
+        const std::optional<bool> found = connection ? FindServerBlacklistEntry(*connection, number) : std::nullopt;
+        if (!found)
+            Drop();
+        return found;
+    }
+
+    bool Delete(const char* number) override
+    {
+        PgConnection* connection = Connection();
+        if (!connection || !DeleteServerBlacklistEntry(*connection, number)) {
+            Drop();
+            return false;
+        }
+        Mirror();
+        return true;
+    }
+
+    std::string FailureText() const override { return GbkFromUtf8("无法连接数据库服务器"); }
+
+private:
+    // The connection, made (with the schema in place) on first use and after a failure.
+    PgConnection* Connection()
+    {
+        if (!m_connection || !m_connection->connected()) {
+            m_connection = std::make_unique<PgConnection>(m_connectionString);
+            if (!m_connection->connected() || !EnsureStoreSchema(*m_connection))
+                m_connection.reset();
+        }
+        return m_connection.get();
+    }
+    void Drop() { m_connection.reset(); }
+
+    // Loads the server's list and rewrites the local file to match.
+    bool Mirror()
+    {
+        PgConnection* connection = Connection();
+        auto lines = connection ? LoadServerBlacklist(*connection) : std::nullopt;
+        if (!lines) {
+            Drop();
+            return false;
+        }
+        m_lines = std::move(*lines);
+        MirrorBlacklistFile(BlacklistFilePath(), m_lines);
+        return true;
+    }
+
+    const std::string m_connectionString;
+    std::unique_ptr<PgConnection> m_connection;
+    std::vector<BlacklistLine> m_lines;
+};
+
+} // namespace
+
+std::unique_ptr<ManagerBlacklist> ManagerBlacklist::Files() { return std::make_unique<FileBlacklist>(); }
+
+std::unique_ptr<ManagerBlacklist> ManagerBlacklist::ForStationFolder()
+{
+    const StoreSettings store = LoadStoreSettings(StationSettingsPath());
+    if (store.enabled())
+        return std::make_unique<StoreBlacklist>(store.connection);
+    return Files();
+}

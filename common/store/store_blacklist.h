@@ -1,0 +1,42 @@
+// The one blacklist of a site on the server, and the station folder's "blacklist.txt" as
+// its mirror: the manager adds, finds and deletes on the server; every station (and the
+// manager itself) rewrites the "BlackList" section of its local file to match, so the
+// read side (IsBlacklisted) stays a lookup in a local file and works while the server
+// is away. Numbers and values are GBK here and UTF-8 on the server.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PgConnection;
+
+struct BlacklistLine {
+    std::string number; // the citizen ID number (a final x stored as X)
+    std::string value;  // "YYYY-MM-DD hh:mm:ss ; reason"
+};
+
+// The server's entries in order of number; nullopt when the server could not be asked.
+std::optional<std::vector<BlacklistLine>> LoadServerBlacklist(PgConnection& connection);
+
+enum class ServerAddResult { Added, AlreadyListed, Failed };
+ServerAddResult AddServerBlacklistEntry(PgConnection& connection, const BlacklistLine& line);
+
+// Adds the lines that are not listed yet and leaves listed numbers as they are (the
+// importer's merge); nullopt when the server failed, else how many were added.
+std::optional<int> MergeServerBlacklist(PgConnection& connection, const std::vector<BlacklistLine>& lines);
+
+// True/false when the server answered whether the number is listed (x and X alike).
+std::optional<bool> FindServerBlacklistEntry(PgConnection& connection, std::string_view number);
+// True when the number was listed and is now gone, false when it was not listed.
+std::optional<bool> DeleteServerBlacklistEntry(PgConnection& connection, std::string_view number);
+
+// The file's bytes with the body of its first "BlackList" section replaced by the lines
+// (a new section appended when it has none); every other byte stays. Lines that would
+// break the file's line structure are left out.
+std::string MirrorBlacklistText(std::string_view fileBytes, const std::vector<BlacklistLine>& lines);
+
+// Rewrites the file (GBK path) through the profile layer's locked, atomic replacement
+// when its section differs from the lines. False when it could not be written.
+bool MirrorBlacklistFile(const std::string& gbkPath, const std::vector<BlacklistLine>& lines);

@@ -1,0 +1,45 @@
+// Inserting reads.
+#include "store_reads.h"
+
+#include "gbk.h"
+#include "identity_record.h"
+#include "pg_connection.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cstdio>
+#include <cstring>
+
+std::string ServerTimeText(const SystemTime& time)
+{
+    if (!QDate::isValid(time.wYear, time.wMonth, time.wDay) ||
+        !QTime::isValid(time.wHour, time.wMinute, time.wSecond, time.wMilliseconds))
+        return "1970-01-01 00:00:00.000";
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+    return text;
+}
+
+StoreReadResult StoreRead(PgConnection& connection, const std::string& station, const StoredRead& read)
+{
+    if (read.stamp.size() != sizeof(SystemTime) || read.baseMessage.size() != kBaseMessageSize)
+        return StoreReadResult::Refused;
+    SystemTime time;
+    std::memcpy(&time, read.stamp.data(), sizeof time);
+    IdentityRecord record{};
+    DecodeBaseMessage(record, reinterpret_cast<const uint8_t*>(read.baseMessage.data()));
+
+    const PgResult result = connection.exec(
+        "INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex, id_number,"
+        " latest_address) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
+        " ON CONFLICT (station, stamp, id_number) DO NOTHING",
+        {PgParam::Text(station), PgParam::Binary(read.stamp), PgParam::Text(ServerTimeText(time)),
+         PgParam::Binary(read.baseMessage), read.photo.empty() ? PgParam::Null() : PgParam::Binary(read.photo),
+         PgParam::Text(Utf8FromGbk(record.name)), PgParam::Text(Utf8FromGbk(record.sex)),
+         PgParam::Text(Utf8FromGbk(record.idNumber)), PgParam::Text(Utf8FromGbk(read.latestAddress))});
+    if (result.ok())
+        return result.affectedRows() > 0 ? StoreReadResult::Stored : StoreReadResult::AlreadyThere;
+    return result.dataRefused() ? StoreReadResult::Refused : StoreReadResult::Unreachable;
+}

@@ -1,0 +1,32 @@
+// Archived reads on the server: what one read carries, and storing it once.
+#pragma once
+
+#include "systime.h"
+
+#include <string>
+
+class PgConnection;
+
+// One read as the station archived it.
+struct StoredRead {
+    std::string stamp;         // the 16-byte time record of the archive's "TimeStamp"
+    std::string baseMessage;   // the card's 256-byte text block, as read
+    std::string photo;         // the archived photo (a BMP file), empty when there was none
+    std::string latestAddress; // the slot's optional "Address", GBK
+};
+
+enum class StoreReadResult {
+    Stored,       // new on the server
+    AlreadyThere, // this read was stored before (sent again after a crash, or imported)
+    Refused,      // the server refused this read itself; sending it again will not help
+    Unreachable,  // the connection failed: try again later
+};
+
+// Stores the read under the station's name (UTF-8). A read is the same read when its
+// station, time record and ID number are the same.
+StoreReadResult StoreRead(PgConnection& connection, const std::string& station, const StoredRead& read);
+
+// The time of a 16-byte time record as the server's timestamp text
+// ("YYYY-MM-DD hh:mm:ss.mmm"); a record that names no real instant gives the epoch, so a
+// damaged stamp cannot hold up the reads behind it.
+std::string ServerTimeText(const SystemTime& time);

@@ -1,0 +1,48 @@
+// What the viewer window asks of its query, wherever the reads are: the station's
+// archive file (RecordQuery) or the site's shared store (StoreRecordQuery).
+#pragma once
+
+#include "identity_record.h"
+#include "systime.h"
+
+#include <functional>
+#include <string>
+
+// The criteria as the window's fields hold them: GBK texts as typed, and the start and
+// end instants from the date and time pickers (only year to second are used).
+struct QueryCriteria {
+    std::string name;
+    std::string idNumber;
+    SystemTime start{};
+    SystemTime end{};
+    std::string station; // GBK; the store's station filter, empty for all (files: unused)
+};
+
+enum class QueryOutcome {
+    Rejected,     // a criterion was refused; its message has been shown
+    EmptyArchive, // no archive or a counter of 0; "数据库中没有记录" has been shown
+    NoMatch,
+    Results,      // page 1 is in the list
+};
+
+class ResultSource {
+public:
+    virtual ~ResultSource() = default;
+
+    // Checks and stores the criteria, counts and shows page 1, and sets the totals line
+    // and the pager for the outcome.
+    virtual QueryOutcome RunQuery(const QueryCriteria& criteria) = 0;
+
+    // Page turns; each answers false (and does nothing) at the last or first page.
+    virtual bool ShowNextPage() = 0;
+    virtual bool ShowPreviousPage() = 0;
+
+    // Every match of the stored criteria (the sex boxes as they stand now), with its time
+    // stamp text, for the export. Before any query it visits nothing.
+    virtual void VisitExportMatches(
+        const std::function<void(const std::string& timeText, const IdentityRecord& record)>& visit) = 0;
+
+    virtual int Total() const = 0;
+    virtual int Page() const = 0;
+    virtual int PageCount() const = 0;
+};

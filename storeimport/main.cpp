@@ -1,0 +1,55 @@
+// storeimport: loads a station folder's archive (persons.txt with its photos) and its
+// blacklist.txt into the shared store named by the folder's [Store] section. Safe to run
+// again: what the server already holds is left alone.
+//
+//   storeimport [station-folder]      (default: the working directory)
+#include "files.h"
+#include "pg_connection.h"
+#include "settings.h"
+#include "store_import.h"
+#include "store_schema.h"
+#include "store_settings.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <filesystem>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: storeimport [station-folder]\n");
+        return 2;
+    }
+    std::error_code error;
+    if (argc == 2)
+        std::filesystem::current_path(argv[1], error);
+    if (error) {
+        std::fprintf(stderr, "storeimport: cannot enter the station folder %s\n", argv[1]);
+        return 2;
+    }
+    LoadSettings();
+    const StoreSettings store = LoadStoreSettings(StationSettingsPath());
+    if (!store.enabled()) {
+        std::fprintf(stderr, "storeimport: Vossa.ini has no [Store] Connection\n");
+        return 2;
+    }
+    // The connection string is not printed: it may hold a password.
+    PgConnection connection(store.connection);
+    if (!connection.connected() || !EnsureStoreSchema(connection)) {
+        std::fprintf(stderr, "storeimport: cannot reach the store's server, or its schema is not usable\n");
+        return 1;
+    }
+    const auto counts =
+        ImportStationFolder(connection, store.station, GetSavePath(), CurrentDirGbk() + "/blacklist.txt");
+    if (!counts) {
+        std::fprintf(stderr, "storeimport: the server failed during the import; run it again to complete it\n");
+        return 1;
+    }
+    std::printf("station %s: %d reads stored, %d already there, %d refused; "
+                "blacklist: %d added, %d already listed\n",
+                store.station.c_str(), counts->readsStored, counts->readsAlreadyThere, counts->readsRefused,
+                counts->blacklistAdded, counts->blacklistAlreadyListed);
+    return 0;
+}

@@ -1,0 +1,39 @@
+// A PostgreSQL server of the test's own: a fresh cluster in a scratch folder, reached
+// only through a Unix socket there (no TCP), started with initdb and pg_ctl from Debian's
+// postgresql package. The server refuses to run as root, so under root (as in CI) the
+// cluster belongs to the unprivileged user "nobody" and the server runs as that user.
+// It is stopped when the object goes, and a watchdog stops it too should the test
+// process die without that.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class PgTestServer {
+public:
+    // Creates and starts the cluster; check error() (empty when it runs).
+    PgTestServer();
+    ~PgTestServer();
+    PgTestServer(const PgTestServer&) = delete;
+    PgTestServer& operator=(const PgTestServer&) = delete;
+
+    // Why the server is not running: no postgresql installed, initdb or start failed.
+    const std::string& error() const { return m_error; }
+
+    // A libpq connection string for the server's socket.
+    std::string connection() const;
+
+    // Stops and starts the same cluster (the data stays).
+    bool stop();
+    bool start();
+
+private:
+    bool copyTemplateCluster();
+    bool run(const std::string& what, const std::string& command);
+
+    std::string m_bin;     // the server's program folder
+    std::string m_scratch; // everything the cluster writes lies in here
+    std::string m_runAs;   // "" or the user the server runs as
+    std::string m_error;
+    pid_t m_watchdog = -1;
+};

@@ -1,0 +1,76 @@
+// Station folders for the store's tests: cards made from numbered fictional people,
+// archived the way the station archives them, and a wait for a condition.
+#pragma once
+
+#include "archive.h"
+#include "card_fields.h"
+#include "files.h"
+#include "pg_connection.h"
+#include "settings.h"
+#include "station_folder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+// The n-th person: a fictional name, odd n male, an ID number ending in n.
+inline CardFields NumberedPerson(int n, const std::string& name = "")
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "91010219900101%03d", n % 1000);
+    const std::string first17 = digits;
+    CardFields fields;
+    fields.name = name.empty() ? "测试" + std::to_string(n) : name;
+    fields.sex = n % 2 == 1 ? "1" : "2";
+    fields.nation = "01";
+    fields.birth = "19900101";
+    fields.address = "云溪省青禾市白鹭区柳荫路" + std::to_string(n) + "号";
+    fields.idNumber = first17 + IdCheckCharacter(first17);
+    fields.issuer = "青禾市公安局";
+    fields.validFrom = "20150601";
+    fields.validTo = "20350601";
+    return fields;
+}
+
+inline std::string PersonIdNumber(int n) { return NumberedPerson(n).idNumber; }
+
+// A stand-in photo file: what matters to the store is that its bytes travel unchanged.
+inline std::string PersonPhoto(int n) { return "BM-photo-of-" + std::to_string(n); }
+
+// Lays the person's last-read files into the save folder and archives them, as the
+// station does after a read (the settings must have been loaded).
+inline void ArchivePerson(int n, const std::string& name = "")
+{
+    const BuiltMessage message = BuildBaseMessage(NumberedPerson(n, name));
+    const std::string savePath = GetSavePath();
+    WriteFileAtomic(savePath + "basemsg.txt",
+                    std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()));
+    WriteFileAtomic(savePath + "image.bmp", PersonPhoto(n));
+    ArchiveLastRead();
+}
+
+// Writes Vossa.ini (lines with LF) with CR LF line ends into the folder.
+inline void WriteStationSettings(const std::string& folder, const std::string& lines)
+{
+    WriteIniFile(folder + "/Vossa.ini", lines);
+}
+
+template <class Condition>
+bool WaitFor(Condition condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A number the server answers with, or -1.
+inline long long ServerNumber(PgConnection& connection, const char* sql)
+{
+    const PgResult result = connection.exec(sql);
+    return result.ok() && result.rows() == 1 ? result.integer(0, 0) : -1;
+}

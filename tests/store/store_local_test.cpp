@@ -1,0 +1,199 @@
+// The station's side of the store without a server: the [Store] settings, the outbox that
+// copies archived reads in order (also across a lost progress file and a lapped ring),
+// and the blacklist mirror's text.
+#include "store_fixture.h"
+
+#include "blacklist_file.h"
+#include "gbk.h"
+#include "pg_connection.h"
+#include "profile.h"
+#include "read_outbox.h"
+#include "store_blacklist.h"
+#include "store_settings.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// The ID numbers of the reads waiting in the outbox, oldest first.
+std::vector<std::string> OutboxNumbers(const std::string& stationDir)
+{
+    std::vector<std::string> numbers;
+    for (const std::string& file : PendingOutboxFiles(stationDir)) {
+        const auto read = DecodeOutboxRead(ReadFileBytes(file).value_or(""));
+        EXPECT_TRUE(read) << file;
+        if (read)
+            numbers.push_back(IdNumberFromBaseMessage(reinterpret_cast<const uint8_t*>(read->baseMessage.data())));
+    }
+    return numbers;
+}
+
+std::vector<std::string> Numbers(std::initializer_list<int> persons)
+{
+    std::vector<std::string> numbers;
+    for (int n : persons)
+        numbers.push_back(PersonIdNumber(n));
+    return numbers;
+}
+
+class Outbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteStationSettings(dir.path().string(), "[Save]\nAutoSave=1\nMaxCount=5\n");
+        CreateOneDirectory(dir.dir() + "bmp");
+        LoadSettings();
+    }
+    int Capture() { return CaptureArchivedReads(station, GetSavePath(), GetMaxCount()); }
+
+    TempDir dir{true};
+    const std::string station = dir.path().string();
+};
+
+} // namespace
+
+TEST(StoreSettings, SectionGivesConnectionAndStationAndAbsenceMeansFilesOnly)
+{
+    TempDir dir(true);
+    EXPECT_FALSE(LoadStoreSettings(StationSettingsPath()).enabled());
+    WriteStationSettings(dir.path().string(),
+                         "[Store]\nConnection=host=/tmp dbname=vossa password=s3cret\nStation=" + GbkFromUtf8("南门 2") + "\n");
+    const StoreSettings settings = LoadStoreSettings(StationSettingsPath());
+    EXPECT_TRUE(settings.enabled());
+    EXPECT_EQ(settings.connection, "host=/tmp dbname=vossa password=s3cret");
+    EXPECT_EQ(settings.station, "南门 2");
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=dbname=vossa\n");
+    EXPECT_FALSE(LoadStoreSettings(StationSettingsPath()).station.empty());
+}
+
+TEST(StoreSettings, StationSaveKeepsTheFilesModeAndTheStoreSection)
+{
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=dbname=vossa password=s3cret\nStation=A\n");
+    ASSERT_EQ(chmod("Vossa.ini", 0600), 0);
+    LoadSettings();
+    SetSound(0);
+    ASSERT_TRUE(SaveSettings());
+    struct stat info {};
+    ASSERT_EQ(stat("Vossa.ini", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(LoadStoreSettings(StationSettingsPath()).connection, "dbname=vossa password=s3cret");
+}
+
+TEST(StoreSettings, ABadConnectionStringIsNeverQuotedInTheError)
+{
+    for (const char* bad : {"password=s3cret dbname", "host='s3cret", "postgresql://u:s3cret@[::1"}) {
+        const PgConnection connection(bad);
+        EXPECT_FALSE(connection.connected()) << bad;
+        EXPECT_EQ(connection.connectError().find("s3cret"), std::string::npos) << connection.connectError();
+    }
+    // A server that is not there: libpq's message names the socket, not the password.
+    const PgConnection away("host=/nonexistent-socket-dir dbname=x password=s3cret connect_timeout=1");
+    EXPECT_FALSE(away.connected());
+    EXPECT_EQ(away.connectError().find("s3cret"), std::string::npos) << away.connectError();
+}
+
+TEST_F(Outbox, CopiesTheWholeRingFirstThenEachNewReadInOrder)
+{
+    ArchivePerson(1);
+    ArchivePerson(2);
+    EXPECT_EQ(Capture(), 2);
+    EXPECT_EQ(Capture(), 0);
+    ArchivePerson(3);
+    ArchivePerson(4);
+    EXPECT_EQ(Capture(), 2);
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 3, 4}));
+
+    const auto read = DecodeOutboxRead(ReadFileBytes(PendingOutboxFiles(station).back()).value_or(""));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->photo, PersonPhoto(4));
+    EXPECT_EQ(read->stamp.size(), 16u);
+}
+
+TEST_F(Outbox, FollowsTheRingRoundAndCopiesAllOfItWhenLapped)
+{
+    for (int n = 1; n <= 4; ++n)
+        ArchivePerson(n);
+    EXPECT_EQ(Capture(), 4);
+    // Slots 5, 1, 2: round the ring of five.
+    for (int n = 5; n <= 7; ++n)
+        ArchivePerson(n);
+    EXPECT_EQ(Capture(), 3);
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 3, 4, 5, 6, 7}));
+
+    // Six more reads overtake the last one copied: the five the ring still holds come,
+    // oldest first (the one the ring lost is lost to the station as well).
+    for (int n = 8; n <= 13; ++n)
+        ArchivePerson(n);
+    EXPECT_EQ(Capture(), 5);
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}));
+}
+
+TEST_F(Outbox, ACrashBeforeTheProgressIsWrittenCopiesTheSameReadIntoTheSameFile)
+{
+    ArchivePerson(1);
+    EXPECT_EQ(Capture(), 1);
+    const std::string before = ReadFileBytes(OutboxProgressPath(station)).value_or("");
+    ArchivePerson(2);
+    EXPECT_EQ(Capture(), 1);
+    // As if the station died after writing the outbox file and before the progress.
+    WriteFileAtomic(OutboxProgressPath(station), before);
+    EXPECT_EQ(Capture(), 1);
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2}));
+
+    // A lost progress file copies the ring again, after the files waiting, never over them.
+    DeleteFileIfPresent(OutboxProgressPath(station));
+    EXPECT_EQ(Capture(), 2);
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 1, 2}));
+}
+
+TEST(BlacklistMirror, ReplacesOnlyTheListAndKeepsEveryOtherByte)
+{
+    const std::vector<BlacklistLine> lines = {{"910102199001010011", "2026-01-01 10:00:00 ; a"},
+                                              {"91010219900101002X", "2026-01-02 10:00:00 ; b"}};
+    const std::string list = "910102199001010011=2026-01-01 10:00:00 ; a\r\n"
+                             "91010219900101002X=2026-01-02 10:00:00 ; b\r\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"no file", "", "[BlackList]\r\n" + list},
+        {"reasons only", "[BlackReason]\r\n1=x", "[BlackReason]\r\n1=x\r\n[BlackList]\r\n" + list},
+        {"list between sections", "[BlackReason]\r\n1=x\r\n[blacklist]\r\nold=1\r\n; note\r\n[Other]\r\nk=v\r\n",
+         "[BlackReason]\r\n1=x\r\n[blacklist]\r\n" + list + "[Other]\r\nk=v\r\n"},
+        {"header on the last line", "[BlackList]", "[BlackList]\r\n" + list},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MirrorBlacklistText(c.before, lines), c.after) << c.what;
+
+    // Nothing from the server may add lines or sections to the file.
+    const std::vector<BlacklistLine> hostile = {{"1\r\n[Evil]", "x"}, {"2=3", "x"}, {"[A]", "x"},
+                                                {"910102199001010011", "a\r\n[Evil]\r\nk=v"}};
+    EXPECT_EQ(MirrorBlacklistText("", hostile), "[BlackList]\r\n910102199001010011=a  [Evil]  k=v\r\n");
+}
+
+TEST(BlacklistMirror, FileFollowsAndIsOnlyRewrittenWhenItDiffers)
+{
+    TempDir dir(true);
+    const std::string path = dir.file("blacklist.txt");
+    WriteFileAtomic(path, "[BlackReason]\r\n1=x\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(MirrorBlacklistFile(path, {{PersonIdNumber(1), "2026-01-01 10:00:00 ; a"}}));
+    EXPECT_EQ(IsBlacklisted(PersonIdNumber(1).c_str()), 1);
+    struct stat first {};
+    stat(path.c_str(), &first);
+    EXPECT_EQ(first.st_mode & 07777, 0640u);
+    ASSERT_TRUE(MirrorBlacklistFile(path, {{PersonIdNumber(1), "2026-01-01 10:00:00 ; a"}}));
+    struct stat second {};
+    stat(path.c_str(), &second);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    ASSERT_TRUE(MirrorBlacklistFile(path, {}));
+    EXPECT_EQ(IsBlacklisted(PersonIdNumber(1).c_str()), 0);
+    EXPECT_EQ(LoadBlacklistReasons().front(), "x");
+}

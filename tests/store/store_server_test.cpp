@@ -1,0 +1,233 @@
+// The store on a real server: schema versions, the blacklist with its local mirror, reads
+// stored once, the viewer's queries and the importer.
+#include "pg_test_server.h"
+#include "store_fixture.h"
+
+#include "gbk.h"
+#include "identity_record.h"
+#include "profile.h"
+#include "store_blacklist.h"
+#include "store_import.h"
+#include "store_query.h"
+#include "store_reads.h"
+#include "store_schema.h"
+#include "temp_dir.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class StoreServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.error(), "");
+        connection = std::make_unique<PgConnection>(server.connection());
+        ASSERT_TRUE(connection->connected()) << connection->connectError();
+        ASSERT_TRUE(EnsureStoreSchema(*connection));
+    }
+
+    PgTestServer server;
+    std::unique_ptr<PgConnection> connection;
+};
+
+StoredRead MakeRead(int n, SystemTime time, const std::string& name = "")
+{
+    const BuiltMessage message = BuildBaseMessage(NumberedPerson(n, name));
+    StoredRead read;
+    read.stamp.assign(reinterpret_cast<const char*>(&time), sizeof time);
+    read.baseMessage.assign(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
+    read.photo = PersonPhoto(n);
+    return read;
+}
+
+SystemTime At(int day, int hour, int minute, int second, int ms = 0)
+{
+    return SystemTime{2026, 3, 0, uint16_t(day), uint16_t(hour), uint16_t(minute), uint16_t(second), uint16_t(ms)};
+}
+
+} // namespace
+
+TEST_F(StoreServer, SchemaIsCreatedOnceAndANewerOneIsNotTouched)
+{
+    EXPECT_TRUE(EnsureStoreSchema(*connection));
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_schema"), 1);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT version FROM vossa_schema"), kStoreSchemaVersion);
+
+    ASSERT_TRUE(connection->exec("UPDATE vossa_schema SET version = 99").ok());
+    EXPECT_FALSE(EnsureStoreSchema(*connection));
+}
+
+TEST_F(StoreServer, BlacklistAddFindDeleteTakeNumbersLiterally)
+{
+    const BlacklistLine line{"91010219900101003x", "2026-03-01 08:00:00 ; 公安协查"};
+    EXPECT_EQ(AddServerBlacklistEntry(*connection, {line.number, GbkFromUtf8(line.value)}), ServerAddResult::Added);
+    EXPECT_EQ(AddServerBlacklistEntry(*connection, {"91010219900101003X", "again"}), ServerAddResult::AlreadyListed);
+    EXPECT_EQ(FindServerBlacklistEntry(*connection, "91010219900101003X"), true);
+    EXPECT_EQ(FindServerBlacklistEntry(*connection, "91010219900101003x"), true);
+
+    // Quotes and SQL in a number are only text.
+    EXPECT_EQ(FindServerBlacklistEntry(*connection, "1' OR '1'='1"), false);
+    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "1' OR '1'='1"), false);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_blacklist"), 1);
+
+    const auto lines = LoadServerBlacklist(*connection);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 1u);
+    EXPECT_EQ((*lines)[0].number, "91010219900101003X");
+    EXPECT_EQ((*lines)[0].value, GbkFromUtf8("2026-03-01 08:00:00 ; 公安协查"));
+
+    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "91010219900101003x"), true);
+    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "91010219900101003X"), false);
+}
+
+TEST_F(StoreServer, AReadIsStoredOnceWhateverTimesItIsSent)
+{
+    const StoredRead read = MakeRead(1, At(2, 8, 0, 0, 123));
+    EXPECT_EQ(StoreRead(*connection, "Gate 1", read), StoreReadResult::Stored);
+    EXPECT_EQ(StoreRead(*connection, "Gate 1", read), StoreReadResult::AlreadyThere);
+    // The same card at the same instant at another desk is another read.
+    EXPECT_EQ(StoreRead(*connection, "Gate 2", read), StoreReadResult::Stored);
+    // A stamp that names no real day still goes in (at the epoch) instead of blocking.
+    EXPECT_EQ(StoreRead(*connection, "Gate 1", MakeRead(2, SystemTime{2026, 13, 0, 40, 0, 0, 0, 0})),
+              StoreReadResult::Stored);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads"), 3);
+}
+
+TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
+{
+    // Person n read at day n % 3 + 1, minute n, at Gate A for even n, Gate B for odd n.
+    for (int n = 1; n <= 90; ++n) {
+        const std::string station = n % 2 == 0 ? "Gate A" : "Gate B";
+        ASSERT_EQ(StoreRead(*connection, station, MakeRead(n, At(n % 3 + 1, 9, n % 60, n / 60))),
+                  StoreReadResult::Stored);
+    }
+    ASSERT_EQ(StoreRead(*connection, "Gate A", MakeRead(500, At(5, 12, 0, 0), "王小明")), StoreReadResult::Stored);
+
+    StoreQueryCriteria all;
+    all.start = At(1, 0, 0, 0);
+    all.end = At(28, 23, 59, 59);
+    struct Case {
+        const char* what;
+        StoreQueryCriteria criteria;
+        long long count;
+    };
+    StoreQueryCriteria name = all, id = all, male = all, female = all, station = all, window = all, none = all;
+    name.name = GbkFromUtf8("王小明");
+    id.idNumber = PersonIdNumber(7);
+    male.sex = 1;
+    female.sex = 2;
+    station.station = "Gate A";
+    // Day 2 from 09:01:00 to 09:10:00, both ends included.
+    window.start = At(2, 9, 1, 0);
+    window.end = At(2, 9, 10, 0);
+    long long inWindow = 0;
+    for (int n = 1; n <= 90; ++n) {
+        const int seconds = n % 60 * 60 + n / 60;
+        inWindow += n % 3 == 1 && seconds >= 60 && seconds <= 600;
+    }
+    ASSERT_EQ(inWindow, 7);
+    none.name = GbkFromUtf8("王小");
+    const Case cases[] = {
+        {"all", all, 91},      {"name", name, 1},       {"id number", id, 1},  {"male", male, 45},
+        {"female", female, 46}, {"station", station, 46}, {"window", window, inWindow}, {"no prefix match", none, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountStoreReads(*connection, c.criteria), c.count) << c.what;
+
+    // Pages of 40 in time order; the third holds the last 11.
+    const auto first = LoadStoreReads(*connection, all, 0, 40);
+    const auto third = LoadStoreReads(*connection, all, 80, 40);
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(first->size(), 40u);
+    EXPECT_EQ(third->size(), 11u);
+    EXPECT_STREQ(third->back().record.name, GbkFromUtf8("王小明").c_str());
+    EXPECT_EQ(third->back().station, "Gate A");
+    EXPECT_EQ(third->back().stamp.wHour, 12);
+    EXPECT_STREQ(third->back().record.sex, GbkFromUtf8("女").c_str());
+
+    const auto photo = LoadStoreReadPhoto(*connection, third->back().id);
+    EXPECT_EQ(photo, PersonPhoto(500));
+
+    std::vector<long long> exported;
+    EXPECT_TRUE(VisitStoreReads(*connection, station, [&](const StoreReadRow& row) {
+        EXPECT_EQ(row.station, "Gate A");
+        exported.push_back(row.id);
+    }));
+    EXPECT_EQ(exported.size(), 46u);
+
+    const auto stations = LoadStoreStations(*connection);
+    ASSERT_TRUE(stations);
+    EXPECT_EQ(*stations, (std::vector<std::string>{"Gate A", "Gate B"}));
+}
+
+TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
+{
+    TempDir folder(true);
+    WriteStationSettings(folder.path().string(), "[Save]\nAutoSave=1\nMaxCount=100\n");
+    CreateOneDirectory(folder.dir() + "bmp");
+    LoadSettings();
+    for (int n = 1; n <= 3; ++n)
+        ArchivePerson(n);
+    // A hand-edited slot address comes along too.
+    WritePrivateProfileString("00002", "Address", GbkFromUtf8("新地址1号").c_str(), (folder.dir() + "bmp/persons.txt").c_str());
+    WriteFileAtomic(folder.dir() + "blacklist.txt",
+                    "[BlackReason]\r\n1=x\r\n[BlackList]\r\n" + PersonIdNumber(2) + "=2026-01-01 10:00:00 ; a\r\n"
+                    "91010219900101009x=2026-01-02 10:00:00 ; b\r\n");
+
+    // One read already came through the sender.
+    const ProfileSnapshot archive = ProfileSnapshot::Load((folder.dir() + "bmp/persons.txt").c_str());
+    StoredRead sent{std::string(16, '\0'), std::string(kBaseMessageSize, '\0'), PersonPhoto(1), ""};
+    ASSERT_TRUE(archive.GetStruct("00001", "Info", sent.baseMessage.data(), kBaseMessageSize));
+    ASSERT_TRUE(archive.GetStruct("00001", "TimeStamp", sent.stamp.data(), 16));
+    ASSERT_EQ(StoreRead(*connection, "Desk", sent), StoreReadResult::Stored);
+
+    const auto first = ImportStationFolder(*connection, "Desk", folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->readsStored, 2);
+    EXPECT_EQ(first->readsAlreadyThere, 1);
+    EXPECT_EQ(first->blacklistAdded, 2);
+    const auto again = ImportStationFolder(*connection, "Desk", folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->readsStored, 0);
+    EXPECT_EQ(again->readsAlreadyThere, 3);
+    EXPECT_EQ(again->blacklistAdded, 0);
+    EXPECT_EQ(again->blacklistAlreadyListed, 2);
+
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads WHERE photo IS NOT NULL"), 3);
+    EXPECT_EQ(FindServerBlacklistEntry(*connection, "91010219900101009X"), true);
+    StoreQueryCriteria all;
+    all.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
+    all.end = SystemTime{2100, 1, 0, 1, 0, 0, 0, 0};
+    all.idNumber = PersonIdNumber(2);
+    const auto rows = LoadStoreReads(*connection, all, 0, 40);
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_STREQ((*rows)[0].record.latestAddress, GbkFromUtf8("新地址1号").c_str());
+}
+
+TEST_F(StoreServer, ImportCommandLoadsTheFolderItIsGivenAndNeverPrintsThePassword)
+{
+    TempDir folder;
+    WriteStationSettings(folder.path().string(), "[Save]\nSavePath=" + folder.dir() + "bmp\n[Store]\nConnection=" +
+                                                     server.connection() + " password=s3cret\nStation=Import\n");
+    CreateOneDirectory(folder.dir() + "bmp");
+    WriteFileAtomic(folder.dir() + "blacklist.txt", "[BlackList]\r\n" + PersonIdNumber(4) + "=2026-01-01 10:00:00 ; a\r\n");
+
+    QProcess command;
+    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(folder.path().string())});
+    ASSERT_TRUE(command.waitForFinished(30000));
+    const QByteArray output = command.readAllStandardOutput() + command.readAllStandardError();
+    EXPECT_EQ(command.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("s3cret"));
+    EXPECT_EQ(FindServerBlacklistEntry(*connection, PersonIdNumber(4)), true);
+
+    // A folder without a store, and a server that is not there: a message, a failure, no password.
+    WriteStationSettings(folder.path().string(), "[Store]\nConnection=host=/nonexistent password=s3cret\n");
+    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(folder.path().string())});
+    ASSERT_TRUE(command.waitForFinished(30000));
+    EXPECT_NE(command.exitCode(), 0);
+    EXPECT_FALSE((command.readAllStandardOutput() + command.readAllStandardError()).contains("s3cret"));
+}

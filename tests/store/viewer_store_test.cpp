@@ -1,0 +1,123 @@
+// The record viewer on the shared store: the same criteria, messages, totals and pages
+// across stations, a station filter and column, photos from the server, the export's
+// walk, and a clear message when the server is away; the window shows the station column
+// and filter only with a store.
+#include "pg_test_server.h"
+#include "store_fixture.h"
+
+#include "../norlen/fake_query_view.h"
+#include "norlen_dialog.h"
+#include "store_reads.h"
+#include "store_record_query.h"
+#include "store_schema.h"
+#include "temp_dir.h"
+#include "viewer_template.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ViewerOnStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.error(), "");
+        PgConnection connection(server.connection());
+        ASSERT_TRUE(connection.connected() && EnsureStoreSchema(connection));
+        // 41 reads at Gate A on 2026-03-02, one at Gate B.
+        for (int n = 1; n <= 42; ++n) {
+            const SystemTime time{2026, 3, 1, 2, 9, uint16_t(n), 0, 0};
+            const BuiltMessage message = BuildBaseMessage(NumberedPerson(n));
+            StoredRead read{std::string(reinterpret_cast<const char*>(&time), sizeof time),
+                            std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()),
+                            PersonPhoto(n), ""};
+            ASSERT_EQ(StoreRead(connection, n == 42 ? "Gate B" : "Gate A", read), StoreReadResult::Stored);
+        }
+    }
+
+    QueryCriteria March() const
+    {
+        QueryCriteria criteria;
+        criteria.start = SystemTime{2026, 3, 0, 1, 0, 0, 0, 0};
+        criteria.end = SystemTime{2026, 3, 0, 31, 23, 59, 59, 0};
+        return criteria;
+    }
+
+    PgTestServer server;
+    FakeQueryView view;
+};
+
+} // namespace
+
+TEST_F(ViewerOnStore, PagesAcrossStationsWithTheStationColumnAndFilter)
+{
+    StoreRecordQuery query(view, server.connection());
+    ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 42);
+    EXPECT_EQ(query.PageCount(), 2);
+    EXPECT_EQ(view.rows.size(), 40u);
+    EXPECT_TRUE(view.pagerEnabled);
+    EXPECT_EQ(view.totals, "总计：42条记录  当前记录：1 ～ 40  页数：1/2");
+    EXPECT_EQ(view.Column(0).front(), "2026-03-02 09:01:00");
+    EXPECT_EQ(view.Column(kStationColumn).front(), "Gate A");
+
+    ASSERT_TRUE(query.ShowNextPage());
+    EXPECT_EQ(view.Column(kStationColumn), (std::vector<std::string>{"Gate A", "Gate B"}));
+    EXPECT_FALSE(query.ShowNextPage());
+    EXPECT_EQ(query.PhotoOfRow(view.rows.back()), PersonPhoto(42));
+    ASSERT_TRUE(query.ShowPreviousPage());
+    EXPECT_EQ(view.rows.size(), 40u);
+
+    QueryCriteria gateB = March();
+    gateB.station = "Gate B";
+    ASSERT_EQ(query.RunQuery(gateB), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 1);
+    EXPECT_EQ(view.Column(3), std::vector<std::string>{PersonIdNumber(42)});
+    int exported = 0;
+    query.VisitExportMatches([&](const std::string&, const IdentityRecord&) { ++exported; });
+    EXPECT_EQ(exported, 1);
+
+    // One box: only that sex (odd persons are male).
+    view.femaleChecked = false;
+    ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 21);
+    EXPECT_EQ(query.Stations(), (std::vector<std::string>{"Gate A", "Gate B"}));
+}
+
+TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySo)
+{
+    StoreRecordQuery query(view, server.connection());
+    QueryCriteria badId = March();
+    badId.idNumber = "12345";
+    EXPECT_EQ(query.RunQuery(badId), QueryOutcome::Rejected);
+    QueryCriteria reversed = March();
+    std::swap(reversed.start, reversed.end);
+    EXPECT_EQ(query.RunQuery(reversed), QueryOutcome::Rejected);
+    QueryCriteria nobody = March();
+    nobody.name = GbkFromUtf8("无此人");
+    EXPECT_EQ(query.RunQuery(nobody), QueryOutcome::NoMatch);
+    EXPECT_EQ(view.totals, "总计：0条记录");
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_EQ(query.RunQuery(March()), QueryOutcome::Rejected);
+    EXPECT_FALSE(view.pagerEnabled);
+    EXPECT_EQ(view.messages, (std::vector<std::string>{"身份证号码长度无效", "时间范围错误", "无法连接数据库服务器"}));
+}
+
+TEST_F(ViewerOnStore, WindowShowsTheStationColumnAndFilterOnlyWithAStore)
+{
+    TempDir dir(true);
+    {
+        CNorlenDlg files;
+        EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
+        EXPECT_EQ(files.findChild<QComboBox*>(), nullptr);
+    }
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
+    CNorlenDlg store;
+    EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
+    const QComboBox* stations = store.findChild<QComboBox*>();
+    ASSERT_NE(stations, nullptr);
+    EXPECT_EQ(stations->count(), 3); // every station, Gate A, Gate B
+}
