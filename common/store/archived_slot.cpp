@@ -2,24 +2,24 @@
 #include "archived_slot.h"
 
 #include "archive.h"
+#include "archive_scan.h"
 #include "files.h"
 #include "identity_record.h"
-#include "profile.h"
 
-std::optional<StoredRead> ReadArchivedSlot(const ProfileSnapshot& archive, const std::string& savePath,
-                                           const std::string& slotName)
+std::optional<StoredRead> ReadArchivedSlot(const ArchiveScan& archive, const std::string& savePath, int slot)
 {
     StoredRead read;
     read.baseMessage.assign(kBaseMessageSize, '\0');
     read.stamp.assign(sizeof(SystemTime), '\0');
-    if (!archive.GetStruct(slotName.c_str(), "Info", read.baseMessage.data(), kBaseMessageSize) ||
-        !archive.GetStruct(slotName.c_str(), "TimeStamp", read.stamp.data(), sizeof(SystemTime)))
+    SystemTime stamp{};
+    if (!archive.ReadInfo(slot, reinterpret_cast<uint8_t*>(read.baseMessage.data())) || !archive.ReadTimeStamp(slot, stamp))
         return std::nullopt;
+    read.stamp.assign(reinterpret_cast<const char*>(&stamp), sizeof stamp);
     char address[72] = {};
-    archive.GetString(slotName.c_str(), "Address", "", address, sizeof address);
+    archive.ReadAddress(slot, address, sizeof address);
     read.latestAddress = address;
     const std::string number = IdNumberFromBaseMessage(reinterpret_cast<const uint8_t*>(read.baseMessage.data()));
-    const std::string photo = ArchivePhotoPath(savePath, number, slotName);
+    const std::string photo = ArchivePhotoPath(savePath, number, ArchiveSlotName(slot));
     if (!photo.empty())
         read.photo = ReadFileBytes(photo).value_or(std::string());
     return read;

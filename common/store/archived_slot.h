@@ -7,9 +7,8 @@
 #include <optional>
 #include <string>
 
-class ProfileSnapshot;
+class ArchiveScan;
 
 // nullopt when the slot has no readable "Info" or "TimeStamp". A missing photo file
 // gives a read without a photo.
-std::optional<StoredRead> ReadArchivedSlot(const ProfileSnapshot& archive, const std::string& savePath,
-                                           const std::string& slotName);
+std::optional<StoredRead> ReadArchivedSlot(const ArchiveScan& archive, const std::string& savePath, int slot);

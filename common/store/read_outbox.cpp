@@ -2,6 +2,7 @@
 #include "read_outbox.h"
 
 #include "archive.h"
+#include "archive_scan.h"
 #include "archived_slot.h"
 #include "files.h"
 #include "gbk.h"
@@ -59,10 +60,10 @@ std::optional<Progress> LoadProgress(const std::string& path)
     return progress;
 }
 
-std::string SlotStamp(const ProfileSnapshot& archive, const std::string& slotName)
+std::string SlotStamp(const ArchiveScan& archive, int slot)
 {
     SystemTime time{};
-    if (!archive.GetStruct(slotName.c_str(), "TimeStamp", &time, sizeof time))
+    if (!archive.ReadTimeStamp(slot, time))
         return std::string();
     return std::string(reinterpret_cast<const char*>(&time), sizeof time);
 }
@@ -140,8 +141,8 @@ std::vector<std::string> PendingOutboxFiles(const std::string& stationDir)
 
 int CaptureArchivedReads(const std::string& stationDir, const std::string& savePath, int maxCount)
 {
-    const ProfileSnapshot archive = ProfileSnapshot::Load((savePath + "persons.txt").c_str());
-    const int counter = static_cast<int>(archive.GetInt("Summary", "counter", 0));
+    const ArchiveScan archive = ArchiveScan::Load((savePath + "persons.txt").c_str());
+    const int counter = static_cast<int>(archive.Counter());
     const int ring = std::max(maxCount, 1);
     const std::string progressPath = OutboxProgressPath(stationDir);
     std::optional<Progress> progress = LoadProgress(progressPath);
@@ -149,9 +150,9 @@ int CaptureArchivedReads(const std::string& stationDir, const std::string& saveP
     // Normally the walk starts after the last slot copied. Without progress, or when the
     // last slot copied has since been overwritten, the whole ring is copied, oldest first.
     int first;
-    if (progress && progress->slot == counter && SlotStamp(archive, ArchiveSlotName(counter)) == progress->stamp)
+    if (progress && progress->slot == counter && SlotStamp(archive, counter) == progress->stamp)
         return 0;
-    if (progress && progress->slot > 0 && SlotStamp(archive, ArchiveSlotName(progress->slot)) == progress->stamp)
+    if (progress && progress->slot > 0 && SlotStamp(archive, progress->slot) == progress->stamp)
         first = NextArchiveSlot(progress->slot, ring);
     else if (progress && progress->slot == 0)
         first = 1;
@@ -166,7 +167,7 @@ int CaptureArchivedReads(const std::string& stationDir, const std::string& saveP
 
     int copied = 0;
     for (int slot = first, steps = 0; steps < ring; slot = NextArchiveSlot(slot, ring), ++steps) {
-        if (const std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, ArchiveSlotName(slot))) {
+        if (const std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, slot)) {
             const std::string file = OutboxFolder(stationDir) + OutboxFileName(progress->next);
             if (!WriteFileAtomic(file, EncodeOutboxRead(*read)))
                 return -1;

@@ -1,6 +1,7 @@
 // The importer's walk over an archive and a blacklist file.
 #include "store_import.h"
 
+#include "archive_scan.h"
 #include "archived_slot.h"
 #include "files.h"
 #include "profile.h"
@@ -33,11 +34,6 @@ std::vector<std::string> ProfileNames(const char* section, const std::string& pa
     return names;
 }
 
-bool IsSlotName(const std::string& name)
-{
-    return name.size() == 5 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 } // namespace
 
 std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const std::string& station,
@@ -45,10 +41,8 @@ std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const 
 {
     ImportCounts counts;
     const std::string index = savePath + "persons.txt";
-    const ProfileSnapshot archive = ProfileSnapshot::Load(index.c_str());
-    for (const std::string& slot : ProfileNames(nullptr, index)) {
-        if (!IsSlotName(slot))
-            continue;
+    const ArchiveScan archive = ArchiveScan::Load(index.c_str());
+    for (const int slot : archive.Slots()) {
         const std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, slot);
         if (!read)
             continue;

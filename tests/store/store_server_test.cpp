@@ -3,6 +3,7 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
+#include "archive_scan.h"
 #include "gbk.h"
 #include "identity_record.h"
 #include "profile.h"
@@ -179,10 +180,12 @@ TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
                     "91010219900101009x=2026-01-02 10:00:00 ; b\r\n");
 
     // One read already came through the sender.
-    const ProfileSnapshot archive = ProfileSnapshot::Load((folder.dir() + "bmp/persons.txt").c_str());
+    const ArchiveScan archive = ArchiveScan::Load((folder.dir() + "bmp/persons.txt").c_str());
     StoredRead sent{std::string(16, '\0'), std::string(kBaseMessageSize, '\0'), PersonPhoto(1), ""};
-    ASSERT_TRUE(archive.GetStruct("00001", "Info", sent.baseMessage.data(), kBaseMessageSize));
-    ASSERT_TRUE(archive.GetStruct("00001", "TimeStamp", sent.stamp.data(), 16));
+    ASSERT_TRUE(archive.ReadInfo(1, reinterpret_cast<uint8_t*>(sent.baseMessage.data())));
+    SystemTime stamp{};
+    ASSERT_TRUE(archive.ReadTimeStamp(1, stamp));
+    sent.stamp.assign(reinterpret_cast<const char*>(&stamp), sizeof stamp);
     ASSERT_EQ(StoreRead(*connection, "Desk", sent), StoreReadResult::Stored);
 
     const auto first = ImportStationFolder(*connection, "Desk", folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
