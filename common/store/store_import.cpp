@@ -9,7 +9,6 @@
 #include "store_blacklist.h"
 #include "store_reads.h"
 
-#include <algorithm>
 
 namespace {
 
