@@ -13,9 +13,6 @@ import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
-GATE_TITLE = "登录"
-GATE_TEMPLATE = (118, 86)
-GATE_OK = (49, 63, 56, 14)
 MANAGER_TITLE = "黑名单"
 MANAGER_TEMPLATE = (370, 267)
 NUMBER = (261, 28, 96, 14)
@@ -50,10 +47,7 @@ def wait_box(display, manager):
 
 
 def flow(display, folder, manager_process):
-    gate = display.wait_window(GATE_TITLE)
-    display.click_dialog_units(gate, GATE_TEMPLATE, GATE_OK)
-    manager = display.wait_window(MANAGER_TITLE)
-    display.wait_gone(GATE_TITLE)
+    manager = station.pass_gate(display, MANAGER_TITLE)
 
     # Added with the first offered reason.
     enter_number(display, manager, NEW_ID)

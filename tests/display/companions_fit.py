@@ -15,9 +15,6 @@ import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
 SCREEN = (1366, 768)
-GATE_TITLE = "登录"
-GATE_TEMPLATE = (118, 86)
-GATE_OK = (49, 63, 56, 14)
 MANAGER_TITLE = "黑名单"
 MANAGER_SIZE = (740, 534)  # 370 x 267 dialog units at 8 x 16 (12-point Song face)
 MANAGER_TEMPLATE = (370, 267)
@@ -34,14 +31,6 @@ COLUMNS = [120, 60, 36, 120, 60, 96]
 ID_COLUMN, BIRTH_COLUMN = 3, 5
 EM = 12  # the list's 9-point font
 SAVE_TITLE = "另存为"  # Qt's own caption of a save dialog, translated
-
-
-def pass_gate(display, title):
-    gate = display.wait_window(GATE_TITLE)
-    display.click_dialog_units(gate, GATE_TEMPLATE, GATE_OK)
-    window = display.wait_window(title)
-    display.wait_gone(GATE_TITLE)
-    return window
 
 
 def check_whole_on_screen(display, window, size, what):
@@ -88,7 +77,7 @@ def check_cell_whole(image, band, x0, x1, ems, what):
 def check_manager(display):
     folder = station.prepare("companions-manager")
     manager_program = display.start([xdisplay.suite_program("blacklist")], cwd=folder)
-    manager = pass_gate(display, MANAGER_TITLE)
+    manager = station.pass_gate(display, MANAGER_TITLE)
     check_whole_on_screen(display, manager, MANAGER_SIZE, "the blacklist manager")
     display.click_dialog_units(manager, MANAGER_TEMPLATE, MANAGER_EXIT)
     poll("blacklist to end", lambda: manager_program.poll() is not None, 10)
@@ -101,7 +90,7 @@ def check_viewer(display):
                                    ("陈晓", True, station.DEMO_IDS["01-chen-xiao"],
                                     datetime.datetime(2009, 3, 7, 9, 0, 0))])
     viewer_program = display.start([xdisplay.suite_program("norlen")], cwd=folder)
-    viewer = pass_gate(display, VIEWER_TITLE)
+    viewer = station.pass_gate(display, VIEWER_TITLE)
     check_whole_on_screen(display, viewer, VIEWER_SIZE, "the record viewer")
 
     # 2009年 > 3月 in the tree lists both reads.

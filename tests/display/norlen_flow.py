@@ -16,9 +16,6 @@ import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
-GATE_TITLE = "登录"
-GATE_TEMPLATE = (118, 86)
-GATE_OK = (49, 63, 56, 14)
 VIEWER_TITLE = "查询身份证信息"
 VIEWER_TEMPLATE = (524, 341)
 TREE = (2, 81, 73, 240)
@@ -48,14 +45,6 @@ def list_image(display, viewer):
 def wait_list_change(display, viewer, before, what):
     poll(what, lambda: list_image(display, viewer).count_differing(before) > 200, 10, 0.3)
     return list_image(display, viewer)
-
-
-def pass_gate(display):
-    gate = display.wait_window(GATE_TITLE)
-    display.click_dialog_units(gate, GATE_TEMPLATE, GATE_OK)
-    viewer = display.wait_window(VIEWER_TITLE)
-    display.wait_gone(GATE_TITLE)
-    return viewer
 
 
 def pick_march_2009(display, viewer):
@@ -92,7 +81,7 @@ def check_workbook(path, reads):
 
 
 def flow(display, folder, norlen):
-    viewer = pass_gate(display)
+    viewer = station.pass_gate(display, VIEWER_TITLE)
     empty = list_image(display, viewer)
 
     pick_march_2009(display, viewer)

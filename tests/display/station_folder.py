@@ -59,6 +59,21 @@ def run_flow(name, program, steps, size=(1366, 768), window_manager=True, fill=N
         steps(display, folder, process)
 
 
+# The password gate both companions open with, found by its template.
+GATE_TITLE = "登录"
+GATE_TEMPLATE = (118, 86)
+GATE_OK = (49, 63, 56, 14)
+
+
+def pass_gate(display, title):
+    """Passes the gate with the empty password of a new folder; returns the window it opens."""
+    gate = display.wait_window(GATE_TITLE)
+    display.click_dialog_units(gate, GATE_TEMPLATE, GATE_OK)
+    window = display.wait_window(title)
+    display.wait_gone(GATE_TITLE)
+    return window
+
+
 def lay_card(folder, card):
     """Lays the named demo card on the simulated reader (an empty name takes it off)."""
     write_gbk_ini(os.path.join(folder, "reader-sim", "reader.ini"), ["[Reader]", "Attached=1", f"Card={card}"])
