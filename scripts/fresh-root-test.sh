@@ -37,6 +37,9 @@ else
   root=$(mktemp -d /var/tmp/fresh-root.XXXXXX)
 fi
 root=$(cd "$root" && pwd -P)
+# It becomes the root's "/": tests that run as an unprivileged user must be able to pass through it
+# (mktemp makes it private to root).
+chmod 755 "$root"
 
 # Ends whatever still runs inside the root, then unmounts; the root is removed only once nothing of the
 # host is mounted in it, and never across a file-system border.
