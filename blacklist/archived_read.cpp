@@ -16,11 +16,11 @@ std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter)
 {
     // Slots from the counter down were written in this round of the ring, those above it
     // in the round before; a counter beyond every slot gives the plain descending order.
-    std::sort(numbers.begin(), numbers.end(), [counter](int a, int b) {
-        const bool aThisRound = static_cast<uint32_t>(a) <= counter;
-        const bool bThisRound = static_cast<uint32_t>(b) <= counter;
-        return aThisRound != bThisRound ? aThisRound : a > b;
-    });
+    // The numbers come ascending, so each part only needs turning round.
+    const auto aboveCounter = std::partition_point(numbers.begin(), numbers.end(),
+                                                   [counter](int n) { return static_cast<uint32_t>(n) <= counter; });
+    std::reverse(numbers.begin(), aboveCounter);
+    std::reverse(aboveCounter, numbers.end());
     return numbers;
 }
 
@@ -37,8 +37,9 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
     const ArchiveScan archive = ArchiveScan::Load(index.c_str());
     for (const int slot : SlotsNewestFirst(archive.Slots(), archive.Counter())) {
         uint8_t message[kBaseMessageSize];
-        // Only the number is compared for each slot; the whole card is decoded for the match.
-        if (!archive.ReadInfo(slot, message) || !IdNumberIs(message, number))
+        // Only the number is decoded and compared for each slot; the whole card, checksum
+        // and all, only for a slot whose number matches.
+        if (!archive.PeekInfoIdNumber(slot, message) || !IdNumberIs(message, number) || !archive.ReadInfo(slot, message))
             continue;
         DecodeBaseMessage(result.record, message);
         const std::string slotName = ArchiveSlotName(slot);

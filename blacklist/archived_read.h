@@ -25,5 +25,6 @@ struct ArchivedRead {
 // file outside the save folder.
 ArchivedRead FindArchivedRead(std::string_view savePath, const char* number);
 
-// The slot numbers in the order of their reads, most recent first, for the archive's counter.
+// The slot numbers (ascending, above 0, as the archive lists them) in the order of their
+// reads, most recent first, for the archive's counter.
 std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter);

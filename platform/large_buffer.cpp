@@ -32,6 +32,15 @@ void ReserveLargeBuffer(std::string& buffer, size_t size)
     AdviseHugePages(buffer.data(), buffer.capacity());
 }
 
+void* AllocateLargeBlock(size_t size)
+{
+    void* block = std::malloc(std::max<size_t>(size, 1));
+    if (!block)
+        throw std::bad_alloc();
+    AdviseHugePages(static_cast<const char*>(block), size);
+    return block;
+}
+
 FileBytes::FileBytes(std::string_view bytes)
 {
     Reserve(bytes.size());
@@ -43,12 +52,8 @@ void FileBytes::Reserve(size_t capacity)
 {
     if (capacity <= m_capacity && m_data)
         return;
-    capacity = std::max<size_t>(capacity, 1);
     // A fresh block, not realloc: huge-page advice must come before the first touch.
-    std::unique_ptr<char, Free> grown(static_cast<char*>(std::malloc(capacity)));
-    if (!grown)
-        throw std::bad_alloc();
-    AdviseHugePages(grown.get(), capacity);
+    std::unique_ptr<char, Free> grown(static_cast<char*>(AllocateLargeBlock(capacity)));
     if (m_size)
         std::memcpy(grown.get(), m_data.get(), m_size);
     m_data = std::move(grown);

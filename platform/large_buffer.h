@@ -11,6 +11,19 @@
 // filling the buffer takes a few dozen page faults instead of thousands.
 void ReserveLargeBuffer(std::string& buffer, size_t size);
 
+// An allocator for large arrays (one entry per archive slot): big blocks get huge pages.
+void* AllocateLargeBlock(size_t size);
+template <typename T>
+struct LargeBlockAllocator {
+    using value_type = T;
+    LargeBlockAllocator() = default;
+    template <typename U>
+    LargeBlockAllocator(const LargeBlockAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateLargeBlock(n * sizeof(T))); }
+    void deallocate(T* block, size_t) { std::free(block); }
+    bool operator==(const LargeBlockAllocator&) const = default;
+};
+
 // Bytes read from a file. Unlike a string, the room is not cleared before it is filled,
 // so a large file is read straight into fresh pages instead of being zeroed first and
 // then overwritten. Large buffers get huge pages as above.

@@ -7,6 +7,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The value of a digit in bases up to 36, letters of either case; -1 for anything else.
@@ -26,6 +30,76 @@ int HexDigit(char c)
 {
     const int digit = DigitValue(c);
     return digit < 16 ? digit : -1;
+}
+
+#if defined(__SSE2__)
+// Sixteen hex digits (either case) into eight bytes per step, for `count` steps; whether
+// every digit was one, and the sum of the bytes modulo 256.
+struct HexBlocks {
+    bool valid;
+    unsigned char sum;
+};
+HexBlocks DecodeHexBlocks(const unsigned char* digits, unsigned char* out, uint32_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i invalid = zero;
+    __m128i sums = zero;
+    for (uint32_t step = 0; step < count; ++step) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 16 * step));
+        // Bytes of 0x80 and above compare as negative, so they are neither digits nor letters.
+        const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                              _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+        const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+        const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                               _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        invalid = _mm_or_si128(invalid, _mm_andnot_si128(_mm_or_si128(isDigit, isLetter), _mm_set1_epi8(-1)));
+        // A digit's low four bits are its value; a letter's are one more than nine below it.
+        const __m128i nibbles = _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)),
+                                             _mm_and_si128(isLetter, _mm_set1_epi8(9)));
+        // Each pair: the first digit is the high half of the byte.
+        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                                           _mm_srli_epi16(nibbles, 8));
+        const __m128i bytes = _mm_packus_epi16(pairs, zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * step), bytes);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+    }
+    const auto sum = static_cast<unsigned char>(_mm_cvtsi128_si32(sums));
+    return {_mm_movemask_epi8(invalid) == 0, sum};
+}
+#endif
+
+// Decodes 2 * count hex digits (either case) into count bytes and adds them to sum; false
+// on a non-digit anywhere (out may then hold part of the run). Archive walks decode a
+// 514-digit value per slot: sixteen digits at a time where the processor allows, then a
+// table lookup per digit, and one test of the combined bits for a bad digit anywhere.
+bool DecodeHexRun(const char* text, unsigned char* out, uint32_t count, unsigned char& sum)
+{
+    static const auto kHex = [] {
+        std::array<uint8_t, 256> table{};
+        table.fill(0x10);
+        for (int c = 0; c < 256; ++c)
+            if (HexDigit(static_cast<char>(c)) >= 0)
+                table[static_cast<size_t>(c)] = static_cast<uint8_t>(HexDigit(static_cast<char>(c)));
+        return table;
+    }();
+    const auto* digits = reinterpret_cast<const unsigned char*>(text);
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const HexBlocks blocks = DecodeHexBlocks(digits, out, count / 8);
+    if (!blocks.valid)
+        return false;
+    sum = static_cast<unsigned char>(sum + blocks.sum);
+    i = count / 8 * 8;
+#endif
+    unsigned bad = 0;
+    for (; i < count; ++i) {
+        const uint8_t high = kHex[digits[2 * i]];
+        const uint8_t low = kHex[digits[2 * i + 1]];
+        bad |= high | low;
+        out[i] = static_cast<unsigned char>(high << 4 | low);
+        sum = static_cast<unsigned char>(sum + out[i]);
+    }
+    return (bad & 0x10) == 0;
 }
 
 } // namespace
@@ -126,29 +200,18 @@ bool DecodeProfileStructInto(std::string_view value, void* buffer, uint32_t size
 {
     if (value.size() != 2 * static_cast<size_t>(size) + 2)
         return false;
-    // Archive walks decode a 514-digit value per slot: a table lookup per digit, and one
-    // test of the combined bits for a bad digit anywhere.
-    static const auto kHex = [] {
-        std::array<uint8_t, 256> table{};
-        table.fill(0x10);
-        for (int c = 0; c < 256; ++c)
-            if (HexDigit(static_cast<char>(c)) >= 0)
-                table[static_cast<size_t>(c)] = static_cast<uint8_t>(HexDigit(static_cast<char>(c)));
-        return table;
-    }();
-    const auto* digits = reinterpret_cast<const unsigned char*>(value.data());
     auto* out = static_cast<unsigned char*>(buffer);
-    unsigned bad = 0;
     unsigned char sum = 0;
-    for (uint32_t i = 0; i < size; ++i) {
-        const uint8_t high = kHex[digits[2 * i]];
-        const uint8_t low = kHex[digits[2 * i + 1]];
-        bad |= high | low;
-        out[i] = static_cast<unsigned char>(high << 4 | low);
-        sum = static_cast<unsigned char>(sum + out[i]);
-    }
-    const uint8_t high = kHex[digits[2 * size]];
-    const uint8_t low = kHex[digits[2 * size + 1]];
-    bad |= high | low;
-    return (bad & 0x10) == 0 && sum == static_cast<unsigned char>(high << 4 | low);
+    unsigned char checksum = 0;
+    unsigned char checksumSum = 0;
+    return DecodeHexRun(value.data(), out, size, sum) &&
+           DecodeHexRun(value.data() + 2 * static_cast<size_t>(size), &checksum, 1, checksumSum) && sum == checksum;
+}
+
+bool DecodeProfileStructPart(std::string_view value, uint32_t size, uint32_t offset, void* buffer, uint32_t count)
+{
+    if (value.size() != 2 * static_cast<size_t>(size) + 2 || static_cast<uint64_t>(offset) + count > size)
+        return false;
+    unsigned char sum = 0;
+    return DecodeHexRun(value.data() + 2 * static_cast<size_t>(offset), static_cast<unsigned char*>(buffer), count, sum);
 }

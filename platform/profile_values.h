@@ -29,3 +29,7 @@ std::optional<std::string> DecodeProfileStruct(std::string_view value, uint32_t 
 // The same into size bytes at buffer, without a copy; on false the buffer may hold part
 // of the value.
 bool DecodeProfileStructInto(std::string_view value, void* buffer, uint32_t size);
+
+// Bytes offset .. offset + count of a struct value of size bytes, decoded without the
+// checksum test: a quick look before the whole value is read.
+bool DecodeProfileStructPart(std::string_view value, uint32_t size, uint32_t offset, void* buffer, uint32_t count);

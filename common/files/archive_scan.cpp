@@ -60,6 +60,8 @@ void ArchiveScan::Scan()
     constexpr size_t kNone = std::string_view::npos;
     size_t current = kNone;      // index of the slot section being read, if it counts
     size_t summaryStart = kNone; // where the first "Summary" starts, while it is being read
+    // Room for every slot at once: a slot's section takes some 570 bytes.
+    m_sections.reserve(bytes.size() / 256 + 16);
     for (size_t at = 0; at < bytes.size();) {
         const ProfileLine line = ProfileLineAt(bytes, at);
         const size_t lineStart = at;
@@ -138,6 +140,14 @@ bool ArchiveScan::ReadInfo(int n, uint8_t* message) const
 {
     const ArchiveSlotValues* slot = Slot(n);
     return slot && slot->info && DecodeProfileStructInto(StripProfileQuotes(*slot->info), message, kBaseMessageSize);
+}
+
+bool ArchiveScan::PeekInfoIdNumber(int n, uint8_t* message) const
+{
+    const ArchiveSlotValues* slot = Slot(n);
+    return slot && slot->info &&
+           DecodeProfileStructPart(StripProfileQuotes(*slot->info), kBaseMessageSize, kIdNumberOffset,
+                                   message + kIdNumberOffset, 2 * kIdNumberChars);
 }
 
 bool ArchiveScan::ReadTimeStamp(int n, SystemTime& time) const

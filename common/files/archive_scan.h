@@ -46,6 +46,9 @@ public:
     // The slot's "Info" card text (256 bytes) and "TimeStamp"; false (buffer untouched)
     // when the slot, the key or a readable value is missing.
     bool ReadInfo(int n, uint8_t* message) const;
+    // Only the ID number's bytes of the slot's "Info" into their place in message, without
+    // the checksum test: a quick look before ReadInfo. False when they cannot be read.
+    bool PeekInfoIdNumber(int n, uint8_t* message) const;
     bool ReadTimeStamp(int n, SystemTime& time) const;
     // The slot's "Address" into buffer (size bytes), "" when missing.
     void ReadAddress(int n, char* buffer, uint32_t size) const;
@@ -56,7 +59,8 @@ private:
 
     FileBytes m_bytes;
     std::string_view m_summary;                 // the first "Summary" section, header included
-    std::vector<ArchiveSlotValues> m_sections;  // the first section of each slot name, in file order
+    // The first section of each slot name, in file order.
+    std::vector<ArchiveSlotValues, LargeBlockAllocator<ArchiveSlotValues>> m_sections;
     std::vector<uint32_t> m_bySlot;             // slot n -> 1 + index into m_sections, 0 for none
     std::map<int64_t, uint32_t> m_otherSlots;   // slots outside 1 .. m_bySlot's reach
 };

@@ -121,6 +121,22 @@ TEST_F(ArchiveDoubleClick, FindsAReadAboveTheCounter)
     EXPECT_EQ(std::string(seen.record.photoPath), photoOf(lan, 5));
 }
 
+// A latest read whose card text fails its checksum is passed over for the read before it,
+// even though its number still matches.
+TEST_F(ArchiveDoubleClick, ADamagedLatestReadGivesWayToTheOneBefore)
+{
+    char info[1024] = {};
+    GetPrivateProfileString("00004", "Info", "", info, sizeof info, archive().c_str());
+    std::string damaged = info;
+    ASSERT_EQ(damaged.size(), 2u * kBaseMessageSize + 2);
+    damaged.back() = damaged.back() == '0' ? '1' : '0';
+    ASSERT_TRUE(WritePrivateProfileString("00004", "Info", damaged.c_str(), archive().c_str()));
+
+    const ArchivedRead found = FindArchivedRead(work.dir() + "bmp/", lin.idNumber.c_str());
+    ASSERT_EQ(found.status, ArchivedRead::Status::Found);
+    EXPECT_EQ(std::string(found.record.photoPath), photoOf(lin, 2));
+}
+
 TEST(ArchivedReadOrder, MostRecentFirstAfterAWrap)
 {
     struct Case {

@@ -1,11 +1,14 @@
 // Reading profile files through the per-call functions, with the Windows rules.
 #include "profile.h"
+#include "profile_values.h"
 #include "profile_file_helpers.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -195,5 +198,51 @@ INSTANTIATE_TEST_SUITE_P(Values, ProfileStructReadTest,
                                            StructCase{"01ABFFAB00", false}, StructCase{"01ABFFAC", false},
                                            StructCase{"01ABFGAB", false}, StructCase{"01AB FAB", false},
                                            StructCase{"", false}));
+
+// The decoder takes sixteen digits at a step where it can: at every size around a step's
+// width, every digit position rejects every kind of non-digit, and either case decodes
+// to the same bytes.
+TEST(ProfileStructDecodeTest, EveryPositionAndSizeAgreesWithTheDigits)
+{
+    std::mt19937 random(7);
+    for (const uint32_t size : {1u, 7u, 8u, 9u, 16u, 17u, 256u}) {
+        std::string data(size, '\0');
+        for (char& byte : data)
+            byte = static_cast<char>(random());
+        const std::string upper = EncodeProfileStruct(data.data(), size);
+        std::string lower = upper;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& value : {upper, lower}) {
+            std::string out(size, '\0');
+            ASSERT_TRUE(DecodeProfileStructInto(value, out.data(), size)) << size;
+            EXPECT_EQ(out, data) << size;
+        }
+        for (size_t at = 0; at < upper.size(); ++at) {
+            for (const char bad : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\x80', '\xC6', '\xFF'}) {
+                std::string value = upper;
+                value[at] = bad;
+                std::string out(size, '\0');
+                EXPECT_FALSE(DecodeProfileStructInto(value, out.data(), size)) << size << " at " << at << " " << int(bad);
+            }
+        }
+        // A part is decoded without the checksum, and only its own digits count.
+        if (size >= 9) {
+            std::string part(4, '\0');
+            std::string value = upper;
+            value.back() = value.back() == '0' ? '1' : '0';
+            value[2] = 'x';
+            ASSERT_TRUE(DecodeProfileStructPart(value, size, 3, part.data(), 4)) << size;
+            EXPECT_EQ(part, data.substr(3, 4));
+            value[2 * 3 + 7] = 'x';
+            EXPECT_FALSE(DecodeProfileStructPart(value, size, 3, part.data(), 4)) << size;
+            EXPECT_FALSE(DecodeProfileStructPart(upper, size, size - 3, part.data(), 4)) << "past the end";
+        }
+        std::string wrongSum = upper;
+        wrongSum.back() = wrongSum.back() == '0' ? '1' : '0';
+        std::string out(size, '\0');
+        EXPECT_FALSE(DecodeProfileStructInto(wrongSum, out.data(), size)) << size;
+    }
+}
 
 } // namespace

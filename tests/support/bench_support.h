@@ -4,6 +4,8 @@
 // not tests.
 #pragma once
 
+#include "large_buffer.h"
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -83,8 +85,8 @@ inline double PeakGrowthMiB(const std::function<void()>& step)
     return growth / 1024.0;
 }
 
-// The floor of a walk over the archive: the file read into memory with read(), then one
-// pass with memchr that records where every section header and every "Info" and
+// The floor of a walk over the archive: the file read into memory with read() (into a
+// buffer that gets huge pages, as the programs' own reads do), then one pass with memchr that records where every section header and every "Info" and
 // "TimeStamp" line starts. Returns the number of lines found, so nothing is optimised away.
 inline size_t FloorPass(const std::string& path)
 {
@@ -92,22 +94,24 @@ inline size_t FloorPass(const std::string& path)
     if (fd < 0)
         return 0;
     const off_t size = lseek(fd, 0, SEEK_END);
-    std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size) + 16]);
+    FileBytes bytes;
+    bytes.Reserve(static_cast<size_t>(size) + 16);
     size_t done = 0;
     while (done < static_cast<size_t>(size)) {
-        const ssize_t n = pread(fd, bytes.get() + done, static_cast<size_t>(size) - done, static_cast<off_t>(done));
+        const ssize_t n = pread(fd, bytes.data() + done, static_cast<size_t>(size) - done, static_cast<off_t>(done));
         if (n <= 0)
             break;
         done += static_cast<size_t>(n);
     }
     close(fd);
-    std::memset(bytes.get() + done, 0, 16); // the last line's prefix test stops here
-    std::vector<size_t> found;
-    const char* const end = bytes.get() + done;
-    for (const char* line = bytes.get(); line < end;) {
+    std::memset(bytes.data() + done, 0, 16); // the last line's prefix test stops here
+    std::vector<size_t, LargeBlockAllocator<size_t>> found;
+    found.reserve(done / 128 + 16);
+    const char* const end = bytes.data() + done;
+    for (const char* line = bytes.data(); line < end;) {
         const char* lf = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
         if (*line == '[' || std::strncmp(line, "Info=", 5) == 0 || std::strncmp(line, "TimeStamp=", 10) == 0)
-            found.push_back(static_cast<size_t>(line - bytes.get()));
+            found.push_back(static_cast<size_t>(line - bytes.data()));
         line = lf ? lf + 1 : end;
     }
     return found.size();
