@@ -71,9 +71,10 @@ TEST(ReaderLibrary, FaultNamesTheLibraryAndTheMissingFunction)
         unsigned char photo[kPhotoSize];
         unsigned int textLength = 0;
         unsigned int photoLength = 0;
-        if (!c.fault.empty())
+        if (!c.fault.empty()) {
             EXPECT_FALSE(linked.reader.ReadBaseMsg(1001, text, &textLength, photo, &photoLength, 0) == kSdtSuccess &&
                          linked.reader.DecodePhoto("image.wlt", kInterfaceUsb) == 1);
+        }
     }
 }
 

@@ -34,7 +34,7 @@ protected:
         LoadSettings();
         SetSound(0);
         PrepareReader(readerIni);
-        m_window = std::make_unique<CTamsikDlg>(SimulatedReader(), StationWindowOptions{tickMs});
+        m_window = std::make_unique<CTamsikDlg>(SimulatedReader(), StationWindowOptions{tickMs, {}});
         m_window->show();
     }
 
@@ -308,8 +308,9 @@ TEST_F(StationWindowTest, FaceIsLaidOutInTheClientInsideAOnePixelBorder)
                 }
         EXPECT_EQ(redArea, box);
         EXPECT_EQ(redInBox, box.width() * box.height()); // no digit reaches into the box
-        if (c.command == kIdViewLarge)
+        if (c.command == kIdViewLarge) {
             EXPECT_EQ(box.topLeft(), QPoint(676, 190));
+        }
 
         // The number's last ink: eighteen half-em characters from its point, left of the box.
         const QPoint id = face.idNumber.point + QPoint(1, 1);
