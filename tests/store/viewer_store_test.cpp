@@ -6,6 +6,8 @@
 #include "store_fixture.h"
 
 #include "../norlen/fake_query_view.h"
+#include "../norlen/workbook_reader.h"
+#include "export_results.h"
 #include "norlen_dialog.h"
 #include "store_reads.h"
 #include "store_record_query.h"
@@ -76,7 +78,7 @@ TEST_F(ViewerOnStore, PagesAcrossStationsWithTheStationColumnAndFilter)
     EXPECT_EQ(query.Total(), 1);
     EXPECT_EQ(view.Column(3), std::vector<std::string>{PersonIdNumber(42)});
     int exported = 0;
-    query.VisitExportMatches([&](const std::string&, const IdentityRecord&) { ++exported; });
+    query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++exported; });
     EXPECT_EQ(exported, 1);
 
     // One box: only that sex (odd persons are male).
@@ -84,6 +86,40 @@ TEST_F(ViewerOnStore, PagesAcrossStationsWithTheStationColumnAndFilter)
     ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
     EXPECT_EQ(query.Total(), 21);
     EXPECT_EQ(query.Stations(), (std::vector<std::string>{"Gate A", "Gate B"}));
+}
+
+// The sheet has the archive's ten columns and then the station of each read, title
+// merged across all eleven; the rows follow the query's criteria.
+TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
+{
+    TempDir dir(false);
+    const std::string path = (dir.path() / "结果.xlsx").string();
+    StoreRecordQuery query(view, server.connection());
+    ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
+    ASSERT_TRUE(ExportResults(query, path).ok);
+
+    const QJsonObject book = ReadWorkbook(path, {"K2", "K44"});
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:K1"});
+    EXPECT_EQ(book["max_row"].toInt(), 44);
+    const QJsonArray rows = book["rows"].toArray();
+    EXPECT_EQ(rows[0].toArray(), (QJsonArray{"验卡时间", "姓名", "性别", "身份证号码", "民族", "出生日期", "签发机构",
+                                            "有效日期", "地址", "更新地址", "站点"}));
+    EXPECT_EQ(rows[1].toArray()[3].toString().toStdString(), PersonIdNumber(1));
+    EXPECT_EQ(rows[1].toArray()[10].toString(), "Gate A");
+    EXPECT_EQ(rows[42].toArray()[3].toString().toStdString(), PersonIdNumber(42));
+    EXPECT_EQ(rows[42].toArray()[10].toString(), "Gate B");
+    const QJsonObject cells = book["cells"].toObject();
+    EXPECT_EQ(cells["K44"]["h"].toString(), "center");
+    EXPECT_EQ(cells["K44"]["border"].toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
+    EXPECT_EQ(Widths(book).size(), 11u);
+
+    QueryCriteria gateB = March();
+    gateB.station = "Gate B";
+    ASSERT_EQ(query.RunQuery(gateB), QueryOutcome::Results);
+    ASSERT_TRUE(ExportResults(query, path).ok);
+    const QJsonArray onlyB = ReadWorkbook(path)["rows"].toArray();
+    ASSERT_EQ(onlyB.size(), 2);
+    EXPECT_EQ(onlyB[1].toArray()[10].toString(), "Gate B");
 }
 
 TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySo)
