@@ -7,7 +7,6 @@
 #include "detail_record.h"
 #include "dialog_units.h"
 #include "export_results.h"
-#include "files.h"
 #include "gbk.h"
 #include "gbk_limit_validator.h"
 #include "half_width_delegate.h"
@@ -363,10 +362,8 @@ void CNorlenDlg::onRowDoubleClicked(int row)
 // A store read's photo comes from the server into a file of the window's own.
 void CNorlenDlg::showStorePhoto(const ResultRow& row, IdentityRecord& record)
 {
-    const std::optional<std::string> photo = m_storeQuery->PhotoOfRow(row);
-    const std::string path = GbkFromQString(m_photoFolder.filePath(QStringLiteral("photo.bmp")));
-    if (photo && m_photoFolder.isValid() && WriteFileAtomic(path, *photo))
-        CopyGbk(record.photoPath, sizeof record.photoPath, path);
+    if (const std::optional<std::string> photo = m_storeQuery->PhotoOfRow(row))
+        m_photoFile.Attach(*photo, record);
 }
 
 QString CNorlenDlg::ChooseExportPath()

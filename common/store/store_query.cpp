@@ -129,6 +129,18 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
     }
 }
 
+std::optional<std::vector<StoreReadRow>> LoadLatestStoreRead(PgConnection& connection, const std::string& idNumber)
+{
+    const std::string sql = std::string(kRowColumns) + " WHERE id_number = $1 ORDER BY read_at DESC, id DESC LIMIT 1";
+    const PgResult result = connection.exec(sql.c_str(), {PgParam::Text(Utf8FromGbk(idNumber))});
+    if (!result.ok())
+        return std::nullopt;
+    std::vector<StoreReadRow> rows;
+    for (int row = 0; row < result.rows(); ++row)
+        rows.push_back(RowAt(result, row));
+    return rows;
+}
+
 std::optional<std::string> LoadStoreReadPhoto(PgConnection& connection, long long id)
 {
     const PgResult result =
