@@ -61,6 +61,7 @@ private:
     void buildResultColumns();
     void buildTree();
     void chooseQuery();
+    void refreshStations();
     void showStorePhoto(const ResultRow& row, IdentityRecord& record);
     QueryCriteria criteria() const;
     void runQuery();

@@ -7,6 +7,7 @@
 
 #include "../norlen/fake_query_view.h"
 #include "../norlen/workbook_reader.h"
+#include "dialog_units.h"
 #include "export_results.h"
 #include "norlen_dialog.h"
 #include "store_reads.h"
@@ -17,6 +18,7 @@
 
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,14 +31,28 @@ protected:
         PgConnection connection(server.connection());
         ASSERT_TRUE(connection.connected() && EnsureStoreSchema(connection));
         // 41 reads at Gate A on 2026-03-02, one at Gate B.
-        for (int n = 1; n <= 42; ++n) {
-            const SystemTime time{2026, 3, 1, 2, 9, uint16_t(n), 0, 0};
-            const BuiltMessage message = BuildBaseMessage(NumberedPerson(n));
-            StoredRead read{std::string(reinterpret_cast<const char*>(&time), sizeof time),
-                            std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()),
-                            PersonPhoto(n), ""};
-            ASSERT_EQ(StoreRead(connection, n == 42 ? "Gate B" : "Gate A", read), StoreReadResult::Stored);
-        }
+        for (int n = 1; n <= 42; ++n)
+            StoreOneRead(n == 42 ? "Gate B" : "Gate A", n);
+    }
+
+    // The n-th person read at the station on 2026-03-02.
+    void StoreOneRead(const std::string& station, int n)
+    {
+        PgConnection connection(server.connection());
+        const SystemTime time{2026, 3, 1, 2, 9, uint16_t(n), 0, 0};
+        const BuiltMessage message = BuildBaseMessage(NumberedPerson(n));
+        StoredRead read{std::string(reinterpret_cast<const char*>(&time), sizeof time),
+                        std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()),
+                        PersonPhoto(n), ""};
+        ASSERT_EQ(StoreRead(connection, station, read), StoreReadResult::Stored);
+    }
+
+    static QStringList Items(const QComboBox& box)
+    {
+        QStringList items;
+        for (int i = 0; i < box.count(); ++i)
+            items << box.itemText(i);
+        return items;
     }
 
     QueryCriteria March() const
@@ -153,7 +169,24 @@ TEST_F(ViewerOnStore, WindowShowsTheStationColumnAndFilterOnlyWithAStore)
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
     CNorlenDlg store;
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
-    const QComboBox* stations = store.findChild<QComboBox*>();
+    auto* stations = qobject_cast<QComboBox*>(FindControl(&store, kIdViewerStation));
     ASSERT_NE(stations, nullptr);
-    EXPECT_EQ(stations->count(), 3); // every station, Gate A, Gate B
+    EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B"}));
+
+    // Stations that send their first read later join the filter at the next query (here
+    // the month shortcut's) and whenever the filter is opened, the typed text kept.
+    StoreOneRead("Gate C", 43);
+    QTreeWidget* tree = store.findChild<QTreeWidget*>();
+    const QList<QTreeWidgetItem*> year = tree->findItems("2026年", Qt::MatchExactly);
+    ASSERT_EQ(year.size(), 1);
+    tree->setCurrentItem(year.front()->child(2));
+    EXPECT_EQ(store.findChild<QTableWidget*>()->rowCount(), 40);
+    EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C"}));
+
+    stations->setEditText("Gate");
+    StoreOneRead("Gate D", 44);
+    stations->showPopup();
+    EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C", "Gate D"}));
+    EXPECT_EQ(stations->currentText(), "Gate");
+    stations->hidePopup();
 }
