@@ -48,8 +48,11 @@ Filter MakeFilter(const StoreQueryCriteria& criteria)
     return filter;
 }
 
+// The time's text has a name of its own: named read_at it would be what ORDER BY read_at
+// sorts by, and a sort of the text can use no index, so every match would be fetched and
+// sorted for a page of forty.
 constexpr const char* kRowColumns =
-    "SELECT id, station, stamp, base_message, latest_address, photo IS NOT NULL, read_at::text"
+    "SELECT id, station, stamp, base_message, latest_address, photo IS NOT NULL, read_at::text AS read_at_text"
     " FROM vossa_reads";
 
 StoreReadRow RowAt(const PgResult& result, int row)
