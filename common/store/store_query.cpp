@@ -71,6 +71,19 @@ StoreReadRow RowAt(const PgResult& result, int row)
     return read;
 }
 
+// The reads a query of kRowColumns answers; nullopt when the server failed.
+std::optional<std::vector<StoreReadRow>> LoadRows(PgConnection& connection, const std::string& sql,
+                                                  const std::vector<PgParam>& params)
+{
+    const PgResult result = connection.exec(sql.c_str(), params);
+    if (!result.ok())
+        return std::nullopt;
+    std::vector<StoreReadRow> rows;
+    for (int row = 0; row < result.rows(); ++row)
+        rows.push_back(RowAt(result, row));
+    return rows;
+}
+
 } // namespace
 
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria)
@@ -92,13 +105,7 @@ std::optional<std::vector<StoreReadRow>> LoadStoreReads(PgConnection& connection
     const std::string n = std::to_string(filter.params.size());
     const std::string sql = kRowColumns + filter.where + " ORDER BY read_at, id LIMIT $" +
                             std::to_string(filter.params.size() - 1) + " OFFSET $" + n;
-    const PgResult result = connection.exec(sql.c_str(), filter.params);
-    if (!result.ok())
-        return std::nullopt;
-    std::vector<StoreReadRow> rows;
-    for (int row = 0; row < result.rows(); ++row)
-        rows.push_back(RowAt(result, row));
-    return rows;
+    return LoadRows(connection, sql, filter.params);
 }
 
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
@@ -134,14 +141,8 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
 
 std::optional<std::vector<StoreReadRow>> LoadLatestStoreRead(PgConnection& connection, const std::string& idNumber)
 {
-    const std::string sql = std::string(kRowColumns) + " WHERE id_number = $1 ORDER BY read_at DESC, id DESC LIMIT 1";
-    const PgResult result = connection.exec(sql.c_str(), {PgParam::Text(Utf8FromGbk(idNumber))});
-    if (!result.ok())
-        return std::nullopt;
-    std::vector<StoreReadRow> rows;
-    for (int row = 0; row < result.rows(); ++row)
-        rows.push_back(RowAt(result, row));
-    return rows;
+    return LoadRows(connection, std::string(kRowColumns) + " WHERE id_number = $1 ORDER BY read_at DESC, id DESC LIMIT 1",
+                    {PgParam::Text(Utf8FromGbk(idNumber))});
 }
 
 std::optional<std::string> LoadStoreReadPhoto(PgConnection& connection, long long id)
