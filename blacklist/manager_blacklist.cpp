@@ -83,22 +83,25 @@ public:
     ArchivedRead LatestRead(const char* number) override
     {
         ArchivedRead found;
-        PgConnection* connection = Connection();
-        const auto rows = connection ? LoadLatestStoreRead(*connection, number) : std::nullopt;
-        const auto photo =
-            rows && !rows->empty() && rows->front().hasPhoto ? LoadStoreReadPhoto(*connection, rows->front().id)
-                                                              : std::optional<std::string>(std::string());
-        if (!rows || !photo) {
+        const auto unreachable = [&] {
             Drop();
             found.status = ArchivedRead::Status::Unreachable;
             return found;
-        }
+        };
+        PgConnection* connection = Connection();
+        const auto rows = connection ? LoadLatestStoreRead(*connection, number) : std::nullopt;
+        if (!rows)
+            return unreachable();
         if (rows->empty())
             return found;
         found.status = ArchivedRead::Status::Found;
         found.record = rows->front().record;
-        if (!photo->empty())
+        if (rows->front().hasPhoto) {
+            const std::optional<std::string> photo = LoadStoreReadPhoto(*connection, rows->front().id);
+            if (!photo)
+                return unreachable();
             m_photoFile.Attach(*photo, found.record);
+        }
         return found;
     }
 
