@@ -14,31 +14,54 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// Large files are written in steps; each finished step is handed to the disk at once, so
+// the disk writes while the rest is still being copied and the closing fsync has little
+// left to wait for. The fsync alone makes the file durable.
+constexpr size_t kWriteStep = 8 << 20;
+
+// The pieces as write vectors of at most one step each.
+std::vector<iovec> WriteVectors(const FilePieces& pieces)
+{
+    std::vector<iovec> vectors;
+    for (const std::string_view piece : pieces)
+        for (size_t at = 0; at < piece.size(); at += kWriteStep)
+            vectors.push_back({const_cast<char*>(piece.data() + at), std::min(kWriteStep, piece.size() - at)});
+    return vectors;
+}
+
 // Writes every piece in order, resuming after short writes.
 bool WriteAllPieces(int fd, const FilePieces& pieces)
 {
-    std::vector<iovec> rest;
-    for (const std::string_view piece : pieces)
-        if (!piece.empty())
-            rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+    std::vector<iovec> rest = WriteVectors(pieces);
     size_t first = 0;
+    off_t written = 0;
+    off_t handedOver = 0;
     while (first < rest.size()) {
-        const int count = static_cast<int>(std::min<size_t>(rest.size() - first, IOV_MAX));
+        // One step's worth of vectors (at least one) per call.
+        int count = 0;
+        for (size_t bytes = 0; first + count < rest.size() && count < IOV_MAX && (count == 0 || bytes < kWriteStep); ++count)
+            bytes += rest[first + count].iov_len;
         ssize_t n = writev(fd, rest.data() + first, count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
+        written += n;
         for (; first < rest.size() && static_cast<size_t>(n) >= rest[first].iov_len; ++first)
             n -= static_cast<ssize_t>(rest[first].iov_len);
         if (first < rest.size()) {
             rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + n;
             rest[first].iov_len -= static_cast<size_t>(n);
+        }
+        if (first < rest.size() && written - handedOver >= static_cast<off_t>(kWriteStep)) {
+            sync_file_range(fd, handedOver, written - handedOver, SYNC_FILE_RANGE_WRITE);
+            handedOver = written;
         }
     }
     return true;
@@ -60,7 +83,7 @@ std::optional<std::string> ReadFileBytes(std::string_view gbkPath)
     FileContents contents = ReadWholeFile(gbkPath);
     if (contents.state != FileContents::State::Read)
         return std::nullopt;
-    return std::move(contents.bytes);
+    return std::string(contents.bytes.view());
 }
 
 FileContents ReadWholeFile(std::string_view gbkPath) { return ReadWholeFileNative(PathFromGbk(gbkPath)); }
@@ -73,19 +96,18 @@ FileContents ReadWholeFileNative(const fs::path& path)
         contents.state = errno == ENOENT ? FileContents::State::Missing : FileContents::State::Failed;
         return contents;
     }
-    // Read straight into the string (archive files run to tens of megabytes); grow it if
+    // Read straight into the buffer (archive files run to tens of megabytes); grow it if
     // the file turns out longer than it was.
     struct stat info {};
     const size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     contents.state = FileContents::State::Read;
-    std::string& bytes = contents.bytes;
-    ReserveLargeBuffer(bytes, expected + 1);
-    bytes.resize(expected + 1);
+    FileBytes& bytes = contents.bytes;
+    bytes.Reserve(expected + 1);
     size_t done = 0;
     for (;;) {
-        if (done == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (done == bytes.capacity())
+            bytes.Reserve(bytes.capacity() * 2);
+        const ssize_t n = read(fd, bytes.data() + done, bytes.capacity() - done);
         if (n == 0)
             break;
         if (n < 0 && errno == EINTR)
@@ -96,8 +118,9 @@ FileContents ReadWholeFileNative(const fs::path& path)
             break;
         }
         done += static_cast<size_t>(n);
+        bytes.SetSize(done);
     }
-    bytes.resize(done);
+    bytes.SetSize(done);
     close(fd);
     return contents;
 }

@@ -2,6 +2,8 @@
 // all: the bytes go to a temporary file in the same folder, are flushed and renamed over.
 #pragma once
 
+#include "large_buffer.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,7 +24,7 @@ std::optional<std::string> ReadFileBytes(std::string_view gbkPath);
 struct FileContents {
     enum class State { Read, Missing, Failed };
     State state = State::Missing;
-    std::string bytes;
+    FileBytes bytes;
 };
 FileContents ReadWholeFile(std::string_view gbkPath);
 // The same for a path as the system names it, which may hold characters GBK cannot (a

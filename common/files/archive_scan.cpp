@@ -46,10 +46,10 @@ std::optional<int64_t> SlotNumber(std::string_view name)
 ArchiveScan ArchiveScan::Load(const char* gbkPath)
 {
     FileContents contents = ReadWholeFile(gbkPath ? gbkPath : "");
-    return ArchiveScan(contents.state == FileContents::State::Read ? std::move(contents.bytes) : std::string());
+    return ArchiveScan(contents.state == FileContents::State::Read ? std::move(contents.bytes) : FileBytes());
 }
 
-ArchiveScan::ArchiveScan(std::string bytes) : m_bytes(std::move(bytes))
+ArchiveScan::ArchiveScan(FileBytes bytes) : m_bytes(std::move(bytes))
 {
     Scan();
 }

@@ -6,6 +6,7 @@
 // than reading the file. Nothing is kept between reads: each walk loads the file afresh.
 #pragma once
 
+#include "large_buffer.h"
 #include "systime.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
     // Reads the file; a missing or unreadable file gives an archive without slots.
     static ArchiveScan Load(const char* gbkPath);
     // The layout of bytes already read.
-    explicit ArchiveScan(std::string bytes);
+    explicit ArchiveScan(FileBytes bytes);
 
     ArchiveScan(ArchiveScan&&) = default;
     ArchiveScan& operator=(ArchiveScan&&) = default;
@@ -53,7 +54,7 @@ private:
     void Scan();
     void Add(int64_t slot, uint32_t index);
 
-    std::string m_bytes;
+    FileBytes m_bytes;
     std::string_view m_summary;                 // the first "Summary" section, header included
     std::vector<ArchiveSlotValues> m_sections;  // the first section of each slot name, in file order
     std::vector<uint32_t> m_bySlot;             // slot n -> 1 + index into m_sections, 0 for none

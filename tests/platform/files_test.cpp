@@ -53,6 +53,33 @@ TEST(FilesTest, AtomicWriteByGbkPath)
         << "no temporary file left behind";
 }
 
+// Large files are written in steps and read into a buffer that grows: pieces that
+// straddle the steps land byte for byte, and a file whose size is not known beforehand
+// (a pipe) is read whole.
+TEST(FilesTest, LargePiecesWriteAndReadBackWhole)
+{
+    TempDir dir;
+    const size_t step = size_t{8} << 20;
+    std::string big(3 * step + 12345, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + (i * 7919) % 26);
+    const std::string_view all = big;
+    const FilePieces pieces{all.substr(0, 3), all.substr(3, step + 5), all.substr(step + 8, 1),
+                            all.substr(step + 9, step - 1), all.substr(2 * step + 8)};
+    ASSERT_TRUE(WriteFileAtomicPieces(dir.file("big"), pieces));
+    const FileContents read = ReadWholeFile(dir.file("big"));
+    ASSERT_EQ(read.state, FileContents::State::Read);
+    EXPECT_TRUE(read.bytes.view() == all);
+
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { WriteBytes(fifo, big); });
+    const FileContents piped = ReadWholeFile(fifo);
+    writer.join();
+    ASSERT_EQ(piped.state, FileContents::State::Read);
+    EXPECT_TRUE(piped.bytes.view() == all);
+}
+
 // Windows refuses to write a read-only file; so does every writer here, root included,
 // and the file stays as it was.
 TEST(FilesTest, ReadOnlyFileIsRefused)
@@ -173,7 +200,7 @@ TEST(FilesTest, CurrentDirGbkCannotHoldStillNamesThatFolder)
     EXPECT_TRUE(fs::equivalent(PathFromGbk(cwd), inside));
     EXPECT_TRUE(WriteFileAtomic(cwd + "/Config.dat", "hash"));
     fs::current_path(previous);
-    EXPECT_EQ(ReadWholeFileNative(inside / "Config.dat").bytes, "hash");
+    EXPECT_EQ(ReadWholeFileNative(inside / "Config.dat").bytes.view(), "hash");
     EXPECT_TRUE(fs::is_empty(dir.path() / "站点?"));
 }
 
