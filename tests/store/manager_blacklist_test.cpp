@@ -89,7 +89,7 @@ TEST(ManagerBlacklistOnStore, LatestReadComesFromTheServerAcrossStations)
     EXPECT_EQ(latest.record.idNumber, PersonIdNumber(3));
     const FileContents photo = ReadWholeFile(latest.record.photoPath);
     ASSERT_EQ(photo.state, FileContents::State::Read);
-    EXPECT_EQ(photo.bytes, PersonPhoto(2));
+    EXPECT_EQ(photo.bytes.view(), PersonPhoto(2));
 
     EXPECT_EQ(manager->LatestRead(PersonIdNumber(7).c_str()).status, ArchivedRead::Status::NotFound);
     ASSERT_TRUE(server.stop());
