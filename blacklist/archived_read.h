@@ -13,6 +13,7 @@ struct ArchivedRead {
         Found,       // record holds the read, its photoPath the slot's archived photo
         NotFound,    // no archive, an empty one, or no read of the number in it
         PathTooLong, // the archive's path does not fit in 260 bytes
+        Unreachable, // the site's server could not be asked
     };
     Status status = Status::NotFound;
     IdentityRecord record{};

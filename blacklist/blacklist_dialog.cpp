@@ -1,5 +1,5 @@
 // The manager window: its controls from the template, the add, find and delete handlers,
-// the reason box with its custom reason, and the list double-click into the archive.
+// the reason box with its custom reason, and the list double-click into the latest read.
 #include "blacklist_dialog.h"
 
 #include "archived_read.h"
@@ -232,7 +232,7 @@ void CBlackListDlg::onListDoubleClicked()
     CopyGbk(m_szNumber, sizeof m_szNumber, number);
     m_editNumber->setText(QStringFromGbk(m_szNumber));
 
-    const ArchivedRead read = FindArchivedRead(GetSavePath(), m_szNumber);
+    const ArchivedRead read = m_blacklist->LatestRead(m_szNumber);
     switch (read.status) {
     case ArchivedRead::Status::Found: {
         CIDCardDlg detail(this);
@@ -243,6 +243,9 @@ void CBlackListDlg::onListDoubleClicked()
     }
     case ArchivedRead::Status::NotFound:
         ShowMessageBox(this, QStringLiteral("无法获得此人的更多信息"), QStringLiteral("Error"));
+        break;
+    case ArchivedRead::Status::Unreachable:
+        inform(QStringFromGbk(m_blacklist->FailureText()));
         break;
     case ArchivedRead::Status::PathTooLong:
         break;

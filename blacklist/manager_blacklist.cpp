@@ -4,6 +4,9 @@
 #include "gbk.h"
 #include "pg_connection.h"
 #include "store_blacklist.h"
+#include "settings.h"
+#include "store_photo_file.h"
+#include "store_query.h"
 #include "store_schema.h"
 #include "store_settings.h"
 #include "systime.h"
@@ -19,6 +22,7 @@ public:
     }
     std::optional<bool> Find(const char* number) override { return FindBlacklistEntry(number); }
     bool Delete(const char* number) override { return DeleteBlacklistEntry(number); }
+    ArchivedRead LatestRead(const char* number) override { return FindArchivedRead(GetSavePath(), number); }
     std::string FailureText() const override { return GbkFromUtf8("文件操作失败"); }
 };
 
@@ -76,6 +80,31 @@ public:
         return true;
     }
 
+    ArchivedRead LatestRead(const char* number) override
+    {
+        ArchivedRead found;
+        const auto unreachable = [&] {
+            Drop();
+            found.status = ArchivedRead::Status::Unreachable;
+            return found;
+        };
+        PgConnection* connection = Connection();
+        const auto rows = connection ? LoadLatestStoreRead(*connection, number) : std::nullopt;
+        if (!rows)
+            return unreachable();
+        if (rows->empty())
+            return found;
+        found.status = ArchivedRead::Status::Found;
+        found.record = rows->front().record;
+        if (rows->front().hasPhoto) {
+            const std::optional<std::string> photo = LoadStoreReadPhoto(*connection, rows->front().id);
+            if (!photo)
+                return unreachable();
+            m_photoFile.Attach(*photo, found.record);
+        }
+        return found;
+    }
+
     std::string FailureText() const override { return GbkFromUtf8("无法连接数据库服务器"); }
 
 private:
@@ -108,6 +137,7 @@ private:
     const std::string m_connectionString;
     std::unique_ptr<PgConnection> m_connection;
     std::vector<BlacklistLine> m_lines;
+    StorePhotoFile m_photoFile; // the latest read's photo, for the detail window
 };
 
 } // namespace

@@ -43,41 +43,23 @@ void WriteCell(lxw_worksheet* sheet, int row, int column, const std::string& gbk
 
 } // namespace
 
-void CControlExcelDoc::StartSheet()
+void CControlExcelDoc::StartSheet(int columns)
 {
     m_rows.clear();
-    m_nWidthName = kSheetLayout[1].initialWidth;
-    m_nWidthNation = kSheetLayout[4].initialWidth;
-    m_nWidthIssuer = kSheetLayout[6].initialWidth;
-    m_nWidthAddress = kSheetLayout[8].initialWidth;
-    m_nWidthLatestAddress = kSheetLayout[9].initialWidth;
+    m_nColumns = columns;
+    for (int column = 0; column < kStoreSheetColumns; ++column)
+        m_widths[column] = kSheetLayout[column].initialWidth;
 }
 
-CControlExcelDoc::WidthMember CControlExcelDoc::GrowingWidth(int column)
-{
-    switch (column) {
-    case 1: return &CControlExcelDoc::m_nWidthName;
-    case 4: return &CControlExcelDoc::m_nWidthNation;
-    case 6: return &CControlExcelDoc::m_nWidthIssuer;
-    case 8: return &CControlExcelDoc::m_nWidthAddress;
-    case 9: return &CControlExcelDoc::m_nWidthLatestAddress;
-    default: return nullptr;
-    }
-}
+uint16_t CControlExcelDoc::ColumnWidth(int column) const { return m_widths[column]; }
 
-uint16_t CControlExcelDoc::ColumnWidth(int column) const
+void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const IdentityRecord& record,
+                                const std::string& station)
 {
-    if (const WidthMember width = GrowingWidth(column))
-        return this->*width;
-    return kSheetLayout[column].initialWidth;
-}
-
-void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const IdentityRecord& record)
-{
-    SheetRow row{n, SheetRowTexts(timeText, record)};
-    for (int column = 0; column < kSheetColumns; ++column) {
-        if (const WidthMember width = GrowingWidth(column))
-            this->*width = GrownWidth(this->*width, row.texts[column].size());
+    SheetRow row{n, SheetRowTexts(timeText, record, station)};
+    for (int column = 0; column < m_nColumns; ++column) {
+        if (kSheetLayout[column].grows)
+            m_widths[column] = GrownWidth(m_widths[column], row.texts[column].size());
     }
     m_rows.push_back(std::move(row));
 }
@@ -116,11 +98,11 @@ int CControlExcelDoc::WriteWorkbook(const std::string& nativePath) const
 
     lxw_format* title = workbook_add_format(book);
     format_set_align(title, LXW_ALIGN_CENTER);
-    worksheet_merge_range(sheet, 0, 0, 0, kSheetColumns - 1, kSheetTitleUtf8, title);
+    worksheet_merge_range(sheet, 0, 0, 0, m_nColumns - 1, kSheetTitleUtf8, title);
 
     lxw_format* heading = CellFormat(book, LXW_ALIGN_CENTER, "");
-    lxw_format* cells[kSheetColumns];
-    for (int column = 0; column < kSheetColumns; ++column) {
+    lxw_format* cells[kStoreSheetColumns];
+    for (int column = 0; column < m_nColumns; ++column) {
         const SheetColumn& layout = kSheetLayout[column];
         worksheet_write_string(sheet, 1, column, layout.headingUtf8, heading);
         worksheet_set_column(sheet, column, column, ColumnWidth(column), nullptr);
@@ -128,7 +110,7 @@ int CControlExcelDoc::WriteWorkbook(const std::string& nativePath) const
                                    layout.numberFormat);
     }
     for (const SheetRow& row : m_rows) {
-        for (int column = 0; column < kSheetColumns; ++column)
+        for (int column = 0; column < m_nColumns; ++column)
             WriteCell(sheet, row.n - 1, column, row.texts[column], cells[column]);
     }
     return workbook_close(book);

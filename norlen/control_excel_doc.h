@@ -20,11 +20,14 @@ struct SheetSaveResult {
 
 class CControlExcelDoc {
 public:
-    // Starts a new sheet with the title and headings, columns at their initial widths.
-    void StartSheet();
+    // Starts a new sheet with the title and headings, columns at their initial widths:
+    // the ten of the archive, or with kStoreSheetColumns the station column too.
+    void StartSheet(int columns = kSheetColumns);
 
-    // Writes row n (from 3) from the time stamp text and the record (GBK texts).
-    void WriteRow(int n, const std::string& timeText, const IdentityRecord& record);
+    // Writes row n (from 3) from the time stamp text, the record and the station (GBK
+    // texts; the station is left out of a sheet without its column).
+    void WriteRow(int n, const std::string& timeText, const IdentityRecord& record,
+                  const std::string& station = std::string());
 
     // Writes the workbook under the chosen path (exactly as the file dialog gave it),
     // replacing a file there atomically; on failure the chosen file is left as it was.
@@ -37,18 +40,11 @@ private:
     // Writes the whole workbook with libxlsxwriter; returns its lxw_error code.
     int WriteWorkbook(const std::string& nativePath) const;
 
-    // The width member of a column that grows (B, E, G, I, J), null for the others.
-    using WidthMember = uint16_t CControlExcelDoc::*;
-    static WidthMember GrowingWidth(int column);
-
     struct SheetRow {
         int n;
-        std::array<std::string, kSheetColumns> texts;
+        std::array<std::string, kStoreSheetColumns> texts;
     };
     std::vector<SheetRow> m_rows;
-    uint16_t m_nWidthName = 0;
-    uint16_t m_nWidthNation = 0;
-    uint16_t m_nWidthIssuer = 0;
-    uint16_t m_nWidthAddress = 0;
-    uint16_t m_nWidthLatestAddress = 0;
+    int m_nColumns = kSheetColumns;
+    std::array<uint16_t, kStoreSheetColumns> m_widths{}; // growing columns follow their texts
 };

@@ -4,10 +4,10 @@
 SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path)
 {
     CControlExcelDoc sheet;
-    sheet.StartSheet();
+    sheet.StartSheet(query.HasStations() ? kStoreSheetColumns : kSheetColumns);
     int n = kFirstDataRow;
-    query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record) {
-        sheet.WriteRow(n, timeText, record);
+    query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record, const std::string& station) {
+        sheet.WriteRow(n, timeText, record, station);
         ++n;
     });
     return sheet.SaveAndQuit(path);

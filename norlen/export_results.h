@@ -1,5 +1,6 @@
 // The export of the viewer's results: every record that matches the last query's stored
-// criteria, in archive order, into one workbook.
+// criteria, in archive order, into one workbook; from a shared store with each read's
+// station in a last column.
 #pragma once
 
 #include "control_excel_doc.h"

@@ -7,7 +7,6 @@
 #include "detail_record.h"
 #include "dialog_units.h"
 #include "export_results.h"
-#include "files.h"
 #include "gbk.h"
 #include "gbk_limit_validator.h"
 #include "half_width_delegate.h"
@@ -33,13 +32,31 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 constexpr int kIdStatic = -1;
+
+// The station filter asks for the current stations each time it opens.
+class StationFilter : public QComboBox {
+public:
+    StationFilter(QWidget* parent, std::function<void()> refresh) : QComboBox(parent), m_refresh(std::move(refresh)) {}
+
+    void showPopup() override
+    {
+        m_refresh();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_refresh;
+};
 
 SystemTime TimeFromPickers(const QDateEdit* date, const QTimeEdit* time)
 {
@@ -217,12 +234,27 @@ void CNorlenDlg::chooseQuery()
     auto* label = new QLabel(QStringLiteral("站点:"), this);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     PlaceControl(label, kIdStatic, 356, 19, 22, 14, units);
-    m_comboStation = new QComboBox(this);
+    m_comboStation = new StationFilter(this, [this] { refreshStations(); });
     m_comboStation->setEditable(true);
     m_comboStation->addItem(QString());
-    for (const std::string& station : m_storeQuery->Stations())
+    refreshStations();
+    PlaceControl(m_comboStation, kIdViewerStation, 380, 19, 68, 14, units);
+}
+
+// The stations that have sent reads so far, the text in the box kept; without an answer
+// from the server the list stays as it was.
+void CNorlenDlg::refreshStations()
+{
+    const std::vector<std::string> stations = m_storeQuery->Stations();
+    if (stations.empty())
+        return;
+    const QString typed = m_comboStation->currentText();
+    const QSignalBlocker quiet(m_comboStation);
+    while (m_comboStation->count() > 1)
+        m_comboStation->removeItem(1);
+    for (const std::string& station : stations)
         m_comboStation->addItem(QStringFromGbk(station));
-    PlaceControl(m_comboStation, kIdStatic, 380, 19, 68, 14, units);
+    m_comboStation->setEditText(typed);
 }
 
 // One root node per year, twelve month nodes under each; every node shows the year
@@ -291,6 +323,9 @@ QueryCriteria CNorlenDlg::criteria() const
 // Page 1 of a query is shown ascending by time stamp, as if 验卡时间 had been clicked.
 void CNorlenDlg::runQuery()
 {
+    // A station that sent its first read since the window opened joins the filter.
+    if (m_comboStation)
+        refreshStations();
     m_sort.Reset();
     if (m_query->RunQuery(criteria()) == QueryOutcome::Results)
         sortByColumn(0);
@@ -363,10 +398,8 @@ void CNorlenDlg::onRowDoubleClicked(int row)
 // A store read's photo comes from the server into a file of the window's own.
 void CNorlenDlg::showStorePhoto(const ResultRow& row, IdentityRecord& record)
 {
-    const std::optional<std::string> photo = m_storeQuery->PhotoOfRow(row);
-    const std::string path = GbkFromQString(m_photoFolder.filePath(QStringLiteral("photo.bmp")));
-    if (photo && m_photoFolder.isValid() && WriteFileAtomic(path, *photo))
-        CopyGbk(record.photoPath, sizeof record.photoPath, path);
+    if (const std::optional<std::string> photo = m_storeQuery->PhotoOfRow(row))
+        m_photoFile.Attach(*photo, record);
 }
 
 QString CNorlenDlg::ChooseExportPath()

@@ -5,10 +5,10 @@
 #include "query_view.h"
 #include "record_query.h"
 #include "result_sort.h"
+#include "store_photo_file.h"
 
 #include <QDialog>
 #include <QRect>
-#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
@@ -61,6 +61,7 @@ private:
     void buildResultColumns();
     void buildTree();
     void chooseQuery();
+    void refreshStations();
     void showStorePhoto(const ResultRow& row, IdentityRecord& record);
     QueryCriteria criteria() const;
     void runQuery();
@@ -93,5 +94,5 @@ private:
     std::unique_ptr<ResultSource> m_query;
     StoreRecordQuery* m_storeQuery = nullptr;
     QComboBox* m_comboStation = nullptr;
-    QTemporaryDir m_photoFolder; // a store read's photo, for the detail window
+    StorePhotoFile m_photoFile; // a store read's photo, for the detail window
 };

@@ -181,8 +181,7 @@ bool RecordQuery::ShowPreviousPage()
     return true;
 }
 
-void RecordQuery::VisitExportMatches(
-    const std::function<void(const std::string& timeText, const IdentityRecord& record)>& visit)
+void RecordQuery::VisitExportMatches(const ExportVisit& visit)
 {
     if (m_archivePath.empty())
         return;
@@ -195,7 +194,7 @@ void RecordQuery::VisitExportMatches(
         // then change neither this export nor later pages.
         if (MatchesCriteria(archive, false)) {
             DecodeCurrentRecord(archive);
-            visit(TimeStampText(m_timeStamp), m_record);
+            visit(TimeStampText(m_timeStamp), m_record, std::string());
         }
     }
 }

@@ -38,8 +38,7 @@ public:
     // filter included, whatever the boxes say now), handing each match (time stamp text
     // and record, latest address included) to visit in archive order. Before any query,
     // or after a rejected one, it visits nothing.
-    void VisitExportMatches(const std::function<void(const std::string& timeText,
-                                                     const IdentityRecord& record)>& visit) override;
+    void VisitExportMatches(const ExportVisit& visit) override;
 
     int Total() const override { return m_nTotal; }
     int Page() const override { return m_nPage; }

@@ -18,6 +18,11 @@ struct QueryCriteria {
     std::string station; // GBK; the store's station filter, empty for all (files: unused)
 };
 
+// One match for the export: its time stamp text, its record and its station (GBK; empty
+// on the archive file).
+using ExportVisit =
+    std::function<void(const std::string& timeText, const IdentityRecord& record, const std::string& station)>;
+
 enum class QueryOutcome {
     Rejected,     // a criterion was refused; its message has been shown
     EmptyArchive, // no archive or a counter of 0; "数据库中没有记录" has been shown
@@ -39,8 +44,10 @@ public:
 
     // Every match of the stored criteria (the sex boxes as they stand now), with its time
     // stamp text, for the export. Before any query it visits nothing.
-    virtual void VisitExportMatches(
-        const std::function<void(const std::string& timeText, const IdentityRecord& record)>& visit) = 0;
+    virtual void VisitExportMatches(const ExportVisit& visit) = 0;
+
+    // Whether the reads come from several stations, so the export names each one's.
+    virtual bool HasStations() const { return false; }
 
     virtual int Total() const = 0;
     virtual int Page() const = 0;

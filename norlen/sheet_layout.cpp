@@ -8,7 +8,7 @@
 
 const char* const kSheetTitleUtf8 = "个人身份证信息表";
 
-const std::array<SheetColumn, kSheetColumns> kSheetLayout = {{
+const std::array<SheetColumn, kStoreSheetColumns> kSheetLayout = {{
     {"验卡时间", 20, SheetAlign::General, "yyyy-mm-dd hh:mm:ss", false},
     {"姓名", 10, SheetAlign::Centre, "", true},
     {"性别", 4, SheetAlign::Centre, "", false},
@@ -19,12 +19,15 @@ const std::array<SheetColumn, kSheetColumns> kSheetLayout = {{
     {"有效日期", 21, SheetAlign::Centre, "", false},
     {"地址", 20, SheetAlign::General, "", true},
     {"更新地址", 10, SheetAlign::General, "", true},
+    {"站点", 10, SheetAlign::Centre, "", true},
 }};
 
-std::array<std::string, kSheetColumns> SheetRowTexts(const std::string& timeText, const IdentityRecord& record)
+std::array<std::string, kStoreSheetColumns> SheetRowTexts(const std::string& timeText, const IdentityRecord& record,
+                                                          const std::string& station)
 {
     return {timeText,        record.name,   record.sex,         record.idNumber, record.nation,
-            record.birthDate, record.issuer, record.validPeriod, record.address,  record.latestAddress};
+            record.birthDate, record.issuer, record.validPeriod, record.address,  record.latestAddress,
+            station};
 }
 
 uint16_t GrownWidth(uint16_t current, size_t gbkByteLength)

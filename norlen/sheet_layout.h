@@ -1,6 +1,7 @@
 // The layout of the exported sheet: title, the ten columns with their headings, initial
-// widths, alignments and number formats, the cell texts of a record, and the rules of
-// width growth and of the time stamp as a date-time. Pure data and functions.
+// widths, alignments and number formats (and the shared store's station column after
+// them), the cell texts of a record, and the rules of width growth and of the time stamp
+// as a date-time. Pure data and functions.
 #pragma once
 
 #include "identity_record.h"
@@ -13,6 +14,8 @@
 #include <string_view>
 
 constexpr int kSheetColumns = 10;
+// With a shared store the sheet has one column more, K: the station of the read.
+constexpr int kStoreSheetColumns = kSheetColumns + 1;
 constexpr int kFirstDataRow = 3; // rows counted from 1: title, headings, then records
 
 enum class SheetAlign { General, Centre };
@@ -26,10 +29,11 @@ struct SheetColumn {
 };
 
 extern const char* const kSheetTitleUtf8;
-extern const std::array<SheetColumn, kSheetColumns> kSheetLayout;
+extern const std::array<SheetColumn, kStoreSheetColumns> kSheetLayout;
 
-// The ten cell texts (GBK) of a record's row, columns A to J.
-std::array<std::string, kSheetColumns> SheetRowTexts(const std::string& timeText, const IdentityRecord& record);
+// The cell texts (GBK) of a record's row, columns A to J, then the station (K).
+std::array<std::string, kStoreSheetColumns> SheetRowTexts(const std::string& timeText, const IdentityRecord& record,
+                                                          const std::string& station);
 
 // A growing column's width after a cell of this many GBK bytes: the byte length plus 2
 // when that is wider, else unchanged. Widths never shrink.

@@ -108,8 +108,7 @@ bool StoreRecordQuery::ShowNextPage() { return m_nPage < m_nPageCount && ShowPag
 
 bool StoreRecordQuery::ShowPreviousPage() { return m_nPage > 1 && ShowPage(m_nPage - 1); }
 
-void StoreRecordQuery::VisitExportMatches(
-    const std::function<void(const std::string& timeText, const IdentityRecord& record)>& visit)
+void StoreRecordQuery::VisitExportMatches(const ExportVisit& visit)
 {
     // The last query's criteria, its sex filter included, whatever the boxes say now.
     if (!m_criteria)
@@ -117,7 +116,7 @@ void StoreRecordQuery::VisitExportMatches(
     PgConnection* connection = Connection();
     if (!connection ||
         !VisitStoreReads(*connection, *m_criteria,
-                         [&](const StoreReadRow& read) { visit(TimeStampText(read.stamp), read.record); }))
+                         [&](const StoreReadRow& read) { visit(TimeStampText(read.stamp), read.record, read.station); }))
         m_connection.reset();
 }
 

@@ -23,8 +23,8 @@ public:
     QueryOutcome RunQuery(const QueryCriteria& criteria) override;
     bool ShowNextPage() override;
     bool ShowPreviousPage() override;
-    void VisitExportMatches(
-        const std::function<void(const std::string& timeText, const IdentityRecord& record)>& visit) override;
+    void VisitExportMatches(const ExportVisit& visit) override;
+    bool HasStations() const override { return true; }
     int Total() const override { return m_nTotal; }
     int Page() const override { return m_nPage; }
     int PageCount() const override { return m_nPageCount; }

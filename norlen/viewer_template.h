@@ -24,6 +24,7 @@ constexpr int kIdViewerEndTime = 1012;
 constexpr int kIdViewerTotals = 1013;
 constexpr int kIdViewerExport = 1015;
 constexpr int kIdViewerTree = 1016;
+constexpr int kIdViewerStation = 1017; // the shared store's station filter
 
 // The ID number box takes at most this many characters.
 constexpr int kViewerIdMaxChars = 18;

@@ -48,8 +48,11 @@ Filter MakeFilter(const StoreQueryCriteria& criteria)
     return filter;
 }
 
+// The time's text has a name of its own: named read_at it would be what ORDER BY read_at
+// sorts by, and a sort of the text can use no index, so every match would be fetched and
+// sorted for a page of forty.
 constexpr const char* kRowColumns =
-    "SELECT id, station, stamp, base_message, latest_address, photo IS NOT NULL, read_at::text"
+    "SELECT id, station, stamp, base_message, latest_address, photo IS NOT NULL, read_at::text AS read_at_text"
     " FROM vossa_reads";
 
 StoreReadRow RowAt(const PgResult& result, int row)
@@ -66,6 +69,19 @@ StoreReadRow RowAt(const PgResult& result, int row)
     CopyGbk(read.record.latestAddress, sizeof read.record.latestAddress, GbkFromUtf8(result.text(row, 4)));
     read.hasPhoto = result.text(row, 5) == "t";
     return read;
+}
+
+// The reads a query of kRowColumns answers; nullopt when the server failed.
+std::optional<std::vector<StoreReadRow>> LoadRows(PgConnection& connection, const std::string& sql,
+                                                  const std::vector<PgParam>& params)
+{
+    const PgResult result = connection.exec(sql.c_str(), params);
+    if (!result.ok())
+        return std::nullopt;
+    std::vector<StoreReadRow> rows;
+    for (int row = 0; row < result.rows(); ++row)
+        rows.push_back(RowAt(result, row));
+    return rows;
 }
 
 } // namespace
@@ -89,13 +105,7 @@ std::optional<std::vector<StoreReadRow>> LoadStoreReads(PgConnection& connection
     const std::string n = std::to_string(filter.params.size());
     const std::string sql = kRowColumns + filter.where + " ORDER BY read_at, id LIMIT $" +
                             std::to_string(filter.params.size() - 1) + " OFFSET $" + n;
-    const PgResult result = connection.exec(sql.c_str(), filter.params);
-    if (!result.ok())
-        return std::nullopt;
-    std::vector<StoreReadRow> rows;
-    for (int row = 0; row < result.rows(); ++row)
-        rows.push_back(RowAt(result, row));
-    return rows;
+    return LoadRows(connection, sql, filter.params);
 }
 
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
@@ -127,6 +137,12 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
         if (result.rows() < kExportSlice)
             return true;
     }
+}
+
+std::optional<std::vector<StoreReadRow>> LoadLatestStoreRead(PgConnection& connection, const std::string& idNumber)
+{
+    return LoadRows(connection, std::string(kRowColumns) + " WHERE id_number = $1 ORDER BY read_at DESC, id DESC LIMIT 1",
+                    {PgParam::Text(Utf8FromGbk(idNumber))});
 }
 
 std::optional<std::string> LoadStoreReadPhoto(PgConnection& connection, long long id)

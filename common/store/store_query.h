@@ -46,5 +46,9 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
 // The photo (a BMP file's bytes) of a read; empty when it has none.
 std::optional<std::string> LoadStoreReadPhoto(PgConnection& connection, long long id);
 
+// The most recent read of an ID number (GBK) at any station; nullopt when the server
+// failed, an empty vector when no station has read the number.
+std::optional<std::vector<StoreReadRow>> LoadLatestStoreRead(PgConnection& connection, const std::string& idNumber);
+
 // The stations that have sent reads, in order of name (GBK).
 std::optional<std::vector<std::string>> LoadStoreStations(PgConnection& connection);

@@ -143,7 +143,7 @@ TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndClearWhatTheLastOneShowed)
         // No totals of the previous query above the empty list, and nothing to export.
         EXPECT_EQ(m_view.totals, "");
         int exported = 0;
-        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&) { ++exported; });
+        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++exported; });
         EXPECT_EQ(exported, 0);
     }
 }
@@ -316,7 +316,7 @@ TEST_F(RecordQueryTest, ExportAndPageTurnsKeepTheSexFilterOfTheQuery)
         m_view.femaleChecked = c.laterFemale;
         int exported = 0;
         std::set<std::string> exportedSexes;
-        m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record) {
+        m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record, const std::string&) {
             EXPECT_EQ(timeText.size(), 19u);
             exportedSexes.insert(Utf8FromGbk(record.sex));
             ++exported;
@@ -335,7 +335,7 @@ TEST_F(RecordQueryTest, ExportBeforeAnyQueryVisitsNothing)
 {
     WriteNumbered(3);
     int visited = 0;
-    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&) { ++visited; });
+    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++visited; });
     EXPECT_EQ(visited, 0);
 }
 

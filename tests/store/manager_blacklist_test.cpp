@@ -8,6 +8,7 @@
 #include "gbk.h"
 #include "manager_blacklist.h"
 #include "store_blacklist.h"
+#include "store_reads.h"
 #include "store_schema.h"
 #include "temp_dir.h"
 
@@ -49,4 +50,48 @@ TEST(ManagerBlacklistOnStore, AddFindDeleteActOnTheServerAndTheFileFollows)
     EXPECT_EQ(manager->FailureText(), GbkFromUtf8("无法连接数据库服务器"));
     EXPECT_EQ(manager->LoadEntries().size(), 1u);
     EXPECT_EQ(IsBlacklisted(number.c_str()), 1);
+}
+
+// The double-click's lookup with a store: the newest read of the number by its time
+// record, whichever station sent it and in whatever order, with its photo from the
+// server; the folder's own archive is not asked.
+TEST(ManagerBlacklistOnStore, LatestReadComesFromTheServerAcrossStations)
+{
+    PgTestServer server;
+    ASSERT_EQ(server.error(), "");
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
+    PgConnection connection(server.connection());
+    ASSERT_TRUE(connection.connected() && EnsureStoreSchema(connection));
+    struct Read {
+        const char* station;
+        int day;
+        int person;
+        const char* name;
+        int photoOf; // 0: no photo
+    };
+    // Sent out of time order: person 3's newest read (day 9, at Gate B) arrives in the
+    // middle; Gate C's later read is someone else's.
+    for (const Read& read : {Read{"Gate A", 3, 3, "甲", 1}, Read{"Gate B", 9, 3, "乙", 2},
+                             Read{"Gate A", 5, 3, "丙", 0}, Read{"Gate C", 12, 4, "丁", 4}}) {
+        const SystemTime time{2026, 3, 0, uint16_t(read.day), 8, 0, 0, 0};
+        const BuiltMessage message = BuildBaseMessage(NumberedPerson(read.person, read.name));
+        const StoredRead stored{std::string(reinterpret_cast<const char*>(&time), sizeof time),
+                                std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()),
+                                read.photoOf ? PersonPhoto(read.photoOf) : "", ""};
+        ASSERT_EQ(StoreRead(connection, read.station, stored), StoreReadResult::Stored);
+    }
+    const std::unique_ptr<ManagerBlacklist> manager = ManagerBlacklist::ForStationFolder();
+
+    const ArchivedRead latest = manager->LatestRead(PersonIdNumber(3).c_str());
+    ASSERT_EQ(latest.status, ArchivedRead::Status::Found);
+    EXPECT_EQ(Utf8FromGbk(latest.record.name), "乙");
+    EXPECT_EQ(latest.record.idNumber, PersonIdNumber(3));
+    const FileContents photo = ReadWholeFile(latest.record.photoPath);
+    ASSERT_EQ(photo.state, FileContents::State::Read);
+    EXPECT_EQ(photo.bytes.view(), PersonPhoto(2));
+
+    EXPECT_EQ(manager->LatestRead(PersonIdNumber(7).c_str()).status, ArchivedRead::Status::NotFound);
+    ASSERT_TRUE(server.stop());
+    EXPECT_EQ(manager->LatestRead(PersonIdNumber(3).c_str()).status, ArchivedRead::Status::Unreachable);
 }

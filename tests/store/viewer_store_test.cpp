@@ -6,6 +6,9 @@
 #include "store_fixture.h"
 
 #include "../norlen/fake_query_view.h"
+#include "../norlen/workbook_reader.h"
+#include "dialog_units.h"
+#include "export_results.h"
 #include "norlen_dialog.h"
 #include "store_reads.h"
 #include "store_record_query.h"
@@ -15,6 +18,7 @@
 
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,14 +31,28 @@ protected:
         PgConnection connection(server.connection());
         ASSERT_TRUE(connection.connected() && EnsureStoreSchema(connection));
         // 41 reads at Gate A on 2026-03-02, one at Gate B.
-        for (int n = 1; n <= 42; ++n) {
-            const SystemTime time{2026, 3, 1, 2, 9, uint16_t(n), 0, 0};
-            const BuiltMessage message = BuildBaseMessage(NumberedPerson(n));
-            StoredRead read{std::string(reinterpret_cast<const char*>(&time), sizeof time),
-                            std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()),
-                            PersonPhoto(n), ""};
-            ASSERT_EQ(StoreRead(connection, n == 42 ? "Gate B" : "Gate A", read), StoreReadResult::Stored);
-        }
+        for (int n = 1; n <= 42; ++n)
+            StoreOneRead(n == 42 ? "Gate B" : "Gate A", n);
+    }
+
+    // The n-th person read at the station on 2026-03-02.
+    void StoreOneRead(const std::string& station, int n)
+    {
+        PgConnection connection(server.connection());
+        const SystemTime time{2026, 3, 1, 2, 9, uint16_t(n), 0, 0};
+        const BuiltMessage message = BuildBaseMessage(NumberedPerson(n));
+        StoredRead read{std::string(reinterpret_cast<const char*>(&time), sizeof time),
+                        std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()),
+                        PersonPhoto(n), ""};
+        ASSERT_EQ(StoreRead(connection, station, read), StoreReadResult::Stored);
+    }
+
+    static QStringList Items(const QComboBox& box)
+    {
+        QStringList items;
+        for (int i = 0; i < box.count(); ++i)
+            items << box.itemText(i);
+        return items;
     }
 
     QueryCriteria March() const
@@ -76,7 +94,7 @@ TEST_F(ViewerOnStore, PagesAcrossStationsWithTheStationColumnAndFilter)
     EXPECT_EQ(query.Total(), 1);
     EXPECT_EQ(view.Column(3), std::vector<std::string>{PersonIdNumber(42)});
     int exported = 0;
-    query.VisitExportMatches([&](const std::string&, const IdentityRecord&) { ++exported; });
+    query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++exported; });
     EXPECT_EQ(exported, 1);
 
     // One box: only that sex (odd persons are male).
@@ -84,6 +102,40 @@ TEST_F(ViewerOnStore, PagesAcrossStationsWithTheStationColumnAndFilter)
     ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
     EXPECT_EQ(query.Total(), 21);
     EXPECT_EQ(query.Stations(), (std::vector<std::string>{"Gate A", "Gate B"}));
+}
+
+// The sheet has the archive's ten columns and then the station of each read, title
+// merged across all eleven; the rows follow the query's criteria.
+TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
+{
+    TempDir dir(false);
+    const std::string path = (dir.path() / "结果.xlsx").string();
+    StoreRecordQuery query(view, server.connection());
+    ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
+    ASSERT_TRUE(ExportResults(query, path).ok);
+
+    const QJsonObject book = ReadWorkbook(path, {"K2", "K44"});
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:K1"});
+    EXPECT_EQ(book["max_row"].toInt(), 44);
+    const QJsonArray rows = book["rows"].toArray();
+    EXPECT_EQ(rows[0].toArray(), (QJsonArray{"验卡时间", "姓名", "性别", "身份证号码", "民族", "出生日期", "签发机构",
+                                            "有效日期", "地址", "更新地址", "站点"}));
+    EXPECT_EQ(rows[1].toArray()[3].toString().toStdString(), PersonIdNumber(1));
+    EXPECT_EQ(rows[1].toArray()[10].toString(), "Gate A");
+    EXPECT_EQ(rows[42].toArray()[3].toString().toStdString(), PersonIdNumber(42));
+    EXPECT_EQ(rows[42].toArray()[10].toString(), "Gate B");
+    const QJsonObject cells = book["cells"].toObject();
+    EXPECT_EQ(cells["K44"]["h"].toString(), "center");
+    EXPECT_EQ(cells["K44"]["border"].toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
+    EXPECT_EQ(Widths(book).size(), 11u);
+
+    QueryCriteria gateB = March();
+    gateB.station = "Gate B";
+    ASSERT_EQ(query.RunQuery(gateB), QueryOutcome::Results);
+    ASSERT_TRUE(ExportResults(query, path).ok);
+    const QJsonArray onlyB = ReadWorkbook(path)["rows"].toArray();
+    ASSERT_EQ(onlyB.size(), 2);
+    EXPECT_EQ(onlyB[1].toArray()[10].toString(), "Gate B");
 }
 
 TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySo)
@@ -117,7 +169,24 @@ TEST_F(ViewerOnStore, WindowShowsTheStationColumnAndFilterOnlyWithAStore)
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
     CNorlenDlg store;
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
-    const QComboBox* stations = store.findChild<QComboBox*>();
+    auto* stations = qobject_cast<QComboBox*>(FindControl(&store, kIdViewerStation));
     ASSERT_NE(stations, nullptr);
-    EXPECT_EQ(stations->count(), 3); // every station, Gate A, Gate B
+    EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B"}));
+
+    // Stations that send their first read later join the filter at the next query (here
+    // the month shortcut's) and whenever the filter is opened, the typed text kept.
+    StoreOneRead("Gate C", 43);
+    QTreeWidget* tree = store.findChild<QTreeWidget*>();
+    const QList<QTreeWidgetItem*> year = tree->findItems("2026年", Qt::MatchExactly);
+    ASSERT_EQ(year.size(), 1);
+    tree->setCurrentItem(year.front()->child(2));
+    EXPECT_EQ(store.findChild<QTableWidget*>()->rowCount(), 40);
+    EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C"}));
+
+    stations->setEditText("Gate");
+    StoreOneRead("Gate D", 44);
+    stations->showPopup();
+    EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C", "Gate D"}));
+    EXPECT_EQ(stations->currentText(), "Gate");
+    stations->hidePopup();
 }

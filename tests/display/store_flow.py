@@ -1,0 +1,135 @@
+"""The companions on a site's shared store, in an operator's hands. A PostgreSQL server of
+the test's own holds the reads of two stations, Gate A and Gate B (their archives loaded
+with storeimport); the station of Gate B runs beside. The record viewer of Gate A shows the
+station filter, picks a month (both stations' reads, the workbook naming each read's
+station), then types Gate B into the filter and queries again (only Gate B's reads). The
+blacklist manager of Gate A adds a number: it lands on the server, and Gate B's
+blacklist.txt follows.
+
+Exits 77 (skipped) only when no PostgreSQL server is installed.
+"""
+
+import datetime
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import blacklist_flow  # noqa: E402
+import norlen_flow  # noqa: E402
+import pg_server  # noqa: E402
+import station_folder as station  # noqa: E402
+import xdisplay  # noqa: E402
+from xdisplay import DisplayTestError, poll  # noqa: E402
+
+SKIPPED = 77
+STATION_FILTER = (380, 19, 68, 14)
+QUERY = (461, 7, 54, 14)
+STATION_TITLE = "居民身份证阅读器"
+
+
+def gate_reads(first, count):
+    """count reads of March 2009, numbered from first."""
+    start = datetime.datetime(2009, 3, 7, 8, 0, 0)
+    return [(norlen_flow.NAMES[n % len(norlen_flow.NAMES)], n % 2 == 1,
+             station.with_check("91010219900101%03d" % n), start + datetime.timedelta(minutes=7 * n))
+            for n in range(first, first + count)]
+
+
+GATES = {"Gate A": gate_reads(1, 30), "Gate B": gate_reads(31, 15)}
+
+
+def store_folder(name, gate, connection):
+    """A station folder of the gate whose [Store] names the server; its archive is loaded
+    into the store."""
+    folder = station.prepare(name)
+    station.write_gbk_ini(os.path.join(folder, "Vossa.ini"), [
+        "[Display]", "Dialog=0", "Sound=0", "Clear=0", "[Save]", "AutoSave=1", "MaxCount=100",
+        "[Store]", f"Connection={connection}", f"Station={gate}"])
+    station.write_archive(folder, GATES[gate])
+    subprocess.run([xdisplay.suite_program("storeimport"), folder], check=True, stdout=subprocess.DEVNULL)
+    return folder
+
+
+def workbook_stations(path):
+    """The (ID number, station) of each row of an exported workbook."""
+    import openpyxl
+    rows = list(openpyxl.load_workbook(path).active.iter_rows(values_only=True))
+    headings = [str(value).strip() if value is not None else "" for value in rows[1]]
+    number_at, station_at = headings.index("身份证号码"), headings.index("站点")
+    return sorted((str(row[number_at]).strip(), str(row[station_at]).strip()) for row in rows[2:])
+
+
+def expected_stations(*gates):
+    return sorted((number, gate) for gate in gates for _, _, number, _ in GATES[gate])
+
+
+def check_filter_shown(display, viewer):
+    """The station filter is drawn at its place: a box with a frame, not the bare window."""
+    _, _, w, h = display.geometry(viewer)
+    x, y, cx, cy = STATION_FILTER
+    template = norlen_flow.VIEWER_TEMPLATE
+    box = display.window_image(viewer).crop(int(x * w / template[0]), int(y * h / template[1]),
+                                           int(cx * w / template[0]), int(cy * h / template[1]))
+    colours = {box.pixel(px, py) for px in range(box.width) for py in range(box.height)}
+    if len(colours) < 3:
+        raise DisplayTestError(f"no station filter drawn at its place ({len(colours)} colours)")
+
+
+def viewer_flow(display, folder, norlen):
+    viewer = station.pass_gate(display, norlen_flow.VIEWER_TITLE)
+    check_filter_shown(display, viewer)
+    empty = norlen_flow.list_image(display, viewer)
+
+    norlen_flow.pick_march_2009(display, viewer)
+    listed = norlen_flow.wait_list_change(display, viewer, empty, "both stations' reads listed")
+    both = os.path.join(folder, "both.xlsx")
+    norlen_flow.export_workbook(display, viewer, both)
+    found = workbook_stations(both)
+    if found != expected_stations("Gate A", "Gate B"):
+        raise DisplayTestError(f"the month's workbook holds {found[:3]}... ({len(found)} rows)")
+
+    display.click_dialog_units(viewer, norlen_flow.VIEWER_TEMPLATE, STATION_FILTER)
+    display.key("ctrl+a")
+    display.type_text("Gate B")
+    display.click_dialog_units(viewer, norlen_flow.VIEWER_TEMPLATE, QUERY)
+    norlen_flow.wait_list_change(display, viewer, listed, "Gate B's reads listed")
+    gate_b = os.path.join(folder, "gate-b.xlsx")
+    norlen_flow.export_workbook(display, viewer, gate_b)
+    found = workbook_stations(gate_b)
+    if found != expected_stations("Gate B"):
+        raise DisplayTestError(f"Gate B's workbook holds {found[:3]}... ({len(found)} rows)")
+
+    display.click_dialog_units(viewer, norlen_flow.VIEWER_TEMPLATE, norlen_flow.EXIT)
+    display.wait_exit(norlen)
+
+
+def manager_flow(display, folder, manager_process, other_station):
+    manager = station.pass_gate(display, blacklist_flow.MANAGER_TITLE)
+    blacklist_flow.enter_number(display, manager, blacklist_flow.NEW_ID)
+    display.click_dialog_units(manager, blacklist_flow.MANAGER_TEMPLATE, blacklist_flow.ADD)
+    poll("the number in this desk's blacklist.txt", lambda: blacklist_flow.listed_line(folder, blacklist_flow.NEW_ID), 10)
+    # Gate B's station hears of it from the server.
+    poll("the number in Gate B's blacklist.txt",
+         lambda: blacklist_flow.listed_line(other_station, blacklist_flow.NEW_ID), 15)
+    display.click_dialog_units(manager, blacklist_flow.MANAGER_TEMPLATE, blacklist_flow.EXIT)
+    display.wait_exit(manager_process)
+
+
+def main():
+    if pg_server.server_bin() is None:
+        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
+        sys.exit(SKIPPED)
+    with pg_server.PgServer() as server:
+        gate_a = store_folder("store-gate-a", "Gate A", server.connection)
+        gate_b = store_folder("store-gate-b", "Gate B", server.connection)
+        with xdisplay.Display("store") as display:
+            display.start([xdisplay.suite_program("tamsik")], cwd=gate_b)
+            display.wait_window(STATION_TITLE)
+            viewer_flow(display, gate_a, display.start([xdisplay.suite_program("norlen")], cwd=gate_a))
+            manager = display.start([xdisplay.suite_program("blacklist")], cwd=gate_a)
+            manager_flow(display, gate_a, manager, gate_b)
+
+
+if __name__ == "__main__":
+    xdisplay.run_test(main)
