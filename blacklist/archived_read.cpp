@@ -10,6 +10,9 @@
 
 namespace {
 constexpr size_t kMaxPath = 260; // terminator included
+// How many slots ahead the walk asks for the number's bytes: the slots lie some 600
+// bytes apart in a file far larger than the processor's caches.
+constexpr size_t kLookAhead = 6;
 }
 
 std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter)
@@ -35,7 +38,11 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
     // One read of the file serves every slot; the archive may hold many thousands, and a
     // damaged counter bounds nothing, so the walk visits only the slots the file has.
     const ArchiveScan archive = ArchiveScan::Load(index.c_str());
-    for (const int slot : SlotsNewestFirst(archive.Slots(), archive.Counter())) {
+    const std::vector<int> order = SlotsNewestFirst(archive.Slots(), archive.Counter());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int slot = order[i];
+        if (i + kLookAhead < order.size())
+            archive.PrefetchInfoIdNumber(order[i + kLookAhead]);
         uint8_t message[kBaseMessageSize];
         // Only the number is decoded and compared for each slot; the whole card, checksum
         // and all, only for a slot whose number matches.

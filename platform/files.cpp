@@ -134,18 +134,23 @@ constexpr int kMaxLinkHops = 40;
 // us may have renamed it into place meanwhile, and then we start again with a new one.
 int OpenLockedTemporary(const fs::path& temp)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // Something in the way of the name is removed a bounded number of times; losing the
+    // file to another writer is not counted, as each such loss is that writer finishing.
+    for (int obstacles = 0; obstacles < 100;) {
         const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         // A link under our name is never followed, and a leftover we may not open (another
         // user's) is in the way: either goes, if the folder lets us remove it.
-        if (fd < 0 && (errno == ELOOP || errno == EACCES) && unlink(temp.c_str()) == 0)
+        if (fd < 0 && (errno == ELOOP || errno == EACCES) && unlink(temp.c_str()) == 0) {
+            ++obstacles;
             continue;
+        }
         if (fd < 0)
             return -1;
         struct stat held {};
         if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             close(fd);
             unlink(temp.c_str());
+            ++obstacles;
             continue;
         }
         int rc;
@@ -158,6 +163,7 @@ int OpenLockedTemporary(const fs::path& temp)
         close(fd);
         if (rc != 0)
             return -1;
+        // The writer we waited for renamed this file over the target: start a fresh one.
     }
     return -1;
 }

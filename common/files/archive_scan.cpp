@@ -150,6 +150,17 @@ bool ArchiveScan::PeekInfoIdNumber(int n, uint8_t* message) const
                                    message + kIdNumberOffset, 2 * kIdNumberChars);
 }
 
+void ArchiveScan::PrefetchInfoIdNumber(int n) const
+{
+    const ArchiveSlotValues* slot = Slot(n);
+    constexpr size_t kFirstDigit = 2 * kIdNumberOffset;
+    constexpr size_t kLastDigit = kFirstDigit + 4 * kIdNumberChars - 1;
+    if (!slot || !slot->info || slot->info->size() <= kLastDigit + 1)
+        return;
+    __builtin_prefetch(slot->info->data() + kFirstDigit);
+    __builtin_prefetch(slot->info->data() + kLastDigit);
+}
+
 bool ArchiveScan::ReadTimeStamp(int n, SystemTime& time) const
 {
     const ArchiveSlotValues* slot = Slot(n);

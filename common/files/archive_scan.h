@@ -49,6 +49,8 @@ public:
     // Only the ID number's bytes of the slot's "Info" into their place in message, without
     // the checksum test: a quick look before ReadInfo. False when they cannot be read.
     bool PeekInfoIdNumber(int n, uint8_t* message) const;
+    // Starts bringing those bytes in from memory, for a walk that peeks there soon.
+    void PrefetchInfoIdNumber(int n) const;
     bool ReadTimeStamp(int n, SystemTime& time) const;
     // The slot's "Address" into buffer (size bytes), "" when missing.
     void ReadAddress(int n, char* buffer, uint32_t size) const;

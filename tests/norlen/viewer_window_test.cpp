@@ -371,8 +371,9 @@ TEST_F(ViewerWindowTest, ExportWritesTheChosenFileOrSaysWhyNot)
         boxes.clear();
         viewer->exportPath = c.path;
         Click(kIdViewerExport);
-        if (!c.path.isEmpty())
+        if (!c.path.isEmpty()) {
             EXPECT_EQ(std::filesystem::exists(c.path.toStdString()), c.written);
+        }
         ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_TRUE(boxes[0].text.contains(unwritable)) << boxes[0].text.toStdString();
