@@ -8,6 +8,7 @@
 #include "dialog_units.h"
 #include "gate_test_support.h"
 #include "gbk.h"
+#include "number_ink.h"
 #include "settings.h"
 
 #include <QImage>
@@ -185,11 +186,7 @@ TEST_F(CardDetailTest, IdNumberInkEndsLeftOfThePhotoBox)
     const CardFaceLayout face = ComputeCardFaceLayout(kCardDetailWidth, kCardDetailHeight);
     EXPECT_EQ(CountPixels(shown, photoBox, [](QRgb p) { return p == kPhoto; }), photoBox.width() * photoBox.height());
     const QPoint id = face.idNumber.point;
-    int lastInk = -1;
-    for (int x = id.x(); x < photoBox.left(); ++x)
-        for (int y = id.y(); y < id.y() + face.valueHeight; ++y)
-            if (qGray(shown.pixel(x, y)) < 80)
-                lastInk = x;
+    const int lastInk = LastInkColumn(shown, id, face.valueHeight, photoBox.left());
     const int end = id.x() + 9 * face.valueHeight;
     EXPECT_GT(lastInk, end - face.valueHeight / 5);
     EXPECT_LE(lastInk, end);

@@ -2,6 +2,7 @@
 // archive, the timed clear, the size modes, the menu and the way out.
 #include "card_face_layout.h"
 #include "files.h"
+#include "number_ink.h"
 #include "card_print.h"
 #include "simulated_reader.h"
 #include "read_cycle.h"
@@ -314,11 +315,7 @@ TEST_F(StationWindowTest, FaceIsLaidOutInTheClientInsideAOnePixelBorder)
 
         // The number's last ink: eighteen half-em characters from its point, left of the box.
         const QPoint id = face.idNumber.point + QPoint(1, 1);
-        int lastInk = -1;
-        for (int x = id.x(); x < box.left(); ++x)
-            for (int y = id.y(); y < id.y() + face.valueHeight; ++y)
-                if (qGray(shot.pixel(x, y)) < 80)
-                    lastInk = x;
+        const int lastInk = LastInkColumn(shot, id, face.valueHeight, box.left());
         const int end = id.x() + 9 * face.valueHeight;
         EXPECT_GT(lastInk, end - face.valueHeight / 5);
         EXPECT_LE(lastInk, end);
