@@ -9,7 +9,6 @@
 #include "identity_record.h"
 #include "profile.h"
 #include "profile_file.h"
-#include "profile_read.h"
 #include "settings.h"
 #include "systime.h"
 
@@ -107,8 +106,6 @@ void ArchiveLastRead()
     // The index is read, changed and replaced under the profile layer's writer lock. The
     // new photo is in place before the index names it, and the replaced read's photo goes
     // only once the index has stopped naming it, so no slot ever points nowhere.
-    std::string slot;
-    std::string previousSlot;
     std::string oldPhoto;
     std::string newPhoto;
     const std::string index = savePath + "persons.txt";
@@ -118,12 +115,10 @@ void ArchiveLastRead()
     // The edited sections live here: the pieces written point into them.
     ArchiveIndexUpdate update;
     const bool written = UpdateProfileFilePieces(index.c_str(), [&](std::string_view bytes) {
-        previousSlot = ArchiveSlotName(static_cast<int32_t>(ReadProfileInt(LineProfileLookup(bytes), "Summary", "counter", 0)));
         update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
-        slot = update.slot;
         oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
         newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
-        RemoveSlotPhotos(savePath, Temporaries(OtherSlotPhotos(savePath, slot, "")));
+        RemoveSlotPhotos(savePath, Temporaries(OtherSlotPhotos(savePath, update.slot, "")));
         if (photo && !newPhoto.empty())
             WriteFileAtomic(newPhoto, *photo);
         return std::optional<FilePieces>(ArchiveIndexPieces(bytes, update));
@@ -139,6 +134,6 @@ void ArchiveLastRead()
         DeleteFileIfPresent(oldPhoto);
     const std::string newName = newPhoto.empty() ? std::string() : newPhoto.substr(savePath.size());
     NoteSlotPhoto(savePath, newName);
-    RemoveSlotPhotos(savePath, OtherSlotPhotos(savePath, slot, newName));
-    RemoveUnnamedPhotos(savePath, index, previousSlot);
+    RemoveSlotPhotos(savePath, OtherSlotPhotos(savePath, update.slot, newName));
+    RemoveUnnamedPhotos(savePath, index, update.previousSlot);
 }

@@ -46,6 +46,7 @@ ArchiveIndexUpdate UpdateArchiveIndex(std::string_view bytes, const uint8_t* mes
     const auto summary = SectionSpan(bytes, "Summary");
     const std::string_view summaryBytes = summary ? bytes.substr(summary->first, summary->second - summary->first) : "";
     const auto counter = static_cast<int32_t>(ReadProfileInt(LineProfileLookup(summaryBytes), "Summary", "counter", 0));
+    update.previousSlot = ArchiveSlotName(counter);
     update.slot = ArchiveSlotName(NextArchiveSlot(counter, maxCount));
 
     const auto slot = SectionSpan(bytes, update.slot);

@@ -22,8 +22,9 @@ struct ArchiveSectionEdit {
 };
 
 struct ArchiveIndexUpdate {
-    std::string slot;      // the slot name written
-    std::string oldNumber; // the ID number of the read replaced, empty when its "Info" was unreadable
+    std::string slot;         // the slot name written
+    std::string previousSlot; // the slot name the counter held before: the one written last
+    std::string oldNumber;    // the ID number of the read replaced, empty when its "Info" was unreadable
     std::vector<ArchiveSectionEdit> edits;
 };
 
