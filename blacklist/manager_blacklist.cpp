@@ -111,11 +111,8 @@ private:
     // The connection, made (with the schema in place) on first use and after a failure.
     PgConnection* Connection()
     {
-        if (!m_connection || !m_connection->connected()) {
-            m_connection = std::make_unique<PgConnection>(m_connectionString);
-            if (!m_connection->connected() || !EnsureStoreSchema(*m_connection))
-                m_connection.reset();
-        }
+        if (!m_connection || !m_connection->connected())
+            m_connection = OpenStore(m_connectionString);
         return m_connection.get();
     }
     void Drop() { m_connection.reset(); }
