@@ -33,10 +33,11 @@ public:
     std::vector<std::string> LoadEntries() override
     {
         // Without the server the list shows the local mirror, as the stations see it.
-        if (!Mirror())
+        const std::optional<std::vector<BlacklistLine>> lines = Mirror();
+        if (!lines)
             return LoadBlacklistEntries();
         std::vector<std::string> entries;
-        for (const BlacklistLine& line : m_lines)
+        for (const BlacklistLine& line : *lines)
             entries.push_back(line.number + " " + line.value);
         return entries;
     }
@@ -117,23 +118,21 @@ private:
     }
     void Drop() { m_connection.reset(); }
 
-    // Loads the server's list and rewrites the local file to match.
-    bool Mirror()
+    // Loads the server's list and rewrites the local file to match; nullopt when the
+    // server could not be asked.
+    std::optional<std::vector<BlacklistLine>> Mirror()
     {
         PgConnection* connection = Connection();
         auto lines = connection ? LoadServerBlacklist(*connection) : std::nullopt;
-        if (!lines) {
+        if (!lines)
             Drop();
-            return false;
-        }
-        m_lines = std::move(*lines);
-        MirrorBlacklistFile(BlacklistFilePath(), m_lines);
-        return true;
+        else
+            MirrorBlacklistFile(BlacklistFilePath(), *lines);
+        return lines;
     }
 
     const std::string m_connectionString;
     std::unique_ptr<PgConnection> m_connection;
-    std::vector<BlacklistLine> m_lines;
     StorePhotoFile m_photoFile; // the latest read's photo, for the detail window
 };
 
