@@ -33,10 +33,11 @@ public:
     std::vector<std::string> LoadEntries() override
     {
         // Without the server the list shows the local mirror, as the stations see it.
-        if (!Mirror())
+        const std::optional<std::vector<BlacklistLine>> lines = Mirror();
+        if (!lines)
             return LoadBlacklistEntries();
         std::vector<std::string> entries;
-        for (const BlacklistLine& line : m_lines)
+        for (const BlacklistLine& line : *lines)
             entries.push_back(line.number + " " + line.value);
         return entries;
     }
@@ -111,32 +112,27 @@ private:
     // The connection, made (with the schema in place) on first use and after a failure.
     PgConnection* Connection()
     {
-        if (!m_connection || !m_connection->connected()) {
-            m_connection = std::make_unique<PgConnection>(m_connectionString);
-            if (!m_connection->connected() || !EnsureStoreSchema(*m_connection))
-                m_connection.reset();
-        }
+        if (!m_connection || !m_connection->connected())
+            m_connection = OpenStore(m_connectionString);
         return m_connection.get();
     }
     void Drop() { m_connection.reset(); }
 
-    // Loads the server's list and rewrites the local file to match.
-    bool Mirror()
+    // Loads the server's list and rewrites the local file to match; nullopt when the
+    // server could not be asked.
+    std::optional<std::vector<BlacklistLine>> Mirror()
     {
         PgConnection* connection = Connection();
         auto lines = connection ? LoadServerBlacklist(*connection) : std::nullopt;
-        if (!lines) {
+        if (!lines)
             Drop();
-            return false;
-        }
-        m_lines = std::move(*lines);
-        MirrorBlacklistFile(BlacklistFilePath(), m_lines);
-        return true;
+        else
+            MirrorBlacklistFile(BlacklistFilePath(), *lines);
+        return lines;
     }
 
     const std::string m_connectionString;
     std::unique_ptr<PgConnection> m_connection;
-    std::vector<BlacklistLine> m_lines;
     StorePhotoFile m_photoFile; // the latest read's photo, for the detail window
 };
 

@@ -42,8 +42,8 @@ public:
     virtual bool ShowNextPage() = 0;
     virtual bool ShowPreviousPage() = 0;
 
-    // Every match of the stored criteria (the sex boxes as they stand now), with its time
-    // stamp text, for the export. Before any query it visits nothing.
+    // Every match of the stored criteria (the last query's sex filter, whatever the boxes
+    // say now), with its time stamp text, for the export. Before any query it visits nothing.
     virtual void VisitExportMatches(const ExportVisit& visit) = 0;
 
     // Whether the reads come from several stations, so the export names each one's.

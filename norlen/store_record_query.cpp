@@ -16,11 +16,8 @@ StoreRecordQuery::~StoreRecordQuery() = default;
 
 PgConnection* StoreRecordQuery::Connection()
 {
-    if (!m_connection || !m_connection->connected()) {
-        m_connection = std::make_unique<PgConnection>(m_connectionString);
-        if (!m_connection->connected() || !EnsureStoreSchema(*m_connection))
-            m_connection.reset();
-    }
+    if (!m_connection || !m_connection->connected())
+        m_connection = OpenStore(m_connectionString);
     return m_connection.get();
 }
 

@@ -1,7 +1,7 @@
 // The viewer's query on the site's shared store: the same criteria, messages, totals and
 // pages of forty as on the archive file, across every station (or the one chosen), in
-// time order; the export takes the last query's criteria. A row's hidden column holds "#" and the read's number on the server, and
-// the station column its station.
+// time order; the export takes the last query's criteria. A row's hidden column holds
+// "#" and the read's number on the server, and the station column its station.
 #pragma once
 
 #include "query_view.h"

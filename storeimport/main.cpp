@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -36,13 +37,13 @@ int main(int argc, char* argv[])
         return 2;
     }
     // The connection string is not printed: it may hold a password.
-    PgConnection connection(store.connection);
-    if (!connection.connected() || !EnsureStoreSchema(connection)) {
+    const std::unique_ptr<PgConnection> connection = OpenStore(store.connection);
+    if (!connection) {
         std::fprintf(stderr, "storeimport: cannot reach the store's server, or its schema is not usable\n");
         return 1;
     }
     const auto counts =
-        ImportStationFolder(connection, store.station, GetSavePath(), CurrentDirGbk() + "/blacklist.txt");
+        ImportStationFolder(*connection, store.station, GetSavePath(), CurrentDirGbk() + "/blacklist.txt");
     if (!counts) {
         std::fprintf(stderr, "storeimport: the server failed during the import; run it again to complete it\n");
         return 1;

@@ -10,7 +10,6 @@ std::optional<StoredRead> ReadArchivedSlot(const ArchiveScan& archive, const std
 {
     StoredRead read;
     read.baseMessage.assign(kBaseMessageSize, '\0');
-    read.stamp.assign(sizeof(SystemTime), '\0');
     SystemTime stamp{};
     if (!archive.ReadInfo(slot, reinterpret_cast<uint8_t*>(read.baseMessage.data())) || !archive.ReadTimeStamp(slot, stamp))
         return std::nullopt;

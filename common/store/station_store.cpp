@@ -24,9 +24,8 @@ constexpr int kPollMs = 200;
 // A connection ready for work: schema in place and listening for blacklist changes.
 std::unique_ptr<PgConnection> Connect(const std::string& connectionString)
 {
-    auto connection = std::make_unique<PgConnection>(connectionString);
-    if (!connection->connected() || !EnsureStoreSchema(*connection) ||
-        !connection->exec("LISTEN vossa_blacklist").ok())
+    auto connection = OpenStore(connectionString);
+    if (!connection || !connection->exec("LISTEN vossa_blacklist").ok())
         return nullptr;
     return connection;
 }

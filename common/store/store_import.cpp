@@ -4,33 +4,33 @@
 #include "archive_scan.h"
 #include "archived_slot.h"
 #include "files.h"
-#include "profile.h"
-#include "profile_lines.h"
+#include "profile_read.h"
 #include "store_blacklist.h"
 #include "store_reads.h"
 
-
 namespace {
 
-// The names of a file's sections (or a section's keys), from the profile layer's
-// double-zero-terminated list.
-std::vector<std::string> ProfileNames(const char* section, const std::string& path)
+// The entries of the file's "BlackList" section, read with the profile layer's rules from
+// one read of the file (a lookup per key on the file would read it once per entry).
+std::vector<BlacklistLine> ReadBlacklistLines(const std::string& path)
 {
-    const auto bytes = ReadFileBytes(path);
-    if (!bytes)
-        return {};
-    std::string list(bytes->size() + 2, '\0');
+    const FileContents file = ReadWholeFile(path);
+    const LineProfileLookup lookup(file.bytes);
+    // The double-zero-terminated list of the section's key names.
+    std::string list(file.bytes.size() + 2, '\0');
     const uint32_t length =
-        GetPrivateProfileString(section, nullptr, "", list.data(), static_cast<uint32_t>(list.size()), path.c_str());
-    std::vector<std::string> names;
+        ReadProfileString(lookup, "BlackList", nullptr, "", list.data(), static_cast<uint32_t>(list.size()));
+    std::vector<BlacklistLine> lines;
     for (size_t at = 0; at < length;) {
-        const std::string name(list.c_str() + at);
-        if (name.empty())
+        const std::string number(list.c_str() + at);
+        if (number.empty())
             break;
-        names.push_back(name);
-        at += name.size() + 1;
+        char value[256] = {};
+        ReadProfileString(lookup, "BlackList", number.c_str(), "", value, sizeof value);
+        lines.push_back({number, value});
+        at += number.size() + 1;
     }
-    return names;
+    return lines;
 }
 
 } // namespace
@@ -60,12 +60,7 @@ std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const 
         }
     }
 
-    std::vector<BlacklistLine> lines;
-    for (const std::string& number : ProfileNames("BlackList", blacklistPath)) {
-        char value[256] = {};
-        GetPrivateProfileString("BlackList", number.c_str(), "", value, sizeof value, blacklistPath.c_str());
-        lines.push_back({number, value});
-    }
+    const std::vector<BlacklistLine> lines = ReadBlacklistLines(blacklistPath);
     const std::optional<int> added = MergeServerBlacklist(connection, lines);
     if (!added)
         return std::nullopt;

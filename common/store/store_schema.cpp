@@ -3,8 +3,6 @@
 
 #include "pg_connection.h"
 
-#include <cstdlib>
-
 namespace {
 
 // Version 1: the reads of every station and the one blacklist. A read is identified by
@@ -83,4 +81,12 @@ bool EnsureStoreSchema(PgConnection& connection)
               .ok()))
         return fail();
     return Run(connection, "COMMIT");
+}
+
+std::unique_ptr<PgConnection> OpenStore(const std::string& connection)
+{
+    auto opened = std::make_unique<PgConnection>(connection);
+    if (!opened->connected() || !EnsureStoreSchema(*opened))
+        return nullptr;
+    return opened;
 }

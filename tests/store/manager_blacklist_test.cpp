@@ -74,11 +74,8 @@ TEST(ManagerBlacklistOnStore, LatestReadComesFromTheServerAcrossStations)
     // middle; Gate C's later read is someone else's.
     for (const Read& read : {Read{"Gate A", 3, 3, "甲", 1}, Read{"Gate B", 9, 3, "乙", 2},
                              Read{"Gate A", 5, 3, "丙", 0}, Read{"Gate C", 12, 4, "丁", 4}}) {
-        const SystemTime time{2026, 3, 0, uint16_t(read.day), 8, 0, 0, 0};
-        const BuiltMessage message = BuildBaseMessage(NumberedPerson(read.person, read.name));
-        const StoredRead stored{std::string(reinterpret_cast<const char*>(&time), sizeof time),
-                                std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()),
-                                read.photoOf ? PersonPhoto(read.photoOf) : "", ""};
+        StoredRead stored = PersonRead(read.person, SystemTime{2026, 3, 0, uint16_t(read.day), 8, 0, 0, 0}, read.name);
+        stored.photo = read.photoOf ? PersonPhoto(read.photoOf) : "";
         ASSERT_EQ(StoreRead(connection, read.station, stored), StoreReadResult::Stored);
     }
     const std::unique_ptr<ManagerBlacklist> manager = ManagerBlacklist::ForStationFolder();

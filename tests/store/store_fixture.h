@@ -8,6 +8,7 @@
 #include "pg_connection.h"
 #include "settings.h"
 #include "station_folder.h"
+#include "store_reads.h"
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,17 @@ inline std::string PersonIdNumber(int n) { return NumberedPerson(n).idNumber; }
 
 // A stand-in photo file: what matters to the store is that its bytes travel unchanged.
 inline std::string PersonPhoto(int n) { return "BM-photo-of-" + std::to_string(n); }
+
+// The person's read at the time, with the person's photo, as the store takes it.
+inline StoredRead PersonRead(int n, const SystemTime& time, const std::string& name = "")
+{
+    const BuiltMessage message = BuildBaseMessage(NumberedPerson(n, name));
+    StoredRead read;
+    read.stamp.assign(reinterpret_cast<const char*>(&time), sizeof time);
+    read.baseMessage.assign(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
+    read.photo = PersonPhoto(n);
+    return read;
+}
 
 // Lays the person's last-read files into the save folder and archives them, as the
 // station does after a read (the settings must have been loaded).

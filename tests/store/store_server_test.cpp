@@ -35,16 +35,6 @@ protected:
     std::unique_ptr<PgConnection> connection;
 };
 
-StoredRead MakeRead(int n, SystemTime time, const std::string& name = "")
-{
-    const BuiltMessage message = BuildBaseMessage(NumberedPerson(n, name));
-    StoredRead read;
-    read.stamp.assign(reinterpret_cast<const char*>(&time), sizeof time);
-    read.baseMessage.assign(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
-    read.photo = PersonPhoto(n);
-    return read;
-}
-
 SystemTime At(int day, int hour, int minute, int second, int ms = 0)
 {
     return SystemTime{2026, 3, 0, uint16_t(day), uint16_t(hour), uint16_t(minute), uint16_t(second), uint16_t(ms)};
@@ -87,13 +77,13 @@ TEST_F(StoreServer, BlacklistAddFindDeleteTakeNumbersLiterally)
 
 TEST_F(StoreServer, AReadIsStoredOnceWhateverTimesItIsSent)
 {
-    const StoredRead read = MakeRead(1, At(2, 8, 0, 0, 123));
+    const StoredRead read = PersonRead(1, At(2, 8, 0, 0, 123));
     EXPECT_EQ(StoreRead(*connection, "Gate 1", read), StoreReadResult::Stored);
     EXPECT_EQ(StoreRead(*connection, "Gate 1", read), StoreReadResult::AlreadyThere);
     // The same card at the same instant at another desk is another read.
     EXPECT_EQ(StoreRead(*connection, "Gate 2", read), StoreReadResult::Stored);
     // A stamp that names no real day still goes in (at the epoch) instead of blocking.
-    EXPECT_EQ(StoreRead(*connection, "Gate 1", MakeRead(2, SystemTime{2026, 13, 0, 40, 0, 0, 0, 0})),
+    EXPECT_EQ(StoreRead(*connection, "Gate 1", PersonRead(2, SystemTime{2026, 13, 0, 40, 0, 0, 0, 0})),
               StoreReadResult::Stored);
     EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads"), 3);
 }
@@ -103,10 +93,10 @@ TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
     // Person n read at day n % 3 + 1, minute n, at Gate A for even n, Gate B for odd n.
     for (int n = 1; n <= 90; ++n) {
         const std::string station = n % 2 == 0 ? "Gate A" : "Gate B";
-        ASSERT_EQ(StoreRead(*connection, station, MakeRead(n, At(n % 3 + 1, 9, n % 60, n / 60))),
+        ASSERT_EQ(StoreRead(*connection, station, PersonRead(n, At(n % 3 + 1, 9, n % 60, n / 60))),
                   StoreReadResult::Stored);
     }
-    ASSERT_EQ(StoreRead(*connection, "Gate A", MakeRead(500, At(5, 12, 0, 0), "王小明")), StoreReadResult::Stored);
+    ASSERT_EQ(StoreRead(*connection, "Gate A", PersonRead(500, At(5, 12, 0, 0), "王小明")), StoreReadResult::Stored);
 
     StoreQueryCriteria all;
     all.start = At(1, 0, 0, 0);

@@ -40,11 +40,7 @@ protected:
     {
         PgConnection connection(server.connection());
         const SystemTime time{2026, 3, 1, 2, 9, uint16_t(n), 0, 0};
-        const BuiltMessage message = BuildBaseMessage(NumberedPerson(n));
-        StoredRead read{std::string(reinterpret_cast<const char*>(&time), sizeof time),
-                        std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()),
-                        PersonPhoto(n), ""};
-        ASSERT_EQ(StoreRead(connection, station, read), StoreReadResult::Stored);
+        ASSERT_EQ(StoreRead(connection, station, PersonRead(n, time)), StoreReadResult::Stored);
     }
 
     static QStringList Items(const QComboBox& box)
