@@ -304,6 +304,14 @@ bool FileExists(std::string_view gbkPath)
     return fs::is_regular_file(PathFromGbk(gbkPath), ec);
 }
 
+FileState FileStateOf(std::string_view gbkPath)
+{
+    struct stat info {};
+    if (stat(PathFromGbk(gbkPath).c_str(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
 bool DirectoryExists(std::string_view gbkPath)
 {
     std::error_code ec;

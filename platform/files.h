@@ -4,6 +4,7 @@
 
 #include "large_buffer.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -76,6 +77,18 @@ bool DeleteFileIfPresent(std::string_view gbkPath);
 
 bool FileExists(std::string_view gbkPath);
 bool DirectoryExists(std::string_view gbkPath);
+
+// What tells one state of a file from the next: which file the name leads to, its size and
+// when it was last written; all zero for a file that is not there. A file replaced by
+// rename is a new file, so any atomic write changes it.
+struct FileState {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+FileState FileStateOf(std::string_view gbkPath);
 
 // Creates one folder level; true when it exists afterwards.
 bool CreateOneDirectory(std::string_view gbkPath);

@@ -2,6 +2,7 @@
 #include "station_store.h"
 
 #include "blacklist_file.h"
+#include "files.h"
 #include "pg_connection.h"
 #include "read_outbox.h"
 #include "read_sender.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -20,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPullPeriod = std::chrono::seconds(2);
 constexpr auto kReconnectPause = std::chrono::seconds(1);
 constexpr int kPollMs = 200;
+// Even with no sign of change the archive is looked at again this often: a file's state
+// could in principle come back the same after two quick writes.
+constexpr auto kRecapturePeriod = std::chrono::seconds(5);
 
 // A connection ready for work: schema in place and listening for blacklist changes.
 std::unique_ptr<PgConnection> Connect(const std::string& connectionString)
@@ -29,6 +34,17 @@ std::unique_ptr<PgConnection> Connect(const std::string& connectionString)
         return nullptr;
     return connection;
 }
+
+// What a capture of archived reads depends on. Each archived read replaces the archive,
+// so while none of this changes there is nothing new to copy, and the archive (tens of
+// megabytes on a large ring) is not read again at every pass.
+struct CaptureInputs {
+    std::string savePath;
+    int maxCount = 0;
+    FileState archive;
+    FileState progress;
+    bool operator==(const CaptureInputs&) const = default;
+};
 
 bool PullBlacklist(PgConnection& connection, const std::string& blacklistPath)
 {
@@ -81,16 +97,26 @@ void StationStore::Run()
     std::unique_ptr<PgConnection> connection;
     Clock::time_point nextConnect{};
     Clock::time_point nextPull{};
+    std::optional<CaptureInputs> captured; // the inputs of the last capture that succeeded
+    Clock::time_point nextCapture{};
 
     while (!StopRequested()) {
-        std::string savePath;
-        int maxCount;
+        CaptureInputs inputs;
         {
             std::lock_guard lock(m_mutex);
-            savePath = m_savePath;
-            maxCount = m_maxCount;
+            inputs.savePath = m_savePath;
+            inputs.maxCount = m_maxCount;
         }
-        CaptureArchivedReads(m_stationDir, savePath, maxCount);
+        inputs.archive = FileStateOf(inputs.savePath + "persons.txt");
+        inputs.progress = FileStateOf(OutboxProgressPath(m_stationDir));
+        if (inputs != captured || Clock::now() >= nextCapture) {
+            // A failed capture is tried again at the next pass. One that copies rewrites the
+            // progress file, so the next pass looks once more and then rests.
+            captured.reset();
+            if (CaptureArchivedReads(m_stationDir, inputs.savePath, inputs.maxCount) >= 0)
+                captured = inputs;
+            nextCapture = Clock::now() + kRecapturePeriod;
+        }
 
         if (!connection && Clock::now() >= nextConnect) {
             connection = Connect(m_settings.connection);
