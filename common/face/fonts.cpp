@@ -1,6 +1,7 @@
 // Font substitution and cell-height fonts.
 #include "fonts.h"
 
+#include <QFontInfo>
 #include <algorithm>
 
 void InstallFontSubstitutions()
@@ -17,6 +18,11 @@ QFont CellHeightFont(const QString& face, int cellHeight, QFont::Weight weight)
     font.setWeight(weight);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+int EmPixels(const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
 QFont HalfWidthLatinFont(const QFont& font)

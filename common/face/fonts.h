@@ -13,6 +13,10 @@ void InstallFontSubstitutions();
 // height). The Song face's cell equals its em square, so the cell height is the pixel size.
 QFont CellHeightFont(const QString& face, int cellHeight, QFont::Weight weight);
 
+// The font's em in pixels: its pixel size, or the size a point-sized font comes to on the
+// screen. In the Song face the em is the character cell.
+int EmPixels(const QFont& font);
+
 // The face for Latin characters (digits, letters, blank) beside the substitutes: in it they
 // are exactly half an em wide, as in the Song and Hei faces the layouts were made for,
 // while Noto Serif and Sans CJK give them proportional widths (a digit 0.59 em, "X" 0.73).

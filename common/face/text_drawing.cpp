@@ -5,7 +5,6 @@
 
 #include "fonts.h"
 
-#include <QFontInfo>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -15,15 +14,9 @@ namespace {
 // Ideographic em box of the CJK faces: 880 of 1000 units above the baseline.
 constexpr double kCellAscentRatio = 0.88;
 
-// The em in pixels: a cell of the Song face is its em square.
-int CellHeight(const QFont& font)
-{
-    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-}
-
 int CellAscent(const QFont& font)
 {
-    return static_cast<int>(std::lround(CellHeight(font) * kCellAscentRatio));
+    return static_cast<int>(std::lround(EmPixels(font) * kCellAscentRatio));
 }
 
 // Every run of Latin characters in the half-width face.
@@ -68,7 +61,7 @@ int LayOut(QTextLayout& layout, int lineWidth, bool wrap)
 void DrawLines(QPainter& painter, QTextLayout& layout, int lines, int left, int top, int alignWidth)
 {
     const int ascent = CellAscent(layout.font());
-    const int cell = CellHeight(layout.font());
+    const int cell = EmPixels(layout.font());
     for (int i = 0; i < lines; ++i) {
         QTextLine line = layout.lineAt(i);
         const int x = alignWidth > 0 ? left + (alignWidth - static_cast<int>(line.naturalTextWidth())) / 2 : left;
@@ -95,7 +88,7 @@ void DrawTextIn(QPainter& painter, const QRect& rect, int flags, const QString& 
     if (text.isEmpty() || rect.isEmpty())
         return;
     const QFont& font = painter.font();
-    const int cell = CellHeight(font);
+    const int cell = EmPixels(font);
     QTextLayout layout(text, font, painter.device());
     const int lines = LayOut(layout, rect.width(), (flags & Qt::TextWordWrap) != 0);
 

@@ -1,8 +1,9 @@
 // Dialog units to pixels, and control ids on widgets.
 #include "dialog_units.h"
 
+#include "fonts.h"
+
 #include <QFont>
-#include <QFontInfo>
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
@@ -20,7 +21,7 @@ int MulDivRound(int a, int b, int c)
 
 DialogBaseUnits DialogBaseUnitsOf(const QFont& font)
 {
-    const int em = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    const int em = EmPixels(font);
     // A dialog manager averages the 52 letters: (52 w / 26 + 1) / 2, which is w itself.
     return {(em + 1) / 2, em};
 }

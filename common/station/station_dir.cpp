@@ -150,7 +150,7 @@ QString EnterStationFolder(const fs::path& folder, const fs::path& dataFolder)
     if (!absolute.has_filename())
         absolute = absolute.parent_path();
     // The programs name their files in GBK: a folder GBK cannot name would be missed.
-    if (Utf8FromGbk(GbkFromUtf8(absolute.string())) != absolute.string())
+    if (!GbkFromUtf8Exact(absolute.string()))
         return QStringLiteral("工作目录 %1 的名称含有 GBK 无法表示的字符。").arg(Native(folder));
 
     const fs::file_status status = fs::status(absolute, error);

@@ -10,22 +10,15 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import blacklist_flow as manager_flow  # noqa: E402
+import norlen_flow as viewer_flow  # noqa: E402
 import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
 SCREEN = (1366, 768)
-MANAGER_TITLE = "黑名单"
 MANAGER_SIZE = (740, 534)  # 370 x 267 dialog units at 8 x 16 (12-point Song face)
-MANAGER_TEMPLATE = (370, 267)
-MANAGER_EXIT = (273, 217, 74, 20)
-VIEWER_TITLE = "查询身份证信息"
 VIEWER_SIZE = (786, 512)  # 524 x 341 dialog units at 6 x 12 (9-point Song face)
-VIEWER_TEMPLATE = (524, 341)
-LIST = (77, 81, 445, 240)
-TREE = (2, 81, 73, 240)
-EXPORT = (461, 49, 54, 14)
-EXIT = (461, 28, 54, 14)
 # The result list's columns in pixels, up to the birthday: 验卡时间, 姓名, 性别, 身份证号码, 民族, 生日.
 COLUMNS = [120, 60, 36, 120, 60, 96]
 ID_COLUMN, BIRTH_COLUMN = 3, 5
@@ -77,9 +70,9 @@ def check_cell_whole(image, band, x0, x1, ems, what):
 def check_manager(display):
     folder = station.prepare("companions-manager")
     manager_program = display.start([xdisplay.suite_program("blacklist")], cwd=folder)
-    manager = station.pass_gate(display, MANAGER_TITLE)
+    manager = station.pass_gate(display, manager_flow.MANAGER_TITLE)
     check_whole_on_screen(display, manager, MANAGER_SIZE, "the blacklist manager")
-    display.click_dialog_units(manager, MANAGER_TEMPLATE, MANAGER_EXIT)
+    display.click_dialog_units(manager, manager_flow.MANAGER_TEMPLATE, manager_flow.EXIT)
     poll("blacklist to end", lambda: manager_program.poll() is not None, 10)
 
 
@@ -90,21 +83,16 @@ def check_viewer(display):
                                    ("陈晓", True, station.DEMO_IDS["01-chen-xiao"],
                                     datetime.datetime(2009, 3, 7, 9, 0, 0))])
     viewer_program = display.start([xdisplay.suite_program("norlen")], cwd=folder)
-    viewer = station.pass_gate(display, VIEWER_TITLE)
+    viewer = station.pass_gate(display, viewer_flow.VIEWER_TITLE)
     check_whole_on_screen(display, viewer, VIEWER_SIZE, "the record viewer")
 
     # 2009年 > 3月 in the tree lists both reads.
-    x, y, cx, _ = TREE
-    display.click(viewer, int((x + cx / 2) * VIEWER_SIZE[0] / VIEWER_TEMPLATE[0]),
-                  int((y + 4) * VIEWER_SIZE[1] / VIEWER_TEMPLATE[1]))
-    display.key("Home", "Down", "Down", "Down", "Right", "Down", "Down", "Down")
-    lx, ly = int(LIST[0] * VIEWER_SIZE[0] / VIEWER_TEMPLATE[0]), int(LIST[1] * VIEWER_SIZE[1] / VIEWER_TEMPLATE[1])
-    lw, lh = int(LIST[2] * VIEWER_SIZE[0] / VIEWER_TEMPLATE[0]), int(LIST[3] * VIEWER_SIZE[1] / VIEWER_TEMPLATE[1])
+    viewer_flow.pick_march_2009(display, viewer)
     cell = lambda c: (2 + sum(COLUMNS[:c]) + 2, 2 + sum(COLUMNS[:c + 1]) - 2)  # inside the frame and grid
     id_x0, id_x1 = cell(ID_COLUMN)
 
     def listed():
-        image = display.window_image(viewer).crop(lx, ly, lw, lh)
+        image = viewer_flow.list_image(display, viewer)
         return image if len(ink_bands(image, id_x0, id_x1)) >= 3 else None  # heading and two rows
 
     image = poll("the month's reads listed", listed, 15, 0.3)
@@ -116,14 +104,14 @@ def check_viewer(display):
 
     # Qt's own save dialog, behind 输出查询结果, in Chinese.
     known = display.windows()
-    display.click_dialog_units(viewer, VIEWER_TEMPLATE, EXPORT)
+    display.click_dialog_units(viewer, viewer_flow.VIEWER_TEMPLATE, viewer_flow.EXPORT)
     dialog = display.wait_new_window(known, "the save dialog")
     if display.title(dialog) != SAVE_TITLE:
         raise DisplayTestError(f"the save dialog is titled {display.title(dialog)!r}, expected {SAVE_TITLE!r}")
     display.wait_focus(dialog)
     display.key("Escape")
     poll("the save dialog to close", lambda: dialog not in display.windows(), 10)
-    display.click_dialog_units(viewer, VIEWER_TEMPLATE, EXIT)
+    display.click_dialog_units(viewer, viewer_flow.VIEWER_TEMPLATE, viewer_flow.EXIT)
     poll("norlen to end", lambda: viewer_program.poll() is not None, 10)
 
 

@@ -36,10 +36,7 @@ def prepared_reads():
 
 
 def list_image(display, viewer):
-    _, _, w, h = display.geometry(viewer)
-    x, y, cx, cy = LIST
-    return display.window_image(viewer).crop(int(x * w / VIEWER_TEMPLATE[0]), int(y * h / VIEWER_TEMPLATE[1]),
-                                             int(cx * w / VIEWER_TEMPLATE[0]), int(cy * h / VIEWER_TEMPLATE[1]))
+    return display.dialog_units_image(viewer, VIEWER_TEMPLATE, LIST)
 
 
 def wait_list_change(display, viewer, before, what):

@@ -9,10 +9,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
+from station_flow import CONFIG_TITLE, STATION_TITLE  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
-CONFIG_TITLE = "居民身份证阅读器配置"
-STATION_TITLE = "居民身份证阅读器"
 SCREEN = (640, 480)
 CONFIG_SIZE = (616, 390)  # 308 x 195 dialog units at the Song face's 8 x 16 base units
 SMALL_WINDOW = (456, 336)

@@ -26,10 +26,11 @@ AUTO_SAVE_BOX = (15, 124, 10, 10)
 START_BUTTON = (22, 172, 56, 16)
 
 # The station window's toolbar: six 39-pixel buttons along the bottom edge, from 289 pixels
-# left of the right edge; 配置 is the third.
+# left of the right edge; 配置 is the third, 打印 the fifth.
 TOOLBAR_LEFT_FROM_RIGHT = 289
 TOOL_SIZE = 39
 CONFIG_TOOL = 2
+PRINT_TOOL = 4
 
 TIMED_CLEAR_SECONDS = 20
 
@@ -58,9 +59,10 @@ def warning_button(display, warning):
     return buttons[0]
 
 
-def click_config_tool(display, station_window):
+def click_tool(display, station_window, tool):
+    """Clicks the toolbar button numbered tool from the left (0 to 5)."""
     _, _, width, height = display.geometry(station_window)
-    x = width - TOOLBAR_LEFT_FROM_RIGHT + CONFIG_TOOL * TOOL_SIZE + TOOL_SIZE // 2
+    x = width - TOOLBAR_LEFT_FROM_RIGHT + tool * TOOL_SIZE + TOOL_SIZE // 2
     y = height - TOOL_SIZE // 2 - 1
     display.click(station_window, x, y)
 
@@ -113,7 +115,7 @@ def flow_with_window_manager(display, folder, tamsik):
 
     # Leaving the window by 配置 while the warning is open closes it.
     raise_warning(display, folder, station_window)
-    click_config_tool(display, station_window)
+    click_tool(display, station_window, CONFIG_TOOL)
     config = display.wait_window(CONFIG_TITLE)
     display.wait_gone(WARNING_TITLE, timeout=5)
     display.wait_gone(STATION_TITLE, timeout=5)

@@ -18,7 +18,6 @@ BAUD_BUTTON = (92, 172, 56, 16)
 BROWSE_BACKGROUND = (278, 104, 16, 13)
 BROWSE_SAVE_PATH = (278, 141, 16, 13)
 RESERVED_TIME = (208, 68, 40, 13)
-PRINT_TOOL = 4
 SIZES = {"small": (2, (456, 336)), "medium": (1, (684, 504))}  # menu rows below 大尺寸, window size
 
 
@@ -41,12 +40,6 @@ def start_with_empty_number(display, config):
 
     display.check_dialog(config, start, "the message on an empty number", close_keys=("Return",))
     return display.wait_window(flow.STATION_TITLE)
-
-
-def print_tool(display, station_window):
-    _, _, width, height = display.geometry(station_window)
-    x = width - flow.TOOLBAR_LEFT_FROM_RIGHT + PRINT_TOOL * flow.TOOL_SIZE + flow.TOOL_SIZE // 2
-    display.click(station_window, x, height - flow.TOOL_SIZE // 2 - 1)
 
 
 def choose_size(display, station_window, size):
@@ -72,7 +65,7 @@ def flow_steps(display, folder, tamsik):
     config_windows(display, config)
     station_window = start_with_empty_number(display, config)
 
-    display.check_dialog(station_window, lambda: print_tool(display, station_window), "the print dialog")
+    display.check_dialog(station_window, lambda: flow.click_tool(display, station_window, flow.PRINT_TOOL), "the print dialog")
     flow.read_card(display, folder, "01-chen-xiao", timeout=10)
 
     for size, close in (("small", "key"), ("medium", "click")):

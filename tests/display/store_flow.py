@@ -66,11 +66,7 @@ def expected_stations(*gates):
 
 def check_filter_shown(display, viewer):
     """The station filter is drawn at its place: a box with a frame, not the bare window."""
-    _, _, w, h = display.geometry(viewer)
-    x, y, cx, cy = STATION_FILTER
-    template = norlen_flow.VIEWER_TEMPLATE
-    box = display.window_image(viewer).crop(int(x * w / template[0]), int(y * h / template[1]),
-                                           int(cx * w / template[0]), int(cy * h / template[1]))
+    box = display.dialog_units_image(viewer, norlen_flow.VIEWER_TEMPLATE, STATION_FILTER)
     colours = {box.pixel(px, py) for px in range(box.width) for py in range(box.height)}
     if len(colours) < 3:
         raise DisplayTestError(f"no station filter drawn at its place ({len(colours)} colours)")

@@ -322,6 +322,14 @@ class Display:
         w, h = min(w, self.size[0] - sx), min(h, self.size[1] - sy)
         return self.screenshot().crop(sx, sy, w, h)
 
+    def dialog_units_image(self, window, template, rect):
+        """What the screen shows of a control placed at rect (x, y, cx, cy) in dialog units on
+        a dialog template of template (cx, cy) dialog units."""
+        _, _, w, h = self.geometry(window)
+        x, y, cx, cy = rect
+        return self.window_image(window).crop(int(x * w / template[0]), int(y * h / template[1]),
+                                              int(cx * w / template[0]), int(cy * h / template[1]))
+
     def wait_still(self, window, timeout=10.0):
         """The window's picture once two shots in a row are the same (pending paints landed)."""
         shots = [self.window_image(window)]
