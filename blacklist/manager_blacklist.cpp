@@ -142,7 +142,7 @@ std::unique_ptr<ManagerBlacklist> ManagerBlacklist::Files() { return std::make_u
 
 std::unique_ptr<ManagerBlacklist> ManagerBlacklist::ForStationFolder()
 {
-    const StoreSettings store = LoadStoreSettings(StationSettingsPath());
+    const StoreSettings store = LoadStoreSettings(SettingsPath());
     if (store.enabled())
         return std::make_unique<StoreBlacklist>(store.connection);
     return Files();

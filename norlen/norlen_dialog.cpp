@@ -219,7 +219,7 @@ CNorlenDlg::~CNorlenDlg() = default;
 
 void CNorlenDlg::chooseQuery()
 {
-    const StoreSettings store = LoadStoreSettings(StationSettingsPath());
+    const StoreSettings store = LoadStoreSettings(SettingsPath());
     if (!store.enabled()) {
         m_query = std::make_unique<RecordQuery>(*this);
         return;

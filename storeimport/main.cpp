@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     LoadSettings();
-    const StoreSettings store = LoadStoreSettings(StationSettingsPath());
+    const StoreSettings store = LoadStoreSettings(SettingsPath());
     if (!store.enabled()) {
         std::fprintf(stderr, "storeimport: Vossa.ini has no [Store] Connection\n");
         return 2;

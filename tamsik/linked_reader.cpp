@@ -4,6 +4,7 @@
 #include "files.h"
 #include "gbk.h"
 #include "profile.h"
+#include "settings.h"
 
 #include <dlfcn.h>
 
@@ -105,7 +106,7 @@ std::string PackagedLibraryPath(std::string_view fileName)
 
 ReaderLibraryPaths ConfiguredReaderLibraries()
 {
-    const std::string settings = CurrentDirGbk() + "/Vossa.ini";
+    const std::string settings = SettingsPath();
     const auto setting = [&](const char* key) {
         char value[260] = {};
         GetPrivateProfileString(kReaderSection, key, "", value, sizeof value, settings.c_str());

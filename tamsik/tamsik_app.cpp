@@ -16,7 +16,7 @@ int CTamsikApp::InitInstance()
     // With a [Store] section the reads go to the site's server and the blacklist follows it,
     // on a thread of their own that the read worker never waits for.
     std::unique_ptr<StationStore> store;
-    if (const StoreSettings settings = LoadStoreSettings(StationSettingsPath()); settings.enabled())
+    if (const StoreSettings settings = LoadStoreSettings(SettingsPath()); settings.enabled())
         store = std::make_unique<StationStore>(settings, CurrentDirGbk(), GetSavePath(), GetMaxCount());
     const LinkedReader linked = LoadLinkedReader();
     CConfigDlg dialog(linked.reader, [&linked, &store] {

@@ -18,8 +18,6 @@ constexpr int kPrintOffsetScale = 10; // the file holds millimetres, memory tent
 
 Settings g_settings;
 
-std::string SettingsPath() { return CurrentDirGbk() + "/Vossa.ini"; }
-
 int ReadInt(const char* section, const char* key, int defaultValue, const std::string& file)
 {
     return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, file.c_str()));
@@ -40,6 +38,8 @@ void CopyFolder(char* dst, size_t size, std::string_view folder)
 constexpr size_t kSavePathReadSize = 4096;
 
 } // namespace
+
+std::string SettingsPath() { return CurrentDirGbk() + "/Vossa.ini"; }
 
 void LoadSettings()
 {

@@ -28,6 +28,9 @@ struct Settings {
     int yPosBack;
 };
 
+// "<cwd>/Vossa.ini" (GBK): the settings file of the station folder.
+std::string SettingsPath();
+
 void LoadSettings();
 // Writes the editable settings back in one replacement of the file; false when the
 // file could not be written (it is then left as it was).

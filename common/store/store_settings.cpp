@@ -1,7 +1,6 @@
 // Reading the [Store] section.
 #include "store_settings.h"
 
-#include "files.h"
 #include "gbk.h"
 #include "profile.h"
 
@@ -24,7 +23,6 @@ std::string ReadValue(const char* key, const std::string& path, bool* tooLong)
 
 } // namespace
 
-std::string StationSettingsPath() { return CurrentDirGbk() + "/Vossa.ini"; }
 
 StoreSettings LoadStoreSettings(const std::string& gbkIniPath)
 {

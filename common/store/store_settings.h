@@ -23,5 +23,3 @@ struct StoreSettings {
 // machine's host name, so every desk has a name.
 StoreSettings LoadStoreSettings(const std::string& gbkIniPath);
 
-// "<cwd>/Vossa.ini".
-std::string StationSettingsPath();

@@ -9,6 +9,7 @@
 #include "profile.h"
 #include "read_outbox.h"
 #include "store_blacklist.h"
+#include "settings.h"
 #include "store_settings.h"
 #include "temp_dir.h"
 
@@ -59,15 +60,15 @@ protected:
 TEST(StoreSettings, SectionGivesConnectionAndStationAndAbsenceMeansFilesOnly)
 {
     TempDir dir(true);
-    EXPECT_FALSE(LoadStoreSettings(StationSettingsPath()).enabled());
+    EXPECT_FALSE(LoadStoreSettings(SettingsPath()).enabled());
     WriteStationSettings(dir.path().string(),
                          "[Store]\nConnection=host=/tmp dbname=vossa password=s3cret\nStation=" + GbkFromUtf8("南门 2") + "\n");
-    const StoreSettings settings = LoadStoreSettings(StationSettingsPath());
+    const StoreSettings settings = LoadStoreSettings(SettingsPath());
     EXPECT_TRUE(settings.enabled());
     EXPECT_EQ(settings.connection, "host=/tmp dbname=vossa password=s3cret");
     EXPECT_EQ(settings.station, "南门 2");
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=dbname=vossa\n");
-    EXPECT_FALSE(LoadStoreSettings(StationSettingsPath()).station.empty());
+    EXPECT_FALSE(LoadStoreSettings(SettingsPath()).station.empty());
 }
 
 TEST(StoreSettings, StationSaveKeepsTheFilesModeAndTheStoreSection)
@@ -81,7 +82,7 @@ TEST(StoreSettings, StationSaveKeepsTheFilesModeAndTheStoreSection)
     struct stat info {};
     ASSERT_EQ(stat("Vossa.ini", &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_EQ(LoadStoreSettings(StationSettingsPath()).connection, "dbname=vossa password=s3cret");
+    EXPECT_EQ(LoadStoreSettings(SettingsPath()).connection, "dbname=vossa password=s3cret");
 }
 
 TEST(StoreSettings, ABadConnectionStringIsNeverQuotedInTheError)
