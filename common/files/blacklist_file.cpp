@@ -6,6 +6,7 @@
 #include "profile.h"
 #include "profile_lines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,17 +16,6 @@ constexpr const char* kSection = "BlackList";
 constexpr size_t kMaxPath = 260; // terminator included
 constexpr uint32_t kReasonSize = 20;
 constexpr int kLastReasonKey = 99;
-
-// A line break in the reason would end the entry's line and start a line of its own.
-std::string OneLine(std::string_view text)
-{
-    std::string line(text);
-    for (char& c : line) {
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    }
-    return line;
-}
 
 std::string ReadReason(const std::string& path, const char* key, const std::string& defaultText)
 {
@@ -57,12 +47,19 @@ bool FindBlacklistEntry(const char* number)
     return std::strcmp(value, "notblank") != 0;
 }
 
+std::string BlacklistOneLine(std::string_view text)
+{
+    std::string line(text);
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
+}
+
 std::string FormatBlacklistValue(const SystemTime& time, std::string_view reason)
 {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%4d-%02d-%02d %02d:%02d:%02d ; ", time.wYear, time.wMonth, time.wDay,
                   time.wHour, time.wMinute, time.wSecond);
-    return stamp + OneLine(reason);
+    return stamp + BlacklistOneLine(reason);
 }
 
 BlacklistAddResult AddBlacklistEntry(const char* number, std::string_view reason)

@@ -31,6 +31,10 @@ struct BlacklistAddResult {
 // Lists the number with the present local time and the reason.
 BlacklistAddResult AddBlacklistEntry(const char* number, std::string_view reason);
 
+// The text with every line break made a blank: a line break in a reason would end the
+// entry's line and start a line of its own.
+std::string BlacklistOneLine(std::string_view text);
+
 // The stored value "YYYY-MM-DD hh:mm:ss ; reason" for a time and reason.
 std::string FormatBlacklistValue(const SystemTime& time, std::string_view reason);
 

@@ -1,6 +1,7 @@
 // The blacklist on the server and its local mirror.
 #include "store_blacklist.h"
 
+#include "blacklist_file.h"
 #include "gbk.h"
 #include "pg_connection.h"
 #include "profile_file.h"
@@ -26,13 +27,6 @@ bool FitsAsKey(std::string_view number)
            number.front() != '[' && number.front() != ';' && TrimProfileBlanks(number) == number;
 }
 
-std::string OneLine(std::string_view text)
-{
-    std::string line(text);
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    return line;
-}
-
 } // namespace
 
 std::optional<std::vector<BlacklistLine>> LoadServerBlacklist(PgConnection& connection)
@@ -50,7 +44,7 @@ ServerAddResult AddServerBlacklistEntry(PgConnection& connection, const Blacklis
 {
     const PgResult result = connection.exec(
         "INSERT INTO vossa_blacklist (id_number, value) VALUES ($1, $2) ON CONFLICT (id_number) DO NOTHING",
-        {PgParam::Text(Utf8FromGbk(UpperX(line.number))), PgParam::Text(Utf8FromGbk(OneLine(line.value)))});
+        {PgParam::Text(Utf8FromGbk(UpperX(line.number))), PgParam::Text(Utf8FromGbk(BlacklistOneLine(line.value)))});
     if (!result.ok())
         return ServerAddResult::Failed;
     return result.affectedRows() > 0 ? ServerAddResult::Added : ServerAddResult::AlreadyListed;
@@ -96,7 +90,7 @@ std::string MirrorBlacklistText(std::string_view fileBytes, const std::vector<Bl
     std::string body;
     for (const BlacklistLine& line : lines) {
         if (FitsAsKey(line.number))
-            body += line.number + "=" + OneLine(line.value) + "\r\n";
+            body += line.number + "=" + BlacklistOneLine(line.value) + "\r\n";
     }
     const std::optional<ProfileSectionSpan> span = FindProfileSectionSpan(fileBytes, "BlackList");
     if (!span) {
