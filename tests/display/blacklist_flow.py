@@ -1,11 +1,14 @@
 """The blacklist manager in an operator's hands: the password gate with the empty password,
 a number added with a reason, found, deleted after the confirmation, blacklist.txt as
-expected after each step, and a bad number's message closed by a click.
+expected after each step, a bad number's message closed by a click, and a double-click on
+a listed holder's row opening their most recent archived read, photo and all.
 
 Controls are found by their places in the dialog template.
 """
 
+import datetime
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -15,6 +18,7 @@ from xdisplay import DisplayTestError, poll  # noqa: E402
 
 MANAGER_TITLE = "黑名单"
 MANAGER_TEMPLATE = (370, 267)
+LIST = (3, 2, 239, 261)
 NUMBER = (261, 28, 96, 14)
 ADD = (273, 115, 74, 20)
 FIND = (273, 149, 74, 20)
@@ -23,6 +27,25 @@ EXIT = (273, 217, 74, 20)
 BOX_TITLE = "BlackList"
 
 NEW_ID = station.DEMO_IDS["01-chen-xiao"]
+
+# The listed holder was read twice, another person in between; each read's archived photo
+# is one plain colour, so the detail window shows which read it opened.
+NEWEST_PHOTO = (40, 170, 60)
+OLDER_PHOTO = (30, 60, 200)
+
+
+def archive_reads(folder):
+    station.write_archive(folder, [("欧阳明月", False, station.LISTED_ID, datetime.datetime(2026, 3, 2, 9, 0)),
+                                   ("陈晓", True, NEW_ID, datetime.datetime(2026, 3, 3, 9, 0)),
+                                   ("欧阳明月", False, station.LISTED_ID, datetime.datetime(2026, 3, 4, 9, 0))])
+    for slot, colour in ((1, OLDER_PHOTO), (3, NEWEST_PHOTO)):
+        path = os.path.join(folder, "bmp", "P%s_%05d.bmp" % (station.LISTED_ID, slot))
+        subprocess.run(["convert", "-size", "102x126", "xc:rgb(%d,%d,%d)" % colour, "BMP3:" + path], check=True)
+
+
+def count_colour(image, colour):
+    wanted = bytes(colour)
+    return sum(1 for i in range(0, len(image.data), 3) if image.data[i:i + 3] == wanted)
 
 
 def blacklist_text(folder):
@@ -84,6 +107,23 @@ def flow(display, folder, manager_process):
     if blacklist_text(folder) != before:
         raise DisplayTestError("a bad number changed blacklist.txt")
 
+    # A double-click on the listed holder's row (the list's only one now) opens their most
+    # recent read in the card detail window, above the manager; Esc closes it.
+    _, _, w, h = display.geometry(manager)
+    row = (int((LIST[0] + LIST[2] / 3) * w / MANAGER_TEMPLATE[0]), int(LIST[1] * h / MANAGER_TEMPLATE[1]) + 10)
+    known = display.windows()
+    display.click(manager, *row, repeat=2)
+    detail = display.wait_new_window(known, "the card detail window")
+    poll("the detail window above the manager", lambda: display.is_above(detail, manager), 5)
+    display.wait_still(detail)
+    shown = display.window_image(detail)
+    if count_colour(shown, NEWEST_PHOTO) < 1000 or count_colour(shown, OLDER_PHOTO) > 0:
+        display.save_screenshot("blacklist-detail")
+        raise DisplayTestError("the detail window does not show the most recent read's photo")
+    display.wait_focus(detail)
+    display.key("Escape")
+    poll("the detail window to close", lambda: detail not in display.windows(), 5)
+
     display.click_dialog_units(manager, MANAGER_TEMPLATE, EXIT)
     display.wait_exit(manager_process)
 
@@ -96,4 +136,4 @@ def poll_box_briefly(display):
 
 
 if __name__ == "__main__":
-    xdisplay.run_test(lambda: station.run_flow("blacklist", "blacklist", flow))
+    xdisplay.run_test(lambda: station.run_flow("blacklist", "blacklist", flow, fill=archive_reads))
