@@ -48,7 +48,7 @@ public:
             return {BlacklistAddStatus::NotANumber, std::string()};
         PgConnection* connection = Connection();
         const BlacklistLine line{number, FormatBlacklistValue(GetLocalTime(), reason)};
-        switch (connection ? AddServerBlacklistEntry(*connection, line) : ServerAddResult::Failed) {
+        switch (connection ? AddServerBlacklistEntry(*connection, line, std::string()) : ServerAddResult::Failed) {
         case ServerAddResult::Added:
             Mirror();
             return {BlacklistAddStatus::Added, line.number + " " + line.value};
@@ -73,7 +73,7 @@ public:
     bool Delete(const char* number) override
     {
         PgConnection* connection = Connection();
-        if (!connection || !DeleteServerBlacklistEntry(*connection, number)) {
+        if (!connection || !DeleteServerBlacklistEntry(*connection, number, std::string())) {
             Drop();
             return false;
         }
@@ -113,7 +113,7 @@ private:
     PgConnection* Connection()
     {
         if (!m_connection || !m_connection->connected())
-            m_connection = OpenStore(m_connectionString);
+            m_connection = OpenStore(m_connectionString).connection;
         return m_connection.get();
     }
     void Drop() { m_connection.reset(); }

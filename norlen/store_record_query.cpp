@@ -17,7 +17,7 @@ StoreRecordQuery::~StoreRecordQuery() = default;
 PgConnection* StoreRecordQuery::Connection()
 {
     if (!m_connection || !m_connection->connected())
-        m_connection = OpenStore(m_connectionString);
+        m_connection = OpenStore(m_connectionString).connection;
     return m_connection.get();
 }
 

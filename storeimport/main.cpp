@@ -7,6 +7,7 @@
 #include "pg_connection.h"
 #include "settings.h"
 #include "store_import.h"
+#include "store_desk.h"
 #include "store_schema.h"
 #include "store_settings.h"
 
@@ -37,13 +38,22 @@ int main(int argc, char* argv[])
         return 2;
     }
     // The connection string is not printed: it may hold a password.
-    const std::unique_ptr<PgConnection> connection = OpenStore(store.connection);
-    if (!connection) {
-        std::fprintf(stderr, "storeimport: cannot reach the store's server, or its schema is not usable\n");
+    const std::optional<std::string> deskId = LoadDeskIdentity(CurrentDirGbk());
+    if (!deskId) {
+        std::fprintf(stderr, "storeimport: cannot read or make the desk identity store_desk.txt\n");
+        return 1;
+    }
+    const StoreDesk desk{*deskId, store.station};
+    OpenedStore opened = OpenStore(store.connection, {.applicationName = "storeimport: " + store.station});
+    StoreFailure failure = opened.failure;
+    if (opened.connection && !GreetStore(*opened.connection, desk, 0, failure))
+        opened.connection.reset();
+    if (!opened.connection) {
+        std::fprintf(stderr, "storeimport: %s: %s\n", StoreProblemText(failure.problem), failure.reason.c_str());
         return 1;
     }
     const auto counts =
-        ImportStationFolder(*connection, store.station, GetSavePath(), CurrentDirGbk() + "/blacklist.txt");
+        ImportStationFolder(*opened.connection, desk, GetSavePath(), CurrentDirGbk() + "/blacklist.txt");
     if (!counts) {
         std::fprintf(stderr, "storeimport: the server failed during the import; run it again to complete it\n");
         return 1;

@@ -3,8 +3,14 @@
 // Failures are values: a result that did not succeed says so and carries the server's
 // message. The connection string itself is never kept in a message, since it may hold
 // a password.
+//
+// Nothing waits on the network for ever: the connection has TCP keepalives, a TCP user
+// timeout and a statement timeout, every wait for the server is bounded on the client
+// side too (a frozen server on a local socket sends no keepalive answers to miss), and
+// another thread can end any wait at once through a PgInterrupt.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +36,8 @@ class PgResult {
 public:
     PgResult() = default;
     explicit PgResult(pg_result* result);
+    // A failure that happened on this side (interrupted, no answer in time, no connection).
+    static PgResult LocalFailure(std::string message);
     PgResult(PgResult&&) noexcept = default;
     PgResult& operator=(PgResult&&) noexcept = default;
 
@@ -60,16 +68,50 @@ private:
 // The bytes of a bytea column as the server prints it ("\x" and hex digits).
 std::string PgBytea(std::string_view printed);
 
+// A switch another thread throws to end a connection's waits at once (the station
+// quitting, the viewer's 取消). Once fired it stays fired until reset.
+class PgInterrupt {
+public:
+    PgInterrupt();
+    ~PgInterrupt();
+    PgInterrupt(const PgInterrupt&) = delete;
+    PgInterrupt& operator=(const PgInterrupt&) = delete;
+
+    void fire();
+    void reset();
+    bool fired() const { return m_fired.load(); }
+    // A descriptor that polls readable while fired.
+    int fd() const { return m_fds[0]; }
+
+private:
+    int m_fds[2] = {-1, -1};
+    std::atomic<bool> m_fired{false};
+};
+
+// How a program's sessions present themselves and how long they may wait.
+struct PgSessionOptions {
+    // Names the program and the desk in pg_stat_activity ("tamsik: Gate 2").
+    std::string applicationName;
+    // The longest a statement may run on the server; the client gives up a few seconds
+    // after it in case the server cannot even say so.
+    int statementTimeoutMs = 15000;
+    // The longest a connection attempt may take, every address of the string included.
+    int connectTimeoutS = 5;
+    // Ends waits early when fired; may be null.
+    const PgInterrupt* interrupt = nullptr;
+};
+
 class PgConnection {
 public:
     // Connects; check connected(). A string libpq cannot parse gives a fixed message
     // instead of libpq's, which may quote the string (and its password).
-    explicit PgConnection(const std::string& connection);
+    explicit PgConnection(const std::string& connection, const PgSessionOptions& options = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
     bool connected() const;
+    // libpq's reason why connecting failed, or why the connection was dropped since.
     const std::string& connectError() const { return m_connectError; }
 
     PgResult exec(const char* sql, const std::vector<PgParam>& params = {});
@@ -77,14 +119,23 @@ public:
     // nothing from outside.
     PgResult execScript(const char* sql);
 
-    // LISTEN support: the socket to wait on, and the channel names of notifications that
-    // have arrived (after waiting on the socket, or after any statement).
+    // LISTEN support: the socket to wait on, and the payloads of notifications on the
+    // channel that have arrived (after waiting on the socket, or after any statement).
     int socket() const;
-    std::vector<std::string> takeNotifications();
+    std::vector<std::string> takeNotifications(std::string_view channel);
 
 private:
+    bool connect(const std::string& connection, const PgSessionOptions& options);
+    PgResult finish(bool sent);
+    // Waits until the socket is ready (for writing when forWrite) or the deadline or an
+    // interrupt comes; false for the last two, after which the connection is dropped.
+    bool waitSocket(bool forWrite, long long deadlineMs);
+    void drop(std::string reason);
+
     pg_conn* m_conn = nullptr;
     std::string m_connectError;
+    const PgInterrupt* m_interrupt = nullptr;
+    int m_answerTimeoutMs = 0;
 };
 
 // True when the text parses as a libpq connection string (checked without connecting).

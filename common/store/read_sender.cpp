@@ -8,13 +8,13 @@
 
 #include <filesystem>
 
-SendOutcome SendOutbox(PgConnection& connection, const std::string& station, const std::string& stationDir)
+SendOutcome SendOutbox(PgConnection& connection, const StoreDesk& desk, const std::string& stationDir)
 {
     SendOutcome outcome;
     for (const std::string& file : PendingOutboxFiles(stationDir)) {
         const auto bytes = ReadFileBytes(file);
         const std::optional<StoredRead> read = bytes ? DecodeOutboxRead(*bytes) : std::nullopt;
-        const StoreReadResult result = read ? StoreRead(connection, station, *read) : StoreReadResult::Refused;
+        const StoreReadResult result = read ? StoreRead(connection, desk, *read) : StoreReadResult::Refused;
         if (result == StoreReadResult::Unreachable) {
             outcome.unreachable = true;
             break;

@@ -3,6 +3,8 @@
 // again and the server keeps it once.
 #pragma once
 
+#include "store_desk.h"
+
 #include <string>
 
 class PgConnection;
@@ -14,4 +16,4 @@ struct SendOutcome {
 
 // A read the server refuses for its own data is renamed "<file>.refused" and left in the
 // outbox folder for a person to look at; the reads behind it go on.
-SendOutcome SendOutbox(PgConnection& connection, const std::string& station, const std::string& stationDir);
+SendOutcome SendOutbox(PgConnection& connection, const StoreDesk& desk, const std::string& stationDir);

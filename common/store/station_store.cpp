@@ -6,6 +6,7 @@
 #include "pg_connection.h"
 #include "read_outbox.h"
 #include "read_sender.h"
+#include "store_desk.h"
 #include "store_blacklist.h"
 #include "store_schema.h"
 
@@ -29,7 +30,7 @@ constexpr auto kRecapturePeriod = std::chrono::seconds(5);
 // A connection ready for work: schema in place and listening for blacklist changes.
 std::unique_ptr<PgConnection> Connect(const std::string& connectionString)
 {
-    auto connection = OpenStore(connectionString);
+    auto connection = OpenStore(connectionString).connection;
     if (!connection || !connection->exec("LISTEN vossa_blacklist").ok())
         return nullptr;
     return connection;
@@ -88,7 +89,7 @@ bool StationStore::WaitForServer(PgConnection& connection, int ms)
 {
     pollfd socket{connection.socket(), POLLIN, 0};
     ::poll(&socket, 1, ms);
-    return !connection.takeNotifications().empty();
+    return !connection.takeNotifications(kBlacklistChannel).empty();
 }
 
 void StationStore::Run()
@@ -129,7 +130,8 @@ void StationStore::Run()
             continue;
         }
 
-        bool healthy = !SendOutbox(*connection, m_settings.station, m_stationDir).unreachable;
+        bool healthy = !SendOutbox(*connection, StoreDesk{LoadDeskIdentity(m_stationDir).value_or(""), m_settings.station},
+                                   m_stationDir).unreachable;
         if (healthy && (WaitForServer(*connection, kPollMs) || Clock::now() >= nextPull)) {
             healthy = PullBlacklist(*connection, blacklistPath);
             nextPull = Clock::now() + kPullPeriod;

@@ -27,6 +27,8 @@ bool FitsAsKey(std::string_view number)
            number.front() != '[' && number.front() != ';' && TrimProfileBlanks(number) == number;
 }
 
+PgParam DeskParam(const std::string& deskId) { return deskId.empty() ? PgParam::Null() : PgParam::Text(deskId); }
+
 } // namespace
 
 std::optional<std::vector<BlacklistLine>> LoadServerBlacklist(PgConnection& connection)
@@ -40,21 +42,23 @@ std::optional<std::vector<BlacklistLine>> LoadServerBlacklist(PgConnection& conn
     return lines;
 }
 
-ServerAddResult AddServerBlacklistEntry(PgConnection& connection, const BlacklistLine& line)
+ServerAddResult AddServerBlacklistEntry(PgConnection& connection, const BlacklistLine& line, const std::string& deskId)
 {
     const PgResult result = connection.exec(
-        "INSERT INTO vossa_blacklist (id_number, value) VALUES ($1, $2) ON CONFLICT (id_number) DO NOTHING",
-        {PgParam::Text(Utf8FromGbk(UpperX(line.number))), PgParam::Text(Utf8FromGbk(BlacklistOneLine(line.value)))});
-    if (!result.ok())
+        "SELECT vossa_blacklist_add($1, $2, $3)",
+        {PgParam::Text(Utf8FromGbk(UpperX(line.number))), PgParam::Text(Utf8FromGbk(BlacklistOneLine(line.value))),
+         DeskParam(deskId)});
+    if (!result.ok() || result.rows() != 1)
         return ServerAddResult::Failed;
-    return result.affectedRows() > 0 ? ServerAddResult::Added : ServerAddResult::AlreadyListed;
+    return result.text(0, 0) == "t" ? ServerAddResult::Added : ServerAddResult::AlreadyListed;
 }
 
-std::optional<int> MergeServerBlacklist(PgConnection& connection, const std::vector<BlacklistLine>& lines)
+std::optional<int> MergeServerBlacklist(PgConnection& connection, const std::vector<BlacklistLine>& lines,
+                                        const std::string& deskId)
 {
     int added = 0;
     for (const BlacklistLine& line : lines) {
-        switch (AddServerBlacklistEntry(connection, line)) {
+        switch (AddServerBlacklistEntry(connection, line, deskId)) {
         case ServerAddResult::Added:
             ++added;
             break;
@@ -76,13 +80,14 @@ std::optional<bool> FindServerBlacklistEntry(PgConnection& connection, std::stri
     return result.rows() > 0;
 }
 
-std::optional<bool> DeleteServerBlacklistEntry(PgConnection& connection, std::string_view number)
+std::optional<bool> DeleteServerBlacklistEntry(PgConnection& connection, std::string_view number,
+                                               const std::string& deskId)
 {
-    const PgResult result = connection.exec("DELETE FROM vossa_blacklist WHERE id_number = $1",
-                                            {PgParam::Text(Utf8FromGbk(UpperX(number)))});
-    if (!result.ok())
+    const PgResult result = connection.exec("SELECT vossa_blacklist_delete($1, $2)",
+                                            {PgParam::Text(Utf8FromGbk(UpperX(number))), DeskParam(deskId)});
+    if (!result.ok() || result.rows() != 1)
         return std::nullopt;
-    return result.affectedRows() > 0;
+    return result.text(0, 0) == "t";
 }
 
 std::string MirrorBlacklistText(std::string_view fileBytes, const std::vector<BlacklistLine>& lines)

@@ -21,16 +21,19 @@ struct BlacklistLine {
 std::optional<std::vector<BlacklistLine>> LoadServerBlacklist(PgConnection& connection);
 
 enum class ServerAddResult { Added, AlreadyListed, Failed };
-ServerAddResult AddServerBlacklistEntry(PgConnection& connection, const BlacklistLine& line);
+// deskId (empty: none) names the desk the change comes from in the history.
+ServerAddResult AddServerBlacklistEntry(PgConnection& connection, const BlacklistLine& line, const std::string& deskId);
 
 // Adds the lines that are not listed yet and leaves listed numbers as they are (the
 // importer's merge); nullopt when the server failed, else how many were added.
-std::optional<int> MergeServerBlacklist(PgConnection& connection, const std::vector<BlacklistLine>& lines);
+std::optional<int> MergeServerBlacklist(PgConnection& connection, const std::vector<BlacklistLine>& lines,
+                                        const std::string& deskId);
 
 // True/false when the server answered whether the number is listed (x and X alike).
 std::optional<bool> FindServerBlacklistEntry(PgConnection& connection, std::string_view number);
 // True when the number was listed and is now gone, false when it was not listed.
-std::optional<bool> DeleteServerBlacklistEntry(PgConnection& connection, std::string_view number);
+std::optional<bool> DeleteServerBlacklistEntry(PgConnection& connection, std::string_view number,
+                                               const std::string& deskId);
 
 // The file's bytes with the body of its first "BlackList" section replaced by the lines
 // (a new section appended when it has none); every other byte stays. Lines that would

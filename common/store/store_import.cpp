@@ -35,7 +35,7 @@ std::vector<BlacklistLine> ReadBlacklistLines(const std::string& path)
 
 } // namespace
 
-std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const std::string& station,
+std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const StoreDesk& desk,
                                                 const std::string& savePath, const std::string& blacklistPath)
 {
     ImportCounts counts;
@@ -45,7 +45,7 @@ std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const 
         const std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, slot);
         if (!read)
             continue;
-        switch (StoreRead(connection, station, *read)) {
+        switch (StoreRead(connection, desk, *read)) {
         case StoreReadResult::Stored:
             ++counts.readsStored;
             break;
@@ -61,7 +61,7 @@ std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const 
     }
 
     const std::vector<BlacklistLine> lines = ReadBlacklistLines(blacklistPath);
-    const std::optional<int> added = MergeServerBlacklist(connection, lines);
+    const std::optional<int> added = MergeServerBlacklist(connection, lines, desk.id);
     if (!added)
         return std::nullopt;
     counts.blacklistAdded = *added;

@@ -3,6 +3,8 @@
 // again changes nothing: reads already there and numbers already listed are left alone.
 #pragma once
 
+#include "store_desk.h"
+
 #include <optional>
 #include <string>
 
@@ -19,5 +21,5 @@ struct ImportCounts {
 // savePath is the folder's save folder (ends with '/'), blacklistPath its "blacklist.txt".
 // nullopt when the server failed part-way (what was stored stays; running it again
 // completes it).
-std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const std::string& station,
+std::optional<ImportCounts> ImportStationFolder(PgConnection& connection, const StoreDesk& desk,
                                                 const std::string& savePath, const std::string& blacklistPath);

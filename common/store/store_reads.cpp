@@ -6,6 +6,7 @@
 #include "pg_connection.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 
 #include <cstdio>
@@ -22,7 +23,16 @@ std::string ServerTimeText(const SystemTime& time)
     return text;
 }
 
-StoreReadResult StoreRead(PgConnection& connection, const std::string& station, const StoredRead& read)
+std::string ServerUtcText(const SystemTime& time)
+{
+    const QDate date(time.wYear, time.wMonth, time.wDay);
+    const QTime clock(time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+    if (!date.isValid() || !clock.isValid())
+        return std::string();
+    return QDateTime(date, clock).toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read)
 {
     if (read.stamp.size() != sizeof(SystemTime) || read.baseMessage.size() != kBaseMessageSize)
         return StoreReadResult::Refused;
@@ -30,15 +40,18 @@ StoreReadResult StoreRead(PgConnection& connection, const std::string& station, 
     std::memcpy(&time, read.stamp.data(), sizeof time);
     IdentityRecord record{};
     DecodeBaseMessage(record, reinterpret_cast<const uint8_t*>(read.baseMessage.data()));
+    const std::string utc = ServerUtcText(time);
 
     const PgResult result = connection.exec(
-        "INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex, id_number,"
-        " latest_address) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
-        " ON CONFLICT (station, stamp, id_number) DO NOTHING",
-        {PgParam::Text(station), PgParam::Binary(read.stamp), PgParam::Text(ServerTimeText(time)),
+        "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, photo, name, sex, id_number,"
+        " latest_address, read_at_utc) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11::timestamptz)"
+        " ON CONFLICT DO NOTHING",
+        {PgParam::Text(desk.id), PgParam::Text(desk.label), PgParam::Binary(read.stamp),
+         PgParam::Text(ServerTimeText(time)),
          PgParam::Binary(read.baseMessage), read.photo.empty() ? PgParam::Null() : PgParam::Binary(read.photo),
          PgParam::Text(Utf8FromGbk(record.name)), PgParam::Text(Utf8FromGbk(record.sex)),
-         PgParam::Text(Utf8FromGbk(record.idNumber)), PgParam::Text(Utf8FromGbk(read.latestAddress))});
+         PgParam::Text(Utf8FromGbk(record.idNumber)), PgParam::Text(Utf8FromGbk(read.latestAddress)),
+         utc.empty() ? PgParam::Null() : PgParam::Text(utc)});
     if (result.ok())
         return result.affectedRows() > 0 ? StoreReadResult::Stored : StoreReadResult::AlreadyThere;
     return result.dataRefused() ? StoreReadResult::Refused : StoreReadResult::Unreachable;

@@ -1,6 +1,7 @@
 // Archived reads on the server: what one read carries, and storing it once.
 #pragma once
 
+#include "store_desk.h"
 #include "systime.h"
 
 #include <string>
@@ -22,11 +23,15 @@ enum class StoreReadResult {
     Unreachable,  // the connection failed: try again later
 };
 
-// Stores the read under the station's name (UTF-8). A read is the same read when its
-// station, time record and ID number are the same.
-StoreReadResult StoreRead(PgConnection& connection, const std::string& station, const StoredRead& read);
+// Stores the read under the desk's identity, with its label as the read's station. A read
+// is the same read when its desk, time record and ID number are the same (or, for reads
+// stored before desks had identities, its station, time record and ID number).
+StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read);
 
 // The time of a 16-byte time record as the server's timestamp text
 // ("YYYY-MM-DD hh:mm:ss.mmm"); a record that names no real instant gives the epoch, so a
 // damaged stamp cannot hold up the reads behind it.
 std::string ServerTimeText(const SystemTime& time);
+// The same instant in UTC ("YYYY-MM-DDThh:mm:ss.mmmZ"), read as the desk's local time;
+// empty for a record that names no real instant.
+std::string ServerUtcText(const SystemTime& time);

@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     PgConnection connection(server.connection());
-    if (!connection.connected() || !EnsureStoreSchema(connection)) {
+    if (!connection.connected() || !UpgradeStoreSchema(connection).ok()) {
         std::fprintf(stderr, "no store schema\n");
         return 1;
     }

@@ -20,6 +20,8 @@ TEST(ManagerBlacklistOnStore, AddFindDeleteActOnTheServerAndTheFileFollows)
     ASSERT_EQ(server.error(), "");
     TempDir dir(true);
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(UpgradeStoreSchema(admin).ok());
     WriteFileAtomic("blacklist.txt", "[BlackReason]\r\n1=x\r\n");
     const std::unique_ptr<ManagerBlacklist> manager = ManagerBlacklist::ForStationFolder();
     const std::string number = PersonIdNumber(3);
@@ -62,7 +64,7 @@ TEST(ManagerBlacklistOnStore, LatestReadComesFromTheServerAcrossStations)
     TempDir dir(true);
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
     PgConnection connection(server.connection());
-    ASSERT_TRUE(connection.connected() && EnsureStoreSchema(connection));
+    ASSERT_TRUE(connection.connected() && UpgradeStoreSchema(connection).ok());
     struct Read {
         const char* station;
         int day;
@@ -76,7 +78,7 @@ TEST(ManagerBlacklistOnStore, LatestReadComesFromTheServerAcrossStations)
                              Read{"Gate A", 5, 3, "丙", 0}, Read{"Gate C", 12, 4, "丁", 4}}) {
         StoredRead stored = PersonRead(read.person, SystemTime{2026, 3, 0, uint16_t(read.day), 8, 0, 0, 0}, read.name);
         stored.photo = read.photoOf ? PersonPhoto(read.photoOf) : "";
-        ASSERT_EQ(StoreRead(connection, read.station, stored), StoreReadResult::Stored);
+        ASSERT_EQ(StoreRead(connection, TestDesk(connection, read.station), stored), StoreReadResult::Stored);
     }
     const std::unique_ptr<ManagerBlacklist> manager = ManagerBlacklist::ForStationFolder();
 

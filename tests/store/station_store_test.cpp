@@ -59,17 +59,17 @@ TEST(StationStore, TwoDesksFollowOneBlacklistAndShowUpInOneQuery)
 
     PgConnection manager(server.connection());
     ASSERT_TRUE(manager.connected());
-    ASSERT_TRUE(EnsureStoreSchema(manager));
+    ASSERT_TRUE(UpgradeStoreSchema(manager).ok());
     const std::string number = PersonIdNumber(7);
     // Give both stations time to start following before the change.
     ASSERT_TRUE(WaitFor([&] { return FileExists(north + "/blacklist.txt") && FileExists(south + "/blacklist.txt"); },
                         10000));
-    ASSERT_EQ(AddServerBlacklistEntry(manager, {number, "2026-03-01 08:00:00 ; test"}), ServerAddResult::Added);
+    ASSERT_EQ(AddServerBlacklistEntry(manager, {number, "2026-03-01 08:00:00 ; test"}, ""), ServerAddResult::Added);
     const auto listedAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitFor([&] { return Listed(north, number) && Listed(south, number); }, 5000));
     EXPECT_LT(std::chrono::steady_clock::now() - listedAt, std::chrono::seconds(5));
 
-    ASSERT_EQ(DeleteServerBlacklistEntry(manager, number), true);
+    ASSERT_EQ(DeleteServerBlacklistEntry(manager, number, ""), true);
     EXPECT_TRUE(WaitFor([&] { return !Listed(north, number) && !Listed(south, number); }, 5000));
 
     SetSavePath((north + "/bmp").c_str());
@@ -92,7 +92,7 @@ TEST(StationStore, ReadsMadeWhileTheServerIsAwayAllArriveOnceInOrder)
     ASSERT_EQ(server.error(), "");
     {
         PgConnection setup(server.connection());
-        ASSERT_TRUE(setup.connected() && EnsureStoreSchema(setup));
+        ASSERT_TRUE(setup.connected() && UpgradeStoreSchema(setup).ok());
     }
     TempDir root(true);
     const std::string desk = MakeStation(root, "desk");

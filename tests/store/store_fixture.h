@@ -8,10 +8,12 @@
 #include "pg_connection.h"
 #include "settings.h"
 #include "station_folder.h"
+#include "store_desk.h"
 #include "store_reads.h"
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -85,4 +87,16 @@ inline long long ServerNumber(PgConnection& connection, const char* sql)
 {
     const PgResult result = connection.exec(sql);
     return result.ok() && result.rows() == 1 ? result.integer(0, 0) : -1;
+}
+
+// A desk registered on the server under the connection's login, with an identity made
+// from its label, so that the same label is the same desk throughout a test.
+inline StoreDesk TestDesk(PgConnection& connection, const std::string& label)
+{
+    char id[40];
+    std::snprintf(id, sizeof id, "0000%016zx", std::hash<std::string>{}(label));
+    const StoreDesk desk{id, label};
+    StoreFailure failure;
+    GreetStore(connection, desk, 0, failure);
+    return desk;
 }

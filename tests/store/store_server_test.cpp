@@ -28,7 +28,7 @@ protected:
         ASSERT_EQ(server.error(), "");
         connection = std::make_unique<PgConnection>(server.connection());
         ASSERT_TRUE(connection->connected()) << connection->connectError();
-        ASSERT_TRUE(EnsureStoreSchema(*connection));
+        ASSERT_TRUE(UpgradeStoreSchema(*connection).ok());
     }
 
     PgTestServer server;
@@ -44,25 +44,25 @@ SystemTime At(int day, int hour, int minute, int second, int ms = 0)
 
 TEST_F(StoreServer, SchemaIsCreatedOnceAndANewerOneIsNotTouched)
 {
-    EXPECT_TRUE(EnsureStoreSchema(*connection));
+    EXPECT_TRUE(UpgradeStoreSchema(*connection).ok());
     EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_schema"), 1);
     EXPECT_EQ(ServerNumber(*connection, "SELECT version FROM vossa_schema"), kStoreSchemaVersion);
 
     ASSERT_TRUE(connection->exec("UPDATE vossa_schema SET version = 99").ok());
-    EXPECT_FALSE(EnsureStoreSchema(*connection));
+    EXPECT_FALSE(UpgradeStoreSchema(*connection).ok());
 }
 
 TEST_F(StoreServer, BlacklistAddFindDeleteTakeNumbersLiterally)
 {
     const BlacklistLine line{"91010219900101003x", "2026-03-01 08:00:00 ; 公安协查"};
-    EXPECT_EQ(AddServerBlacklistEntry(*connection, {line.number, GbkFromUtf8(line.value)}), ServerAddResult::Added);
-    EXPECT_EQ(AddServerBlacklistEntry(*connection, {"91010219900101003X", "again"}), ServerAddResult::AlreadyListed);
+    EXPECT_EQ(AddServerBlacklistEntry(*connection, {line.number, GbkFromUtf8(line.value)}, ""), ServerAddResult::Added);
+    EXPECT_EQ(AddServerBlacklistEntry(*connection, {"91010219900101003X", "again"}, ""), ServerAddResult::AlreadyListed);
     EXPECT_EQ(FindServerBlacklistEntry(*connection, "91010219900101003X"), true);
     EXPECT_EQ(FindServerBlacklistEntry(*connection, "91010219900101003x"), true);
 
     // Quotes and SQL in a number are only text.
     EXPECT_EQ(FindServerBlacklistEntry(*connection, "1' OR '1'='1"), false);
-    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "1' OR '1'='1"), false);
+    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "1' OR '1'='1", ""), false);
     EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_blacklist"), 1);
 
     const auto lines = LoadServerBlacklist(*connection);
@@ -71,19 +71,19 @@ TEST_F(StoreServer, BlacklistAddFindDeleteTakeNumbersLiterally)
     EXPECT_EQ((*lines)[0].number, "91010219900101003X");
     EXPECT_EQ((*lines)[0].value, GbkFromUtf8("2026-03-01 08:00:00 ; 公安协查"));
 
-    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "91010219900101003x"), true);
-    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "91010219900101003X"), false);
+    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "91010219900101003x", ""), true);
+    EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "91010219900101003X", ""), false);
 }
 
 TEST_F(StoreServer, AReadIsStoredOnceWhateverTimesItIsSent)
 {
     const StoredRead read = PersonRead(1, At(2, 8, 0, 0, 123));
-    EXPECT_EQ(StoreRead(*connection, "Gate 1", read), StoreReadResult::Stored);
-    EXPECT_EQ(StoreRead(*connection, "Gate 1", read), StoreReadResult::AlreadyThere);
+    EXPECT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 1"), read), StoreReadResult::Stored);
+    EXPECT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 1"), read), StoreReadResult::AlreadyThere);
     // The same card at the same instant at another desk is another read.
-    EXPECT_EQ(StoreRead(*connection, "Gate 2", read), StoreReadResult::Stored);
+    EXPECT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 2"), read), StoreReadResult::Stored);
     // A stamp that names no real day still goes in (at the epoch) instead of blocking.
-    EXPECT_EQ(StoreRead(*connection, "Gate 1", PersonRead(2, SystemTime{2026, 13, 0, 40, 0, 0, 0, 0})),
+    EXPECT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 1"), PersonRead(2, SystemTime{2026, 13, 0, 40, 0, 0, 0, 0})),
               StoreReadResult::Stored);
     EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads"), 3);
 }
@@ -93,10 +93,10 @@ TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
     // Person n read at day n % 3 + 1, minute n, at Gate A for even n, Gate B for odd n.
     for (int n = 1; n <= 90; ++n) {
         const std::string station = n % 2 == 0 ? "Gate A" : "Gate B";
-        ASSERT_EQ(StoreRead(*connection, station, PersonRead(n, At(n % 3 + 1, 9, n % 60, n / 60))),
+        ASSERT_EQ(StoreRead(*connection, TestDesk(*connection, station), PersonRead(n, At(n % 3 + 1, 9, n % 60, n / 60))),
                   StoreReadResult::Stored);
     }
-    ASSERT_EQ(StoreRead(*connection, "Gate A", PersonRead(500, At(5, 12, 0, 0), "王小明")), StoreReadResult::Stored);
+    ASSERT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate A"), PersonRead(500, At(5, 12, 0, 0), "王小明")), StoreReadResult::Stored);
 
     StoreQueryCriteria all;
     all.start = At(1, 0, 0, 0);
@@ -176,14 +176,14 @@ TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
     SystemTime stamp{};
     ASSERT_TRUE(archive.ReadTimeStamp(1, stamp));
     sent.stamp.assign(reinterpret_cast<const char*>(&stamp), sizeof stamp);
-    ASSERT_EQ(StoreRead(*connection, "Desk", sent), StoreReadResult::Stored);
+    ASSERT_EQ(StoreRead(*connection, TestDesk(*connection, "Desk"), sent), StoreReadResult::Stored);
 
-    const auto first = ImportStationFolder(*connection, "Desk", folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
+    const auto first = ImportStationFolder(*connection, TestDesk(*connection, "Desk"), folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->readsStored, 2);
     EXPECT_EQ(first->readsAlreadyThere, 1);
     EXPECT_EQ(first->blacklistAdded, 2);
-    const auto again = ImportStationFolder(*connection, "Desk", folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
+    const auto again = ImportStationFolder(*connection, TestDesk(*connection, "Desk"), folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->readsStored, 0);
     EXPECT_EQ(again->readsAlreadyThere, 3);

@@ -29,7 +29,7 @@ protected:
     {
         ASSERT_EQ(server.error(), "");
         PgConnection connection(server.connection());
-        ASSERT_TRUE(connection.connected() && EnsureStoreSchema(connection));
+        ASSERT_TRUE(connection.connected() && UpgradeStoreSchema(connection).ok());
         // 41 reads at Gate A on 2026-03-02, one at Gate B.
         for (int n = 1; n <= 42; ++n)
             StoreOneRead(n == 42 ? "Gate B" : "Gate A", n);
@@ -40,7 +40,7 @@ protected:
     {
         PgConnection connection(server.connection());
         const SystemTime time{2026, 3, 1, 2, 9, uint16_t(n), 0, 0};
-        ASSERT_EQ(StoreRead(connection, station, PersonRead(n, time)), StoreReadResult::Stored);
+        ASSERT_EQ(StoreRead(connection, TestDesk(connection, station), PersonRead(n, time)), StoreReadResult::Stored);
     }
 
     static QStringList Items(const QComboBox& box)

@@ -1,0 +1,86 @@
+// Sorting libpq's and the server's failures into what an operator can act on.
+#include "store_failure.h"
+
+#include "pg_connection.h"
+
+#include <regex>
+
+namespace {
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The SQLSTATE a verbose libpq message carries after its severity ("FATAL:  28P01: ...").
+std::string SqlStateIn(const std::string& message)
+{
+    static const std::regex state(R"(^[A-Z]+:\s+([0-9A-Z]{5}):)");
+    std::smatch match;
+    return std::regex_search(message, match, state) ? match[1].str() : std::string();
+}
+
+StoreProblem ProblemOfState(const std::string& state)
+{
+    if (state == "28P01")
+        return StoreProblem::WrongPassword;
+    if (state == "28000" || state == "3D000")
+        return StoreProblem::LoginRefused;
+    if (state == "42501")
+        return StoreProblem::Permission;
+    if (state == "42P01" || state == "42883")
+        return StoreProblem::SchemaMissing;
+    if (state.starts_with("08") || state == "57014" || state == "57P01" || state == "57P03")
+        return StoreProblem::Unreachable;
+    return StoreProblem::Failed;
+}
+
+} // namespace
+
+StoreFailure ConnectFailure(const std::string& libpqMessage)
+{
+    StoreFailure failure{StoreProblem::Unreachable, libpqMessage};
+    const std::string state = SqlStateIn(libpqMessage);
+    if (!state.empty())
+        failure.problem = ProblemOfState(state);
+    else if (Has(libpqMessage, "certificate") || Has(libpqMessage, "SSL") || Has(libpqMessage, "证书"))
+        failure.problem = StoreProblem::Certificate;
+    else if (Has(libpqMessage, "password"))
+        failure.problem = StoreProblem::WrongPassword;
+    else if (Has(libpqMessage, "cannot be parsed"))
+        failure.problem = StoreProblem::BadSetting;
+    return failure;
+}
+
+StoreFailure StatementFailure(const PgResult& result)
+{
+    if (result.sqlState().empty())
+        return {StoreProblem::Unreachable, result.error()};
+    return {ProblemOfState(result.sqlState()), result.error()};
+}
+
+const char* StoreProblemText(StoreProblem problem)
+{
+    switch (problem) {
+    case StoreProblem::None:
+        return "已连接";
+    case StoreProblem::BadSetting:
+        return "数据库设置有误";
+    case StoreProblem::Unreachable:
+        return "无法连接数据库服务器";
+    case StoreProblem::WrongPassword:
+        return "数据库密码错误";
+    case StoreProblem::LoginRefused:
+        return "数据库拒绝登录";
+    case StoreProblem::Certificate:
+        return "数据库证书验证失败";
+    case StoreProblem::Permission:
+        return "数据库权限不足";
+    case StoreProblem::SchemaMissing:
+        return "数据库尚未初始化";
+    case StoreProblem::SchemaOlder:
+        return "数据库版本过旧";
+    case StoreProblem::SchemaNewer:
+        return "数据库版本较新";
+    case StoreProblem::Failed:
+        return "数据库操作失败";
+    }
+    return "数据库操作失败";
+}
