@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Proves the README's test command on a freshly bootstrapped minimal Debian bookworm root: bootstraps
-# the root from the mirror apt uses here, copies this checkout's files into it, binds /proc and /dev,
-# and runs scripts/test.sh inside, so every package the build and the tests need must come from
-# scripts/install-deps.sh. Needs root. FRESH_ROOT=DIR bootstraps into DIR (kept afterwards);
-# otherwise a scratch folder under /var/tmp is used and removed.
+# Proves the README's test command on a freshly bootstrapped minimal Debian root:
+#   scripts/fresh-root-test.sh [RELEASE]      (trixie, bookworm, ...; default: trixie)
+# bootstraps the root from the mirror apt uses here, copies this checkout's files into it, binds
+# /proc and /dev, and runs scripts/test.sh inside, so every package the build and the tests need
+# must come from scripts/install-deps.sh. Needs root. FRESH_ROOT=DIR bootstraps into DIR (kept
+# afterwards); otherwise a scratch folder under /var/tmp is used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$PWD"
-release=bookworm
+release="${1:-trixie}"
+if [[ ! "$release" =~ ^[a-z]+$ ]]; then
+  echo "usage: scripts/fresh-root-test.sh [RELEASE]   (a Debian code name such as trixie or bookworm)" >&2
+  exit 2
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-root-test.sh needs root (debootstrap, chroot and mounts)." >&2

@@ -1,26 +1,52 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite builds and runs with, when any is missing.
+#   scripts/install-deps.sh          everything: the programs, the tests, the package and its checks
+#   scripts/install-deps.sh --run    only what building and running the programs needs (the demo)
+#   scripts/install-deps.sh --package  that, and what building the Debian package needs
+# The same names serve Debian 12 (bookworm) and 13 (trixie).
 set -euo pipefail
-packages=(
+
+run_packages=(
   # build
-  cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev
+  cmake g++ make pkg-config qt6-base-dev libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev
+  libpq-dev
   # run: the fonts, and Qt's own dialogs in Chinese
   fonts-noto-cjk qt6-translations-l10n
+)
+package_packages=(dpkg-dev file)
+test_packages=(
+  # unit tests
+  libgtest-dev libgmock-dev
   # tests: workbooks read back, and the real-display tests (tests/display)
   python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick
-  # the Debian package and its checks (tests/package)
-  dpkg-dev file lintian desktop-file-utils
-  # the shared store: the client library, and the server the store's tests start (runuser: util-linux)
-  libpq-dev postgresql util-linux
+  # the Debian package's checks (tests/package)
+  lintian desktop-file-utils
+  # the server the store's tests start (runuser: util-linux)
+  postgresql util-linux
 )
+
+packages=("${run_packages[@]}")
+case "${1:-}" in
+  --run) ;;
+  --package) packages+=("${package_packages[@]}") ;;
+  "") packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh [--run | --package]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null && { sudo -n true 2>/dev/null || sudo -v; }; then
+  as_root=(sudo)
+else
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Install them as root (su -c 'apt-get install ${missing[*]}') or give this user sudo, then run this again." >&2
+  exit 1
 fi
+"${as_root[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"

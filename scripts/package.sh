@@ -4,8 +4,8 @@
 #   sudo apt-get install ./build/idcard-suite_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
+scripts/install-deps.sh --package
+scripts/build.sh --programs
 cd build
 cpack -G DEB >/dev/null
 ls "$PWD"/idcard-suite_*.deb

@@ -60,7 +60,7 @@ expected=(
   usr/share/doc/idcard-suite/copyright usr/share/doc/idcard-suite/changelog.gz
 )
 for program in tamsik blacklist norlen; do
-  expected+=("usr/share/applications/idcard-suite-$program.desktop")
+  expected+=("usr/share/man/man1/$program.1.gz" "usr/share/applications/idcard-suite-$program.desktop")
   for size in 16 22 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x$size/apps/idcard-suite-$program.png")
   done
@@ -70,7 +70,7 @@ for path in "${expected[@]}"; do
 done
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libqt6widgets6 libqt6printsupport6 libasound2 libsodium23 libxlsxwriter fonts-noto-cjk \
+for package in libqt6widgets6 libqt6printsupport6 libasound2 libsodium23 libxlsxwriter libpq5 fonts-noto-cjk \
   qt6-translations-l10n; do
   [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
 done
