@@ -45,6 +45,9 @@ void FaceDrag::Move(const QMouseEvent& event)
     if (!m_bFollowing) {
         if ((at - m_ptPress).manhattanLength() < QApplication::startDragDistance())
             return;
+        // The window first catches up with the pointer's way past the drag distance, so the
+        // window manager's move keeps the face under the pointer where it was pressed.
+        m_window->move(at - m_ptOffset);
         if (m_window->windowHandle() && m_window->windowHandle()->startSystemMove()) {
             m_bPressed = false; // the window manager has the pointer until the release
             return;
