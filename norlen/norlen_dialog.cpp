@@ -185,6 +185,10 @@ void CNorlenDlg::buildControls()
     m_treeMonths->setIconSize(QSize(16, 16));
     PlaceControl(m_treeMonths, kIdViewerTree, 2, 81, 73, 240, units);
 
+    // The pager, made before the buttons so they lie above its frame, is visited after the
+    // list it turns, so the keyboard reaches every page.
+    setTabOrder(m_listResults, m_pager);
+
     connect(query, &QPushButton::clicked, this, &CNorlenDlg::onQueryClicked);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(exportButton, &QPushButton::clicked, this, &CNorlenDlg::onExportClicked);
@@ -247,6 +251,7 @@ void CNorlenDlg::chooseQuery()
     m_comboStation->addItem(QString());
     refreshStations();
     PlaceControl(m_comboStation, kIdViewerStation, 380, 19, 68, 14, units);
+    setTabOrder(m_checkFemale, m_comboStation); // beside the sex boxes, not after the tree
 }
 
 // The stations that have sent reads so far, the text in the box kept; without an answer
