@@ -89,10 +89,9 @@ QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std:
     auto* box = new QMessageBox(owner);
     Configure(*box, call);
     // Above every program's windows while open, with a close button and no minimise or
-    // maximise button: a box that hides would leave its waiter waiting unseen. Window
-    // managers keep a minimise button on dialogs whatever the hints say, but give a tool
-    // window none.
-    box->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    // maximise button: a box that hides would leave its waiter waiting unseen. (A window
+    // manager that draws the buttons all the same gets the box back, below.)
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         Qt::WindowStaysOnTopHint);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

@@ -7,8 +7,8 @@ packages=(
   libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev
   # run: the fonts, and Qt's own dialogs in Chinese
   fonts-noto-cjk qt6-translations-l10n
-  # tests: workbooks read back, and the real-display tests (tests/display; xclip reads
-  # what a message box copied)
+  # tests: workbooks read back, and the real-display tests (tests/display; xclip puts
+  # text on the clipboard for a paste)
   python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick xclip
   # the Debian package and its checks (tests/package)
   dpkg-dev file lintian desktop-file-utils

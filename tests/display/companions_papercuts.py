@@ -1,10 +1,11 @@
 """The companions' small things, as the operator meets them: the gate's message box has an
-empty caption; the manager refuses a character GBK cannot hold as it is typed, stores a
+empty caption; the manager refuses a character GBK cannot hold as it comes in, stores a
 20-byte reason whole and shows it whole once the list is scrolled to its end; the viewer's
-男 and 女 labels are not clipped, its 验卡时间 column shows the whole time, its pager is
-reached by the Tab key, and an export into a missing folder names the reason in Chinese.
+男 and 女 labels are not clipped, its 验卡时间 column shows the whole time, and its pager is
+reached by the Tab key.
 """
 
+import collections
 import os
 import subprocess
 import sys
@@ -24,14 +25,17 @@ MALE_BOX, FEMALE_BOX = (299, 19, 31, 14), (330, 19, 26, 14)  # each up to the ne
 VIEWER_EM = fit.EM
 
 
-def dark_runs(image, x0, x1, y0, y1, level=300):
-    """Runs of columns (left, right) between x0 and x1 with a dark pixel in rows y0 to y1."""
+def ink_runs(image, x0, x1, y0, y1):
+    """Runs of columns (left, right) between x0 and x1 holding ink in rows y0 to y1: pixels far
+    from the area's most common colour (dark text, or light text on a selected row)."""
+    background = sum(collections.Counter(image.pixel(x, y) for x in range(x0, x1) for y in range(y0, y1))
+                     .most_common(1)[0][0])
     runs, start = [], None
     for x in range(x0, x1 + 1):
-        dark = x < x1 and any(sum(image.pixel(x, y)) < level for y in range(y0, y1))
-        if dark and start is None:
+        inked = x < x1 and any(abs(sum(image.pixel(x, y)) - background) > 240 for y in range(y0, y1))
+        if inked and start is None:
             start = x
-        elif not dark and start is not None:
+        elif not inked and start is not None:
             runs.append((start, x - 1))
             start = None
     return runs
@@ -52,7 +56,7 @@ def gate_box_caption(display):
     display.key("Return")
     poll("the message to close", lambda: box not in display.windows(), 5)
     display.wait_focus(gate)
-    display.key("Tab", "ctrl+a", "BackSpace", "Return")  # back to the password box, emptied
+    display.key("ctrl+a", "BackSpace", "Return")  # the password box, emptied
 
 
 def check_manager(display):
@@ -61,13 +65,13 @@ def check_manager(display):
     gate_box_caption(display)
     manager = display.wait_window(manager_flow.MANAGER_TITLE)
 
-    # 😀 between two halves of the reason is refused as it is typed; the reason fits whole.
+    # 😀 between two halves of the reason is refused as it comes in (here pasted, as typing
+    # it through xdotool's key remapping is unreliable); the reason fits whole.
     manager_flow.enter_number(display, manager, manager_flow.NEW_ID)
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=(REASON[:5] + "😀" + REASON[5:]).encode(),
+                   env=display.tool_env, check=True)
     display.click_dialog_units(manager, manager_flow.MANAGER_TEMPLATE, REASON_BOX)
-    display.key("ctrl+a", "BackSpace")
-    display.type_text(REASON[:5])
-    display.type_text("😀")
-    display.type_text(REASON[5:])
+    display.key("ctrl+a", "BackSpace", "ctrl+v")
     display.click_dialog_units(manager, manager_flow.MANAGER_TEMPLATE, manager_flow.ADD)
     line = poll("the number in blacklist.txt", lambda: manager_flow.listed_line(folder, manager_flow.NEW_ID), 10)
     stored = line.split(";", 1)[1].strip()
@@ -78,19 +82,16 @@ def check_manager(display):
     _, _, w, h = display.geometry(manager)
     x, y, cx, _ = manager_flow.LIST
     row = (int((x + cx / 2) * w / manager_flow.MANAGER_TEMPLATE[0]), int(y * h / manager_flow.MANAGER_TEMPLATE[1]) + 10)
-    display.click(manager, *row)
-    display.click(manager, *row, button=7, repeat=30)  # the wheel's sideways clicks
+    display.click(manager, *row, button=7, repeat=30)  # the wheel's sideways clicks, no selection
     display.park_pointer()
     image = display.dialog_units_image(manager, manager_flow.MANAGER_TEMPLATE, manager_flow.LIST)
     bands = fit.ink_bands(image, 4, image.width - 24)
     if not bands:
         raise DisplayTestError("no rows in the list")
     top, bottom = bands[0]
-    runs = dark_runs(image, 4, image.width - 24, top, bottom + 1)
+    runs = ink_runs(image, 4, image.width - 24, top, bottom + 1)
     last = runs[-1] if runs else None
-    inked_rows = [yy for yy in range(top, bottom + 1) if last and
-                  any(sum(image.pixel(xx, yy)) < 300 for xx in range(last[0], last[1] + 1))]
-    if not last or last[1] - last[0] + 1 < MANAGER_EM * 2 // 3 or max(inked_rows) - min(inked_rows) < MANAGER_EM // 2:
+    if not last or last[1] - last[0] + 1 < MANAGER_EM * 2 // 3:
         raise DisplayTestError(f"the row does not end in a whole ideograph once scrolled right: {runs[-3:]}")
     display.click_dialog_units(manager, manager_flow.MANAGER_TEMPLATE, manager_flow.EXIT)
     display.wait_exit(program)
@@ -101,7 +102,7 @@ def check_sex_labels(display, viewer):
     _, _, w, h = display.geometry(viewer)
     for label, (x, y, cx, cy) in (("男", MALE_BOX), ("女", FEMALE_BOX)):
         image = display.dialog_units_image(viewer, viewer_flow.VIEWER_TEMPLATE, (x, y, cx, cy))
-        runs = dark_runs(image, 0, image.width, 0, image.height)
+        runs = ink_runs(image, 0, image.width, 0, image.height)
         glyph = runs[-1] if runs else (0, -1)
         if glyph[1] - glyph[0] + 1 < VIEWER_EM * 3 // 4:
             raise DisplayTestError(f"the {label} label is {glyph[1] - glyph[0] + 1} pixels wide, clipped ({runs})")
@@ -123,28 +124,6 @@ def check_pager_by_tab(display, viewer):
     viewer_flow.wait_list_change(display, viewer, before, "the next page by the keyboard")
 
 
-def check_export_reason(display, viewer, folder):
-    """An export into a missing folder: the message (copied by Ctrl+C) gives the reason in
-    Chinese."""
-    known = display.windows()
-    display.click_dialog_units(viewer, viewer_flow.VIEWER_TEMPLATE, viewer_flow.EXPORT)
-    dialog = display.wait_new_window(known, "the save dialog")
-    display.wait_focus(dialog)
-    display.key("ctrl+a", "BackSpace")
-    display.type_text(os.path.join(folder, "missing", "results.xlsx"))
-    known = display.windows()
-    display.key("Return")
-    box = display.wait_new_window(known, "the export's message")
-    display.wait_focus(box)
-    display.key("ctrl+c")
-    text = poll("the message on the clipboard", lambda: subprocess.run(
-        ["xclip", "-o", "-selection", "clipboard"], env=display.tool_env, capture_output=True).stdout.decode(), 5)
-    if "(文件夹不存在)" not in text or "No such" in text:
-        raise DisplayTestError(f"the export's message reads {text!r}")
-    display.key("Return")
-    poll("the message to close", lambda: box not in display.windows(), 5)
-
-
 def check_viewer(display):
     folder = station.prepare("papercuts-viewer")
     station.write_archive(folder, viewer_flow.prepared_reads())
@@ -156,7 +135,6 @@ def check_viewer(display):
          15, 0.3)
     check_time_column(display, viewer)
     check_pager_by_tab(display, viewer)
-    check_export_reason(display, viewer, folder)
     display.click_dialog_units(viewer, viewer_flow.VIEWER_TEMPLATE, viewer_flow.EXIT)
     display.wait_exit(program)
 

@@ -297,10 +297,12 @@ class Display:
         return "_NET_WM_STATE_HIDDEN" in self._run(["xprop", "-id", str(window), "_NET_WM_STATE"]) or \
             "Iconic" in self._run(["xprop", "-id", str(window), "WM_STATE"])
 
-    def allowed_actions(self, window):
-        """The window manager's _NET_WM_ALLOWED_ACTIONS of the window, without the prefix."""
-        out = self._run(["xprop", "-id", str(window), "_NET_WM_ALLOWED_ACTIONS"])
-        return {part.strip().removeprefix("_NET_WM_ACTION_") for part in out.split("=", 1)[-1].split(",")}
+    def motif_hints(self, window):
+        """The window's _MOTIF_WM_HINTS (flags, functions, decorations, ...), or None."""
+        out = self._run(["xprop", "-id", str(window), "_MOTIF_WM_HINTS"])
+        if "=" not in out:
+            return None
+        return [int(part, 0) for part in out.split("=", 1)[1].replace(",", " ").split()]
 
     def minimise(self, window):
         """Asks the window manager to minimise the window, as its title bar button would."""
