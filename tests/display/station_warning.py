@@ -2,8 +2,8 @@
 with and without a window manager, and Enter and Esc close it and nothing else; a click on
 the station's face leaves the keyboard on it. Under openbox it also opens above another
 program's focused window, asks for no minimise or maximise button, cannot be minimised on
-its own, and after the station is minimised and restored it stands in front again with the
-keyboard. Reading goes on after each.
+its own, and a minimise of the station does not hide it: it stands in front again with the
+keyboard, as it does after the station is activated. Reading goes on after each.
 
     station_warning.py          with openbox
     station_warning.py --no-wm  no window manager
@@ -80,12 +80,14 @@ def flow_with_window_manager(display, folder, tamsik):
     poll("the warning back on screen", lambda: warning in display.windows() and not display.minimised(warning), 5)
     in_front_with_keyboard(display, warning, gate)
 
-    # The station minimised and restored: the warning in front again, with the keyboard.
+    # The station minimised (which takes its warning along): the warning comes back at
+    # once, in front with the keyboard, and the station with it; then the station restored
+    # from the task bar leaves the keyboard on the warning too.
     display.minimise(station_window)
-    poll("the station minimised", lambda: display.minimised(station_window), 5)
+    poll("the warning back on screen", lambda: warning in display.windows() and not display.minimised(warning), 5)
+    in_front_with_keyboard(display, warning, gate)
     display.activate(station_window)
-    poll("the station restored", lambda: not display.minimised(station_window), 5)
-    poll("the warning back on screen", lambda: warning in display.windows(), 5)
+    poll("the station shown", lambda: not display.minimised(station_window), 5)
     in_front_with_keyboard(display, warning, gate)
     closes_alone(display, station_window, "Return")
     flow.read_card(display, folder, "01-chen-xiao", timeout=8)
