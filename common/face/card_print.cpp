@@ -113,10 +113,6 @@ void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char*
     printer.setCopyCount(1);
     if (!AskForPrinter(printer, owner))
         return;
-    // The offsets count from the corner of the area the device can print, so the page's
-    // margins are the device's own: Qt's default of 10 pt would push both sides right and
-    // down on a printer that prints to the paper's edge (PDF queues, borderless printers).
-    printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
 
     // The templates are read from the working directory as it is once the dialog closes,
     // and that directory is kept whatever happens while printing.
