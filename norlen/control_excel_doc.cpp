@@ -2,6 +2,7 @@
 // replaced only by a complete workbook.
 #include "control_excel_doc.h"
 
+#include "error_text.h"
 #include "files.h"
 #include "gbk.h"
 
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -66,7 +66,7 @@ void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const Identi
 
 SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::filesystem::path& path)
 {
-    const auto failure = [&](const char* reason) {
+    const auto failure = [&](const std::string& reason) {
         return SheetSaveResult{false, GbkFromUtf8("无法保存文件 " + path.string() + " (" + reason + ")")};
     };
     // The workbook is written into a private scratch file first, then its bytes replace
@@ -74,18 +74,18 @@ SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::filesystem::path& path)
     std::string scratch = (std::filesystem::temp_directory_path() / "norlen-export-XXXXXX").string();
     const int fd = mkstemp(scratch.data());
     if (fd < 0)
-        return failure(std::strerror(errno));
+        return failure(ErrorReasonUtf8(errno));
     close(fd);
 
     const auto written = static_cast<lxw_error>(WriteWorkbook(scratch));
     const FileContents workbook = written == LXW_NO_ERROR ? ReadWholeFileNative(scratch) : FileContents{};
     unlink(scratch.c_str());
     if (written != LXW_NO_ERROR)
-        return failure(lxw_strerror(written));
+        return failure("无法生成工作簿");
     if (workbook.state != FileContents::State::Read)
-        return failure(std::strerror(errno));
+        return failure(ErrorReasonUtf8(errno));
     if (!WriteFileAtomicNative(path, workbook.bytes))
-        return failure(std::strerror(errno));
+        return failure(ErrorReasonUtf8(errno));
     return {true, {}};
 }
 

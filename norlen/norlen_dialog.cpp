@@ -13,6 +13,7 @@
 #include "month_tree.h"
 #include "msgbox.h"
 #include "page_arrows.h"
+#include "qt_translations.h"
 #include "resources.h"
 #include "settings.h"
 #include "store_record_query.h"
@@ -37,6 +38,7 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -164,12 +166,17 @@ void CNorlenDlg::buildControls()
     m_editIdNumber->setValidator(new GbkLimitValidator(kViewerIdMaxChars, m_editIdNumber));
     PlaceControl(m_editIdNumber, kIdViewerIdNumber, 185, 19, 81, 14, units);
     m_editName = new QLineEdit(this);
+    m_editName->setValidator(new GbkLimitValidator(GbkLimitValidator::kNoByteLimit, m_editName));
     PlaceControl(m_editName, kIdViewerName, 56, 19, 57, 14, units);
 
+    // Qt's box and its gap need more than the template's 19 units: each box is as wide as it
+    // asks, which still ends before the next control.
     m_checkMale = new QCheckBox(QStringLiteral("男"), this);
     PlaceControl(m_checkMale, kIdViewerMale, 299, 19, 19, 14, units);
     m_checkFemale = new QCheckBox(QStringLiteral("女"), this);
     PlaceControl(m_checkFemale, kIdViewerFemale, 330, 19, 19, 14, units);
+    for (QCheckBox* box : {m_checkMale, m_checkFemale})
+        box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
 
     m_treeMonths = new QTreeWidget(this);
     m_treeMonths->setHeaderHidden(true);
@@ -177,6 +184,10 @@ void CNorlenDlg::buildControls()
     m_treeMonths->setDragEnabled(false);
     m_treeMonths->setIconSize(QSize(16, 16));
     PlaceControl(m_treeMonths, kIdViewerTree, 2, 81, 73, 240, units);
+
+    // The pager, made before the buttons so they lie above its frame, is visited after the
+    // list it turns, so the keyboard reaches every page.
+    setTabOrder(m_listResults, m_pager);
 
     connect(query, &QPushButton::clicked, this, &CNorlenDlg::onQueryClicked);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -236,9 +247,11 @@ void CNorlenDlg::chooseQuery()
     PlaceControl(label, kIdStatic, 356, 19, 22, 14, units);
     m_comboStation = new StationFilter(this, [this] { refreshStations(); });
     m_comboStation->setEditable(true);
+    m_comboStation->setValidator(new GbkLimitValidator(GbkLimitValidator::kNoByteLimit, m_comboStation));
     m_comboStation->addItem(QString());
     refreshStations();
     PlaceControl(m_comboStation, kIdViewerStation, 380, 19, 68, 14, units);
+    setTabOrder(m_checkFemale, m_comboStation); // beside the sex boxes, not after the tree
 }
 
 // The stations that have sent reads so far, the text in the box kept; without an answer
@@ -408,6 +421,7 @@ QString CNorlenDlg::ChooseExportPath()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("xlsx"));
     dialog.selectFile(QStringLiteral("results.xlsx"));
+    ShowFileDetailsInChinese(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

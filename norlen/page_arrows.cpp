@@ -18,8 +18,8 @@ QToolButton* MakeArrow(Qt::ArrowType arrow, QWidget* parent)
 PageArrows::PageArrows(QWidget* parent)
     : QWidget(parent), m_btnLeft(MakeArrow(Qt::LeftArrow, this)), m_btnRight(MakeArrow(Qt::RightArrow, this))
 {
-    // Not a tab stop; a click gives it the focus for the arrow keys.
-    setFocusPolicy(Qt::ClickFocus);
+    // The Tab key or a click gives it the focus for the arrow keys.
+    setFocusPolicy(Qt::StrongFocus);
     connect(m_btnLeft, &QToolButton::clicked, this, &PageArrows::previousPage);
     connect(m_btnRight, &QToolButton::clicked, this, &PageArrows::nextPage);
 }

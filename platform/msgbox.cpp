@@ -1,6 +1,8 @@
 // Message boxes through QMessageBox, or through a test's handler.
 #include "msgbox.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 
 namespace {
@@ -13,7 +15,8 @@ MessageBoxHandler& Handler()
 void Configure(QMessageBox& box, const MessageBoxCall& call)
 {
     box.setText(call.text);
-    box.setWindowTitle(call.caption);
+    // Qt gives a window without a title the program's name; a blank is as empty as X allows.
+    box.setWindowTitle(call.caption.isEmpty() ? QStringLiteral(" ") : call.caption);
     switch (call.icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -27,6 +30,35 @@ void Configure(QMessageBox& box, const MessageBoxCall& call)
     case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     }
 }
+} // namespace
+
+void BringBoxForward(QWidget* box)
+{
+    box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+    box->show();
+    box->raise();
+    box->activateWindow();
+    QApplication::alert(box); // urgent where it could not take the keyboard
+}
+
+namespace {
+
+// Keeps a modeless box on screen while it is open: a window manager that minimises it anyway
+// (a key of its own) gets it back at once, as the box is all that stands between the
+// operator and the program going on.
+class StayShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowStateChange && box->isMinimized())
+            QMetaObject::invokeMethod(box, [box] { BringBoxForward(box); }, Qt::QueuedConnection);
+        return false;
+    }
+};
 } // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
@@ -56,9 +88,15 @@ QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std:
     }
     auto* box = new QMessageBox(owner);
     Configure(*box, call);
+    // Above every program's windows while open, with a close button and no minimise or
+    // maximise button: a box that hides would leave its waiter waiting unseen. (A window
+    // manager that draws the buttons all the same gets the box back, below.)
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowStaysOnTopHint);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    box->installEventFilter(new StayShown(box));
     QObject::connect(box, &QMessageBox::finished, box, [onClosed = std::move(onClosed)] { onClosed(); });
-    box->show();
+    BringBoxForward(box);
     return box;
 }

@@ -28,8 +28,12 @@ using MessageBoxHandler = std::function<MsgAnswer(const MessageBoxCall&)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Shows the box as a window of its owner, without blocking (call it on the window thread):
-// a window running its own modal loop still lets its boxes take input, and the window
-// manager keeps them above it. onClosed runs once the box has been closed, or at once when
+// a window running its own modal loop still lets its boxes take input. The box stands above
+// every program's windows, takes the keyboard (or asks for attention where the window
+// manager refuses it), has no minimise button and comes back if minimised. onClosed runs once the box has been closed, or at once when
 // a handler answers it. Returns the box (null when a handler answered); it deletes itself
 // once closed.
 QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std::function<void()> onClosed);
+
+// Shows the box again, raises it and gives it the keyboard (or marks it urgent).
+void BringBoxForward(QWidget* box);

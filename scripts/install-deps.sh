@@ -17,8 +17,9 @@ package_packages=(dpkg-dev file)
 test_packages=(
   # unit tests
   libgtest-dev libgmock-dev
-  # tests: workbooks read back, and the real-display tests (tests/display)
-  python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick
+  # tests: workbooks read back, and the real-display tests (tests/display; xclip puts
+  # text on the clipboard for a paste)
+  python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick xclip
   # the Debian package's checks (tests/package)
   lintian desktop-file-utils
   # the server the store's tests start (runuser: util-linux)

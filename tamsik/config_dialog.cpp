@@ -9,6 +9,7 @@
 #include "gbk.h"
 #include "help_file.h"
 #include "msgbox.h"
+#include "qt_translations.h"
 #include "settings.h"
 
 #include <QButtonGroup>
@@ -255,6 +256,7 @@ void CConfigDlg::OnBrowseBackground()
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("BMP Files (*.bmp)"), QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    ShowFileDetailsInChinese(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const std::optional<std::string> path = SettingsPathOf(this, dialog.selectedFiles().first());
@@ -266,9 +268,13 @@ void CConfigDlg::OnBrowseBackground()
 
 void CConfigDlg::OnBrowseSavePath()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择保存记录的文件夹"));
-    if (chosen.isEmpty())
+    QFileDialog dialog(this, QStringLiteral("请选择保存记录的文件夹"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    ShowFileDetailsInChinese(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString chosen = dialog.selectedFiles().constFirst();
     const std::optional<std::string> folder = SettingsPathOf(this, chosen);
     if (!folder)
         return;

@@ -10,10 +10,12 @@
 #include "gbk.h"
 #include "help_file.h"
 #include "idle_tick.h"
+#include "msgbox.h"
 #include "resources.h"
 #include "settings.h"
 #include "station_geometry.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -30,12 +32,16 @@ namespace {
 
 struct ToolbarButton {
     int command;
-    const char* tooltip; // the string table's text
+    const char* tooltip;  // the string table's text
+    const char* shortcut; // the key that gives the command without a mouse, as Qt names it
+    bool inMenu;          // offered in the context menu too (配置 and 退出 have items of their own)
 };
 
+// Enter and Esc are the dialog's own keys; the others are window shortcuts.
 const ToolbarButton kToolbarButtons[] = {
-    {kIdTbBlacklist, "黑名单"}, {kIdTbQuery, "查询"},  {kIdTbConfig, "配置"},
-    {kIdTbMinimize, "最小化"},  {kIdTbPrint, "打印"}, {kIdTbExit, "退出"},
+    {kIdTbBlacklist, "黑名单", "Ctrl+B", true}, {kIdTbQuery, "查询", "Ctrl+F", true},
+    {kIdTbConfig, "配置", "Enter", false},      {kIdTbMinimize, "最小化", "Ctrl+M", true},
+    {kIdTbPrint, "打印", "Ctrl+P", true},       {kIdTbExit, "退出", "Esc", false},
 };
 
 constexpr int kToolButtonSize = 39;
@@ -99,9 +105,17 @@ void CTamsikDlg::BuildToolbar()
         tool->setFixedSize(kToolButtonSize, kToolButtonSize);
         tool->setAutoRaise(true);
         tool->setFocusPolicy(Qt::NoFocus);
-        tool->setToolTip(QString::fromUtf8(button.tooltip));
+        tool->setToolTip(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(button.tooltip), button.shortcut));
         connect(tool, &QToolButton::clicked, this, [this, id = button.command] { OnCommand(id); });
         row->addWidget(tool);
+        if (!button.inMenu)
+            continue;
+        auto* action = new QAction(QString::fromUtf8(button.tooltip), this);
+        action->setData(button.command);
+        action->setShortcut(QKeySequence(QString::fromLatin1(button.shortcut)));
+        connect(action, &QAction::triggered, this, [this, id = button.command] { OnCommand(id); });
+        addAction(action); // the shortcut works while the window is active
+        m_toolbarActions.append(action);
     }
 }
 
@@ -216,11 +230,13 @@ QMenu* CTamsikDlg::BuildContextMenu()
     item(view, "小尺寸", kIdViewSmall, m_nSizeMode == kSizeModeSmall, true);
     item(menu, "声效", kIdSound, m_bSound == 1, true);
     menu->addSeparator();
-    item(menu, "配置", kIdMenuConfig);
+    menu->addActions(m_toolbarActions); // the toolbar's commands with their shortcuts
+    menu->addSeparator();
+    item(menu, "配置\tEnter", kIdMenuConfig);
     menu->addSeparator();
     item(menu, "帮助", kIdHelpFaq);
     menu->addSeparator();
-    item(menu, "退出", kIdMenuExit);
+    item(menu, "退出\tEsc", kIdMenuExit);
     return menu;
 }
 
@@ -237,7 +253,29 @@ void CTamsikDlg::keyPressEvent(QKeyEvent* event)
         OnCommand(kIdTbConfig);
         return;
     }
+    // Shift+F10 opens the context menu as the Menu key does, above the toolbar.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint at = m_wndToolBar->geometry().topLeft();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+        contextMenuEvent(&menuEvent);
+        return;
+    }
     QDialog::keyPressEvent(event); // Escape ends the window with Rejected
+}
+
+// While the warning is open the keyboard belongs to it: the window passes on its activation
+// (a click on the face, a restore from the task bar) so Enter and Esc reach the warning.
+void CTamsikDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && WarningOpen())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (WarningOpen())
+                    BringBoxForward(m_warning);
+            },
+            Qt::QueuedConnection);
 }
 
 void CTamsikDlg::resizeEvent(QResizeEvent* event)

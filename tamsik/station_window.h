@@ -77,6 +77,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildToolbar();
@@ -103,6 +104,7 @@ private:
     int m_nSizeMode = 0;
     int m_bSound = 0;
     QWidget* m_wndToolBar = nullptr;
+    QList<QAction*> m_toolbarActions; // toolbar commands with a shortcut, for the context menu
     QTimer m_timer;
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;

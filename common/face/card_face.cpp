@@ -93,7 +93,8 @@ void DrawDetailPhoto(QPainter& painter, const QRect& box, const IdentityRecord& 
 }
 
 // The status line's rectangle, ending where a control over it begins. In the small station
-// window the toolbar covers most of the line, so the text may take two lines there.
+// window the toolbar covers most of the line: the text stays on one line there, set
+// narrower or cut off at its end.
 void DrawStatus(QPainter& painter, const TextPlace& place, const QRect& cover, const QString& text)
 {
     if (cover.isEmpty() || !cover.intersects(place.rect)) {
@@ -102,7 +103,7 @@ void DrawStatus(QPainter& painter, const TextPlace& place, const QRect& cover, c
     }
     QRect rect = place.rect;
     rect.setRight(std::min(rect.right(), cover.left() - 1));
-    DrawTextIn(painter, rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text);
+    DrawTextElided(painter, rect, text);
 }
 
 } // namespace

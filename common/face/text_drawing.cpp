@@ -7,9 +7,13 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// How far a single line may be set narrower than its width before its end is cut off.
+constexpr double kNarrowestSetting = 0.85;
 
 // Ideographic em box of the CJK faces: 880 of 1000 units above the baseline.
 constexpr double kCellAscentRatio = 0.88;
@@ -116,14 +120,28 @@ void DrawTextElided(QPainter& painter, const QRect& rect, const QString& text)
 {
     if (text.isEmpty() || rect.isEmpty())
         return;
+    const int flags = Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignVCenter;
     const QFont& font = painter.font();
+    const double width = HalfWidthTextWidth(font, text);
+    if (width <= rect.width()) {
+        DrawTextIn(painter, rect, flags, text);
+        return;
+    }
+    // Set a little narrower first, so a text just too wide is shown whole; only what still
+    // does not fit at the narrowest loses its end to the dots.
+    const double scale = std::max(kNarrowestSetting, rect.width() / width);
+    const int room = int(rect.width() / scale);
     QString shown = text;
-    if (HalfWidthTextWidth(font, text) > rect.width()) {
+    if (width > room) {
         const QString dots = QStringLiteral("...");
         int keep = int(text.size());
-        while (keep > 0 && HalfWidthTextWidth(font, text.left(keep) + dots) > rect.width())
+        while (keep > 0 && HalfWidthTextWidth(font, text.left(keep) + dots) > room)
             --keep;
         shown = text.left(keep) + dots;
     }
-    DrawTextIn(painter, rect, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter.save();
+    painter.translate(rect.left(), 0);
+    painter.scale(scale, 1.0);
+    DrawTextIn(painter, QRect(0, rect.top(), room, rect.height()), flags, shown);
+    painter.restore();
 }

@@ -20,8 +20,9 @@ void DrawTextAt(QPainter& painter, const QPoint& cellTopLeft, const QString& tex
 // block, as they place a single line).
 void DrawTextIn(QPainter& painter, const QRect& rect, int flags, const QString& text);
 
-// One line of text, left-aligned and vertically centred in the rectangle, ending in "..."
-// where it is too wide for it (as a list control shows its cells).
+// One line of text, left-aligned and vertically centred in the rectangle. A text too wide
+// for it is set narrower, down to 85 % of its width, and ends in "..." where even that is too
+// wide (as a list control shows its cells); the beginning always shows.
 void DrawTextElided(QPainter& painter, const QRect& rect, const QString& text);
 
 // The width of a single line of the text in the font, with the advances above.

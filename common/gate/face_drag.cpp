@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QWindow>
 
 FaceDrag::FaceDrag(QWidget* window) : QObject(window), m_window(window)
 {
@@ -42,14 +41,10 @@ void FaceDrag::Move(const QMouseEvent& event)
     if (!m_bPressed || !(event.buttons() & Qt::LeftButton))
         return;
     const QPoint at = event.globalPosition().toPoint();
-    if (!m_bFollowing) {
-        if ((at - m_ptPress).manhattanLength() < QApplication::startDragDistance())
-            return;
-        if (m_window->windowHandle() && m_window->windowHandle()->startSystemMove()) {
-            m_bPressed = false; // the window manager has the pointer until the release
-            return;
-        }
-        m_bFollowing = true;
-    }
+    if (!m_bFollowing && (at - m_ptPress).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // The window follows the pointer itself, from where the press was: a move handed to the
+    // window manager past the drag distance would start from there and lag behind.
+    m_bFollowing = true;
     m_window->move(at - m_ptOffset);
 }

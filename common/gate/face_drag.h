@@ -1,8 +1,7 @@
-// Moving a window without a caption by dragging its face: the window manager moves it
-// once the pointer has moved past the drag distance with the left button held; where no
-// window manager can, the window follows the pointer itself. A press alone starts
-// nothing, since a move started on a press outlives a plain click and the window would
-// then follow the pointer until the next click.
+// Moving a window without a caption by dragging its face: once the pointer has moved past
+// the drag distance with the left button held, the window follows it, keeping the face's
+// point that was pressed under the pointer. A press alone starts nothing, so a plain click
+// never moves the window.
 #pragma once
 
 #include <QObject>
@@ -25,7 +24,7 @@ private:
 
     QWidget* const m_window;
     bool m_bPressed = false;   // the left button went down on the face
-    bool m_bFollowing = false; // no window manager took the move: we move the window
+    bool m_bFollowing = false; // past the drag distance: the window follows the pointer
     QPoint m_ptPress;          // global pointer position of the press
     QPoint m_ptOffset;         // pointer position less the window's
 };

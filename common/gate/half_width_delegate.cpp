@@ -7,6 +7,34 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QStyle* StyleOf(const QWidget* widget)
+{
+    return widget ? widget->style() : QApplication::style();
+}
+
+// The margin the style keeps on either side of a cell's text.
+int TextMargin(const QWidget* widget)
+{
+    return StyleOf(widget)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
+} // namespace
+
+// As wide as the text set half-width, so a list scrolls to its end instead of cutting it.
+QSize HalfWidthDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    QSize hint = QStyledItemDelegate::sizeHint(option, index);
+    const int textWidth = int(std::ceil(HalfWidthTextWidth(cell.font, cell.text)));
+    hint.setWidth(std::max(hint.width(), textWidth + 2 * TextMargin(cell.widget) + 2));
+    return hint;
+}
 
 void HalfWidthDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -15,11 +43,10 @@ void HalfWidthDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QString text = cell.text;
     cell.text.clear();
     const QWidget* widget = cell.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyle* style = StyleOf(widget);
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 
-    // The margin the style keeps on either side of a cell's text.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int margin = TextMargin(widget);
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget)
                                .adjusted(margin, 0, -margin, 0);
     const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled

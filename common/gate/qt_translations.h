@@ -7,3 +7,9 @@
 // Every program calls it once at start, after the application object exists. Returns
 // false when the translations are not installed; Qt's windows then stay in English.
 bool LoadQtTranslations();
+
+class QFileDialog;
+
+// Qt's translations leave two things of its file dialog to the system's locale: a folder's
+// type ("Folder") and the modification dates. This names both in Chinese in the dialog.
+void ShowFileDetailsInChinese(QFileDialog& dialog);

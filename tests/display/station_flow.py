@@ -4,7 +4,8 @@ warning on top of the window with the card kept on screen, closed by a click, by
 leaving the window, reading going on after each, and out through Enter and Esc.
 
     station_flow.py            with openbox
-    station_flow.py --no-wm    no window manager: the warning still opens and closes by a click
+    station_flow.py --no-wm    no window manager: the warning still opens and closes by a click,
+                               and 退出 leaves while it is open
 """
 
 import os
@@ -26,11 +27,12 @@ AUTO_SAVE_BOX = (15, 124, 10, 10)
 START_BUTTON = (22, 172, 56, 16)
 
 # The station window's toolbar: six 39-pixel buttons along the bottom edge, from 289 pixels
-# left of the right edge; 配置 is the third, 打印 the fifth.
+# left of the right edge; 配置 is the third, 打印 the fifth, 退出 the last.
 TOOLBAR_LEFT_FROM_RIGHT = 289
 TOOL_SIZE = 39
 CONFIG_TOOL = 2
 PRINT_TOOL = 4
+EXIT_TOOL = 5
 
 TIMED_CLEAR_SECONDS = 20
 
@@ -138,10 +140,9 @@ def flow_without_window_manager(display, folder, tamsik):
     display.click_rect(warning, warning_button(display, warning))
     display.wait_gone(WARNING_TITLE, timeout=5)
     read_card(display, folder, "02-lin-yuqing", timeout=8)
-    # Esc leaves while the next warning is open.
+    # 退出 leaves while the next warning is open.
     raise_warning(display, folder, station_window)
-    display.click(station_window, 40, 40)
-    display.key("Escape")
+    click_tool(display, station_window, EXIT_TOOL)
     display.wait_exit(tamsik)
 
 

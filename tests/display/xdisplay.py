@@ -297,6 +297,21 @@ class Display:
         return "_NET_WM_STATE_HIDDEN" in self._run(["xprop", "-id", str(window), "_NET_WM_STATE"]) or \
             "Iconic" in self._run(["xprop", "-id", str(window), "WM_STATE"])
 
+    def motif_hints(self, window):
+        """The window's _MOTIF_WM_HINTS (flags, functions, decorations, ...), or None."""
+        out = self._run(["xprop", "-id", str(window), "_MOTIF_WM_HINTS"])
+        if "=" not in out:
+            return None
+        return [int(part, 0) for part in out.split("=", 1)[1].replace(",", " ").split()]
+
+    def minimise(self, window):
+        """Asks the window manager to minimise the window, as its title bar button would."""
+        self._run(["xdotool", "windowminimize", str(window)], check=True)
+
+    def activate(self, window):
+        """Asks the window manager to bring the window back and focus it, as a task bar would."""
+        self._run(["xdotool", "windowactivate", str(window)])
+
     def check_dialog(self, owner, open_it, what, close_keys=("Escape",)):
         """Opens a window with open_it() and checks that it stands above its owner, has the
         keyboard and closes by the keys."""

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST_F(CardFaceTest, StatusLineOnlyInTheStation)
 }
 
 // In the small station window the toolbar (289 from the right, 39 high) lies over the status
-// line: the text goes on two lines left of it instead of under it.
+// line: the text stays on one line left of it instead of under it, its beginning shown.
 TEST_F(CardFaceTest, StatusLineStaysLeftOfAControlOverIt)
 {
     const QSize client(454, 334);
@@ -240,9 +241,16 @@ TEST_F(CardFaceTest, StatusLineStaysLeftOfAControlOverIt)
     const QRect line = ComputeCardFaceLayout(client.width(), client.height()).status.rect;
     EXPECT_EQ(CountPixels(image, QRect(toolbar.left(), line.top(), client.width(), line.height()), IsStatusColour), 0);
     const QRect left(line.left(), line.top(), toolbar.left() - line.left(), line.height());
-    const int middle = left.center().y();
-    EXPECT_GT(CountPixels(image, QRect(left.topLeft(), QPoint(left.right(), middle)), IsStatusColour), 30);
-    EXPECT_GT(CountPixels(image, QRect(QPoint(left.left(), middle + 1), left.bottomRight()), IsStatusColour), 30);
+    std::vector<int> inkedRows;
+    for (int y = left.top(); y <= left.bottom(); ++y) {
+        if (CountPixels(image, QRect(left.left(), y, left.width(), 1), IsStatusColour) > 0)
+            inkedRows.push_back(y);
+    }
+    ASSERT_FALSE(inkedRows.empty());
+    const int em = line.height(); // the status font's cell is the line's height at most
+    EXPECT_LE(inkedRows.back() - inkedRows.front(), em) << "two lines";
+    // The first character, 读, at the line's start.
+    EXPECT_GT(CountPixels(image, QRect(left.left(), left.top(), 12, left.height()), IsStatusColour), 10);
 }
 
 TEST_F(CardFaceTest, VariantsAgreeWithoutPhotoMarkOrStatus)

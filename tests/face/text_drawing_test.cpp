@@ -66,25 +66,41 @@ TEST_F(TextDrawingTest, DigitsAreDrawnAtHalfEmSteps)
     EXPECT_LT(right, 10 + 360);
 }
 
-TEST_F(TextDrawingTest, TooLongALineEndsInDots)
+// A line as wide as its box is drawn as it is; a little too wide it is set narrower and
+// still ends in its last digit; far too wide it ends in dots at the baseline.
+TEST_F(TextDrawingTest, TooLongALineIsSetNarrowerThenEndsInDots)
 {
     const QFont font = Song(12);
     const QString number = QStringLiteral("910105199207250142");
     ASSERT_NEAR(HalfWidthTextWidth(font, number), 108, 0.5);
-    for (const int width : {108, 80}) {
-        QImage whole(200, 20, QImage::Format_RGB32), cut(200, 20, QImage::Format_RGB32);
-        for (QImage* image : {&whole, &cut}) {
-            image->fill(Qt::white);
-            QPainter painter(image);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            if (image == &whole)
-                DrawTextIn(painter, QRect(0, 0, 200, 20), Qt::TextSingleLine | Qt::AlignVCenter, number);
-            else
-                DrawTextElided(painter, QRect(0, 0, width, 20), number);
+    const auto drawn = [&](int width) {
+        QImage image(200, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        if (width == 0)
+            DrawTextIn(painter, QRect(0, 0, 200, 20), Qt::TextSingleLine | Qt::AlignVCenter, number);
+        else
+            DrawTextElided(painter, QRect(0, 0, width, 20), number);
+        return image;
+    };
+    // Rows with ink in the last inked column: a digit reaches above the middle, dots do not.
+    const auto endsInDigit = [](const QImage& image) {
+        const int last = InkColumns(image).second;
+        for (int y = 0; y < image.height() / 2; ++y) {
+            if (qGray(image.pixel(last, y)) < 128 || qGray(image.pixel(last - 1, y)) < 128)
+                return true;
         }
-        EXPECT_EQ(whole == cut, width == 108) << width;
-    }
+        return false;
+    };
+    EXPECT_EQ(drawn(108), drawn(0));
+    const QImage narrower = drawn(100);
+    EXPECT_LT(InkColumns(narrower).second, 100);
+    EXPECT_TRUE(endsInDigit(narrower));
+    const QImage cut = drawn(80);
+    EXPECT_LT(InkColumns(cut).second, 80);
+    EXPECT_FALSE(endsInDigit(cut));
 }
 
 } // namespace

@@ -144,11 +144,15 @@ TEST_F(SheetExportTest, WriteFailureIsReportedAndLeavesNothingBehind)
     WriteArchive(3);
     m_query.RunQuery(m_criteria);
     fs::create_directory(m_dir.path() / "folder.xlsx");
-    for (const std::string& path : {m_dir.file("missing/results.xlsx"), m_dir.file("folder.xlsx")}) {
+    // The reason in the operator's words, not the system's English.
+    const std::pair<std::string, const char*> cases[] = {{m_dir.file("missing/results.xlsx"), "(文件夹不存在)"},
+                                                         {m_dir.file("folder.xlsx"), "(同名文件夹已存在)"}};
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         const SheetSaveResult saved = ExportResults(m_query, path);
         EXPECT_FALSE(saved.ok);
         EXPECT_NE(saved.message.find(path), std::string::npos);
+        EXPECT_NE(saved.message.find(GbkFromUtf8(reason)), std::string::npos) << Utf8FromGbk(saved.message);
     }
     EXPECT_TRUE(fs::is_directory(m_dir.path() / "folder.xlsx"));
     EXPECT_TRUE(fs::is_empty(m_dir.path() / "folder.xlsx"));
