@@ -261,8 +261,9 @@ StoreFailure Run(PgConnection& connection, const char* sql)
     return result.ok() ? StoreFailure{} : StatementFailure(result);
 }
 
-// The version on the server: 0 when the store's tables are not there.
-std::optional<long long> ServerVersion(PgConnection& connection, StoreFailure& failure)
+} // namespace
+
+std::optional<long long> StoreSchemaVersion(PgConnection& connection, StoreFailure& failure)
 {
     const PgResult exists = connection.exec("SELECT to_regclass('vossa_schema') IS NOT NULL");
     if (!exists.ok() || exists.rows() != 1) {
@@ -278,8 +279,6 @@ std::optional<long long> ServerVersion(PgConnection& connection, StoreFailure& f
     }
     return current.integer(0, 0);
 }
-
-} // namespace
 
 StoreFailure UpgradeStoreSchema(PgConnection& connection)
 {
@@ -297,7 +296,7 @@ StoreFailure UpgradeStoreSchema(PgConnection& connection)
     if (failure = Run(connection, "CREATE TABLE IF NOT EXISTS vossa_schema (version integer NOT NULL)");
         !failure.ok())
         return fail(failure);
-    const std::optional<long long> version = ServerVersion(connection, failure);
+    const std::optional<long long> version = StoreSchemaVersion(connection, failure);
     if (!version)
         return fail(failure);
     if (*version > kStoreSchemaVersion)
@@ -324,7 +323,7 @@ StoreFailure UpgradeStoreSchema(PgConnection& connection)
 StoreFailure CheckStoreSchema(PgConnection& connection)
 {
     StoreFailure failure;
-    const std::optional<long long> version = ServerVersion(connection, failure);
+    const std::optional<long long> version = StoreSchemaVersion(connection, failure);
     if (!version)
         return failure;
     const std::string numbers = "the server's store schema is version " + std::to_string(*version) +
