@@ -52,7 +52,7 @@ echo "package: $(basename "$deb")"
 
 dpkg-deb --contents "$deb" >"$work/contents"
 expected=(
-  usr/bin/tamsik usr/bin/blacklist usr/bin/norlen
+  usr/bin/tamsik usr/bin/blacklist usr/bin/norlen usr/bin/storeimport usr/bin/storeadmin
   "usr/lib/[^/]*/idcard-suite/libsdtapi.so" "usr/lib/[^/]*/idcard-suite/libwltrs.so"
   "usr/lib/[^/]*/idcard-suite/mkcard" "usr/lib/[^/]*/idcard-suite/makeassets"
   usr/share/idcard-suite/bg.bmp usr/share/idcard-suite/front.bmp usr/share/idcard-suite/back.bmp
@@ -70,7 +70,7 @@ for path in "${expected[@]}"; do
 done
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libqt6widgets6 libqt6printsupport6 libasound2 libsodium23 libxlsxwriter fonts-noto-cjk \
+for package in libqt6widgets6 libqt6printsupport6 libasound2 libsodium23 libxlsxwriter libpq5 fonts-noto-cjk \
   qt6-translations-l10n; do
   [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
 done
@@ -129,6 +129,13 @@ stop
 after="$(find "$work" -path "$work/root" -prune -o -print | sort)"
 [ "$before" = "$after" ] || fail "a bad --station wrote: $(diff <(echo "$before") <(echo "$after"))"
 [ -z "$(ls -A "$work/cwd")" ] || fail "the programs wrote into the folder they were started in"
+
+# --- The store's administrator command: its help, and a clear exit without a server ------
+"$root/usr/bin/storeadmin" --help | grep -q "add-desk NAME" || fail "storeadmin --help does not list its verbs"
+status=0
+"$root/usr/bin/storeadmin" -h "$work/no-server" -w list-desks 2>"$work/storeadmin.log" || status=$?
+[ "$status" = 2 ] && grep -q "storeadmin: error: connection to server" "$work/storeadmin.log" ||
+  { cat "$work/storeadmin.log"; fail "storeadmin without a server: exit $status"; }
 
 # --- The installed station on a real display (Xvfb, openbox, xdotool) ----------------------
 python3 "$(dirname "$0")/../display/installed_station.py" "$root" || fail "the installed station on a real display"
