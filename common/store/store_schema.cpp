@@ -50,7 +50,7 @@ constexpr const char* kVersion2 = R"SQL(
 CREATE TABLE vossa_store (
     store_id   uuid PRIMARY KEY DEFAULT gen_random_uuid(),
     created_at timestamptz NOT NULL DEFAULT now(),
-    epoch      integer NOT NULL DEFAULT 1,
+    epoch      bigint NOT NULL DEFAULT 1,
     singleton  boolean NOT NULL DEFAULT true UNIQUE CHECK (singleton)
 );
 INSERT INTO vossa_store DEFAULT VALUES;
@@ -105,7 +105,7 @@ CREATE TRIGGER vossa_reads_received BEFORE INSERT ON vossa_reads
 -- label, waiting reads and clock, and answers with the server's time, the store's
 -- identity and epoch, and the blacklist history's last position.
 CREATE FUNCTION vossa_desk_hello(p_desk_id text, p_label text, p_desk_now timestamptz, p_waiting integer)
-    RETURNS TABLE (server_now timestamptz, store_id uuid, epoch integer, history_position bigint)
+    RETURNS TABLE (server_now timestamptz, store_id uuid, epoch bigint, history_position bigint)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $$
 DECLARE
     owner name;
