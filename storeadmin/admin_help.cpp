@@ -54,7 +54,8 @@ constexpr const char* kInit = R"(Usage: storeadmin [CONNECTION OPTION]... init
 Creates the store in the database: the group roles vossa_desk, vossa_manager and
 vossa_viewer (when missing; roles belong to the whole server), the store's tables and
 functions at this program's schema version, a store identity of its own, and exactly
-the grants each role needs. Nobody but the login running it may change the tables.
+the grants each role needs. Apart from superusers, only the login running it may change
+or drop the tables.
 
 Run it as a login that may create roles and will own the store (the postgres user, or
 a site administrator's login with CREATEROLE that owns the database). Running it again

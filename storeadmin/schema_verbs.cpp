@@ -108,12 +108,13 @@ int RunConfirmRestore(PgConnection& connection)
     if (!StoreReady(connection))
         return kExitRefused;
     // The new epoch must be above any a desk may have recorded, and a restored backup may
-    // hold an epoch below one confirmed since: the minutes since 1970 (a few tens of
-    // millions, good for thousands of years in an integer) are above every earlier
-    // confirmation's, and one more than the current value keeps it rising within a minute.
+    // hold an epoch below one confirmed since: the server's clock in milliseconds is above
+    // every earlier confirmation's, and one more than the current value keeps it rising
+    // should the clock have been set back.
     const PgResult raised = connection.exec(
         "WITH old AS (SELECT epoch FROM vossa_store FOR UPDATE)"
-        " UPDATE vossa_store s SET epoch = greatest(old.epoch + 1, (extract(epoch FROM now()) / 60)::integer)"
+        " UPDATE vossa_store s"
+        " SET epoch = greatest(old.epoch + 1, (extract(epoch FROM clock_timestamp()) * 1000)::bigint)"
         " FROM old RETURNING old.epoch, s.epoch");
     if (!raised.ok())
         return Refused(StatementFailure(raised));
