@@ -65,9 +65,11 @@ std::optional<ExistingRole> FindRole(PgConnection& connection, const std::string
     return role;
 }
 
-// A login of storeadmin's by that name, or nullopt after saying why not.
+// A login of storeadmin's by that name in a ready store, or nullopt after saying why not.
 std::optional<LoginKind> MadeHere(PgConnection& connection, const std::string& name)
 {
+    if (!StoreReady(connection))
+        return std::nullopt;
     const std::optional<ExistingRole> role = FindRole(connection, name);
     if (!role)
         return std::nullopt;
@@ -167,8 +169,6 @@ int RunAddLogin(PgConnection& connection, const AdminCommand& command)
 
 int RunNewPassword(PgConnection& connection, const AdminCommand& command)
 {
-    if (!StoreReady(connection))
-        return kExitRefused;
     const std::optional<LoginKind> kind = MadeHere(connection, command.name);
     if (!kind)
         return kExitRefused;
@@ -185,8 +185,6 @@ int RunNewPassword(PgConnection& connection, const AdminCommand& command)
 
 int RunRemoveLogin(PgConnection& connection, const AdminCommand& command)
 {
-    if (!StoreReady(connection))
-        return kExitRefused;
     const std::optional<LoginKind> kind = MadeHere(connection, command.name);
     if (!kind)
         return kExitRefused;
