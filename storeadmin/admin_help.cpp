@@ -13,7 +13,7 @@ Usage:
 Verbs:
   init                  create the store: roles, tables and grants (safe to run again)
   upgrade               bring a store made by older programs up to this version
-  add-desk NAME         make a login for one desk; prints the [Store] lines for its Vossa.ini
+  add-desk NAME         make a login for one desk and print its [Store] lines
   add-login NAME --manager | --viewer
                         make a login for a blacklist manager or for a record viewer
   new-password NAME     give a login made here a new password
@@ -46,7 +46,8 @@ Exit status:
 Example, on the database server as the postgres user:
   createdb vossa
   storeadmin -d vossa init
-  storeadmin -d vossa add-desk gate2 --server-host db.example.org --sslrootcert /etc/vossa/root.crt
+  storeadmin -d vossa add-desk gate2 --server-host db.example.org \
+      --sslrootcert /etc/idcard-suite/store-root.crt
 )";
 
 constexpr const char* kInit = R"(Usage: storeadmin [CONNECTION OPTION]... init
@@ -110,7 +111,8 @@ Reach options (how the desk reaches the server; default: as this command reached
   --sslmode=MODE        another sslmode for the desk (libpq's words)
 )";
 
-constexpr const char* kAddLogin = R"(Usage: storeadmin [CONNECTION OPTION]... add-login NAME --manager|--viewer [REACH OPTION]...
+constexpr const char* kAddLogin = R"(Usage: storeadmin [CONNECTION OPTION]... add-login NAME --manager|--viewer
+                  [REACH OPTION]...
 
 Makes NAME a login for a blacklist manager (--manager, a member of vossa_manager) or a
 record viewer (--viewer, a member of vossa_viewer) with a generated password, and prints
