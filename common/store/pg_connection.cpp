@@ -324,3 +324,21 @@ std::vector<std::string> PgConnection::takeNotifications(std::string_view channe
     }
     return payloads;
 }
+
+PgConnection::Target PgConnection::target() const
+{
+    if (!m_conn)
+        return {};
+    const auto text = [](const char* value) { return std::string(value ? value : ""); };
+    return {text(PQhost(m_conn)), text(PQport(m_conn)), text(PQdb(m_conn)), text(PQuser(m_conn))};
+}
+
+std::string PgConnection::hashPassword(const std::string& password, const std::string& role) const
+{
+    if (!m_conn)
+        return std::string();
+    char* hashed = PQencryptPasswordConn(m_conn, password.c_str(), role.c_str(), "scram-sha-256");
+    const std::string verifier = hashed ? hashed : "";
+    PQfreemem(hashed);
+    return verifier;
+}

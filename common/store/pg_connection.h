@@ -124,6 +124,18 @@ public:
     int socket() const;
     std::vector<std::string> takeNotifications(std::string_view channel);
 
+    // Where the connection went (host or socket folder, port, database, login), for
+    // telling another login how to reach the same server.
+    struct Target {
+        std::string host, port, dbname, user;
+    };
+    Target target() const;
+
+    // The password as the server keeps it (a SCRAM-SHA-256 verifier), made on this side
+    // so that ALTER ROLE ... PASSWORD never carries the clear password to the server or
+    // its log; empty on failure.
+    std::string hashPassword(const std::string& password, const std::string& role) const;
+
 private:
     bool connect(const std::string& connection, const PgSessionOptions& options);
     PgResult finish(bool sent);

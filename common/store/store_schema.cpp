@@ -50,7 +50,7 @@ constexpr const char* kVersion2 = R"SQL(
 CREATE TABLE vossa_store (
     store_id   uuid PRIMARY KEY DEFAULT gen_random_uuid(),
     created_at timestamptz NOT NULL DEFAULT now(),
-    epoch      integer NOT NULL DEFAULT 1,
+    epoch      bigint NOT NULL DEFAULT 1,
     singleton  boolean NOT NULL DEFAULT true UNIQUE CHECK (singleton)
 );
 INSERT INTO vossa_store DEFAULT VALUES;
@@ -105,7 +105,7 @@ CREATE TRIGGER vossa_reads_received BEFORE INSERT ON vossa_reads
 -- label, waiting reads and clock, and answers with the server's time, the store's
 -- identity and epoch, and the blacklist history's last position.
 CREATE FUNCTION vossa_desk_hello(p_desk_id text, p_label text, p_desk_now timestamptz, p_waiting integer)
-    RETURNS TABLE (server_now timestamptz, store_id uuid, epoch integer, history_position bigint)
+    RETURNS TABLE (server_now timestamptz, store_id uuid, epoch bigint, history_position bigint)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $$
 DECLARE
     owner name;
@@ -261,8 +261,9 @@ StoreFailure Run(PgConnection& connection, const char* sql)
     return result.ok() ? StoreFailure{} : StatementFailure(result);
 }
 
-// The version on the server: 0 when the store's tables are not there.
-std::optional<long long> ServerVersion(PgConnection& connection, StoreFailure& failure)
+} // namespace
+
+std::optional<long long> StoreSchemaVersion(PgConnection& connection, StoreFailure& failure)
 {
     const PgResult exists = connection.exec("SELECT to_regclass('vossa_schema') IS NOT NULL");
     if (!exists.ok() || exists.rows() != 1) {
@@ -278,8 +279,6 @@ std::optional<long long> ServerVersion(PgConnection& connection, StoreFailure& f
     }
     return current.integer(0, 0);
 }
-
-} // namespace
 
 StoreFailure UpgradeStoreSchema(PgConnection& connection)
 {
@@ -297,7 +296,7 @@ StoreFailure UpgradeStoreSchema(PgConnection& connection)
     if (failure = Run(connection, "CREATE TABLE IF NOT EXISTS vossa_schema (version integer NOT NULL)");
         !failure.ok())
         return fail(failure);
-    const std::optional<long long> version = ServerVersion(connection, failure);
+    const std::optional<long long> version = StoreSchemaVersion(connection, failure);
     if (!version)
         return fail(failure);
     if (*version > kStoreSchemaVersion)
@@ -324,7 +323,7 @@ StoreFailure UpgradeStoreSchema(PgConnection& connection)
 StoreFailure CheckStoreSchema(PgConnection& connection)
 {
     StoreFailure failure;
-    const std::optional<long long> version = ServerVersion(connection, failure);
+    const std::optional<long long> version = StoreSchemaVersion(connection, failure);
     if (!version)
         return failure;
     const std::string numbers = "the server's store schema is version " + std::to_string(*version) +

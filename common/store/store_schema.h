@@ -21,6 +21,7 @@
 #include "store_failure.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // The version the programs of this build write.
@@ -35,6 +36,10 @@ constexpr const char* kViewerRole = "vossa_viewer";
 // grants each role what it needs. Needs a login that may create roles and tables. On
 // failure, the server's reason.
 StoreFailure UpgradeStoreSchema(PgConnection& connection);
+
+// The schema version on the server: 0 when the store's tables are not there; nullopt
+// (with the server's reason in failure) when it cannot be read.
+std::optional<long long> StoreSchemaVersion(PgConnection& connection, StoreFailure& failure);
 
 // What a program finds on the server: the schema of this build, or the problem (none
 // there yet, older, newer).

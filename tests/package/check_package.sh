@@ -52,13 +52,16 @@ echo "package: $(basename "$deb")"
 
 dpkg-deb --contents "$deb" >"$work/contents"
 expected=(
-  usr/bin/tamsik usr/bin/blacklist usr/bin/norlen
+  usr/bin/tamsik usr/bin/blacklist usr/bin/norlen usr/bin/storeimport usr/bin/storeadmin
   "usr/lib/[^/]*/idcard-suite/libsdtapi.so" "usr/lib/[^/]*/idcard-suite/libwltrs.so"
   "usr/lib/[^/]*/idcard-suite/mkcard" "usr/lib/[^/]*/idcard-suite/makeassets"
   usr/share/idcard-suite/bg.bmp usr/share/idcard-suite/front.bmp usr/share/idcard-suite/back.bmp
   usr/share/idcard-suite/num.dat usr/share/idcard-suite/TAMSIK_FAQ.htm
   usr/share/doc/idcard-suite/copyright usr/share/doc/idcard-suite/changelog.gz
 )
+for program in storeimport storeadmin; do
+  expected+=("usr/share/man/man1/$program.1.gz")
+done
 for program in tamsik blacklist norlen; do
   expected+=("usr/share/man/man1/$program.1.gz" "usr/share/applications/idcard-suite-$program.desktop")
   for size in 16 22 24 32 48 64 128 256; do
@@ -129,6 +132,13 @@ stop
 after="$(find "$work" -path "$work/root" -prune -o -print | sort)"
 [ "$before" = "$after" ] || fail "a bad --station wrote: $(diff <(echo "$before") <(echo "$after"))"
 [ -z "$(ls -A "$work/cwd")" ] || fail "the programs wrote into the folder they were started in"
+
+# --- The store's administrator command: its help, and a clear exit without a server ------
+"$root/usr/bin/storeadmin" --help | grep -q "add-desk NAME" || fail "storeadmin --help does not list its verbs"
+status=0
+"$root/usr/bin/storeadmin" -h "$work/no-server" -w list-desks 2>"$work/storeadmin.log" || status=$?
+[ "$status" = 2 ] && grep -q "storeadmin: error: connection to server" "$work/storeadmin.log" ||
+  { cat "$work/storeadmin.log"; fail "storeadmin without a server: exit $status"; }
 
 # --- The installed station on a real display (Xvfb, openbox, xdotool) ----------------------
 python3 "$(dirname "$0")/../display/installed_station.py" "$root" || fail "the installed station on a real display"

@@ -1,0 +1,181 @@
+// Reading storeadmin's command line. Options may stand before or after the verb, as
+// "--name=value", "--name value", "-x value" or "-xvalue".
+#include "admin_command_line.h"
+
+#include <functional>
+
+namespace {
+
+struct VerbWord {
+    const char* word;
+    Verb verb;
+};
+constexpr VerbWord kVerbs[] = {
+    {"init", Verb::Init},
+    {"upgrade", Verb::Upgrade},
+    {"add-desk", Verb::AddDesk},
+    {"add-login", Verb::AddLogin},
+    {"new-password", Verb::NewPassword},
+    {"remove-login", Verb::RemoveLogin},
+    {"list-desks", Verb::ListDesks},
+    {"confirm-restore", Verb::ConfirmRestore},
+    {"help", Verb::Help},
+};
+
+bool TakesName(Verb verb)
+{
+    return verb == Verb::AddDesk || verb == Verb::AddLogin || verb == Verb::NewPassword || verb == Verb::RemoveLogin;
+}
+
+bool MakesLines(Verb verb) { return verb == Verb::AddDesk || verb == Verb::AddLogin || verb == Verb::NewPassword; }
+
+struct Option {
+    const char* longName;
+    char shortName; // 0: none
+    bool takesValue;
+    std::function<void(AdminCommand&, const std::string&)> apply;
+};
+
+const std::vector<Option>& Options()
+{
+    static const std::vector<Option> options = {
+        {"host", 'h', true, [](AdminCommand& c, const std::string& v) { c.connection.host = v; }},
+        {"port", 'p', true, [](AdminCommand& c, const std::string& v) { c.connection.port = v; }},
+        {"username", 'U', true, [](AdminCommand& c, const std::string& v) { c.connection.user = v; }},
+        {"dbname", 'd', true, [](AdminCommand& c, const std::string& v) { c.connection.dbname = v; }},
+        {"password", 'W', false, [](AdminCommand& c, const std::string&) { c.connection.askPassword = true; }},
+        {"no-password", 'w', false, [](AdminCommand& c, const std::string&) { c.connection.neverAskPassword = true; }},
+        {"server-host", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.host = v; }},
+        {"server-port", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.port = v; }},
+        {"sslmode", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.sslmode = v; }},
+        {"sslrootcert", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.sslrootcert = v; }},
+        {"manager", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Manager; }},
+        {"viewer", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Viewer; }},
+        {"help", 0, false, [](AdminCommand& c, const std::string&) { c.helpVerb = Verb::Help; }},
+        {"version", 'V', false, [](AdminCommand& c, const std::string&) { c.verb = Verb::Version; }},
+    };
+    return options;
+}
+
+const Option* FindOption(const std::string& longName, char shortName)
+{
+    for (const Option& option : Options()) {
+        if (shortName ? option.shortName == shortName : longName == option.longName)
+            return &option;
+    }
+    return nullptr;
+}
+
+// Where an option appears that its verb does not use.
+std::string MisplacedOption(const AdminCommand& command, bool sawKind, bool sawReach)
+{
+    if (sawKind && command.verb != Verb::AddLogin)
+        return "--manager and --viewer belong to add-login";
+    if (command.verb == Verb::AddLogin && !sawKind)
+        return "add-login needs --manager or --viewer";
+    if (sawReach && !MakesLines(command.verb))
+        return "--server-host, --server-port, --sslmode and --sslrootcert belong to add-desk, add-login "
+               "and new-password";
+    return std::string();
+}
+
+} // namespace
+
+Verb VerbNamed(const std::string& word)
+{
+    for (const VerbWord& entry : kVerbs) {
+        if (word == entry.word)
+            return entry.verb;
+    }
+    return Verb::None;
+}
+
+AdminCommand ParseCommandLine(const std::vector<std::string>& args)
+{
+    AdminCommand command;
+    std::vector<std::string> words;
+    bool sawKind = false;
+    bool sawReach = false;
+    int kinds = 0;
+    for (size_t at = 0; at < args.size(); ++at) {
+        const std::string& arg = args[at];
+        if (arg == "--") {
+            words.insert(words.end(), args.begin() + static_cast<long>(at) + 1, args.end());
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            words.push_back(arg);
+            continue;
+        }
+        const bool isLong = arg.starts_with("--");
+        const size_t equals = arg.find('=');
+        const std::string longName = isLong ? arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2) : "";
+        const Option* option = FindOption(longName, isLong ? 0 : arg[1]);
+        if (!option) {
+            command.error = "unknown option " + (isLong ? "--" + longName : arg.substr(0, 2));
+            return command;
+        }
+        std::string value;
+        if (option->takesValue) {
+            if (isLong && equals != std::string::npos)
+                value = arg.substr(equals + 1);
+            else if (!isLong && arg.size() > 2)
+                value = arg.substr(2);
+            else if (at + 1 < args.size())
+                value = args[++at];
+            else {
+                command.error = "option " + arg + " needs a value";
+                return command;
+            }
+        } else if ((isLong && equals != std::string::npos) || (!isLong && arg.size() > 2)) {
+            command.error = "option " + arg.substr(0, isLong ? equals : 2) + " takes no value";
+            return command;
+        }
+        const std::string name = option->longName;
+        sawKind = sawKind || name == "manager" || name == "viewer";
+        kinds += name == "manager" || name == "viewer";
+        sawReach = sawReach || name.starts_with("server-") || name.starts_with("ssl");
+        option->apply(command, value);
+    }
+    if (command.verb == Verb::Version)
+        return command;
+    const bool askedHelp = command.helpVerb == Verb::Help;
+    if (words.empty()) {
+        command.verb = Verb::Help;
+        command.helpVerb = Verb::None;
+        if (!askedHelp)
+            command.error = "no verb given";
+        return command;
+    }
+    command.verb = VerbNamed(words[0]);
+    if (command.verb == Verb::None) {
+        command.error = "unknown verb \"" + words[0] + "\"";
+        return command;
+    }
+    if (command.verb == Verb::Help || askedHelp) {
+        command.helpVerb = command.verb == Verb::Help ? (words.size() > 1 ? VerbNamed(words[1]) : Verb::None)
+                                                      : command.verb;
+        if (command.verb == Verb::Help && words.size() > 1 && command.helpVerb == Verb::None)
+            command.error = "unknown verb \"" + words[1] + "\"";
+        command.verb = Verb::Help;
+        return command;
+    }
+    const size_t wanted = TakesName(command.verb) ? 2 : 1;
+    if (words.size() < wanted)
+        command.error = words[0] + " needs a NAME";
+    else if (words.size() > wanted)
+        command.error = "unexpected argument \"" + words[wanted] + "\" after " + words[0];
+    else if (kinds > 1)
+        command.error = "give --manager or --viewer, not both";
+    else
+        command.error = MisplacedOption(command, sawKind, sawReach);
+    if (command.error.empty() && wanted == 2) {
+        command.name = words[1];
+        const std::string problem = LoginNameProblem(command.name);
+        if (!problem.empty())
+            command.error = "\"" + command.name + "\" cannot be a login's name: " + problem;
+    }
+    if (command.error.empty() && !command.reach.sslrootcert.empty() && command.reach.sslmode.empty())
+        command.reach.sslmode = "verify-full";
+    return command;
+}

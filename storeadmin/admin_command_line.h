@@ -1,0 +1,50 @@
+// storeadmin's command line: the verb, its argument, the administrator's own connection
+// (psql's options) and how a new login reaches the server.
+#pragma once
+
+#include "login_lines.h"
+
+#include <string>
+#include <vector>
+
+enum class Verb {
+    None,
+    Init,
+    Upgrade,
+    AddDesk,
+    AddLogin,
+    NewPassword,
+    RemoveLogin,
+    ListDesks,
+    ConfirmRestore,
+    Help,
+    Version,
+};
+
+enum class LoginKind { Desk, Manager, Viewer };
+
+// What the administrator gives for the command's own connection; what is left empty
+// comes from libpq's defaults (PG* variables, ~/.pgpass, service files).
+struct AdminConnectionOptions {
+    std::string host;
+    std::string port;
+    std::string user;
+    std::string dbname; // a database name, or a connection string or URI
+    bool askPassword = false;   // -W
+    bool neverAskPassword = false; // -w
+};
+
+struct AdminCommand {
+    Verb verb = Verb::None;
+    std::string name;           // the login of add-desk, add-login, new-password, remove-login
+    LoginKind kind = LoginKind::Desk; // add-login: --manager or --viewer
+    Verb helpVerb = Verb::None; // help: the verb asked about (None: the overview)
+    AdminConnectionOptions connection;
+    LoginReach reach; // overrides of where the new login connects to
+    std::string error; // a wrong command line: why, in one line
+};
+
+AdminCommand ParseCommandLine(const std::vector<std::string>& args);
+
+// The verb a word names (None for an unknown word).
+Verb VerbNamed(const std::string& word);

@@ -1,0 +1,205 @@
+// The texts of storeadmin's --help.
+#include "admin_help.h"
+
+namespace {
+
+constexpr const char* kOverview = R"(storeadmin sets up and looks after the shared store (a PostgreSQL database) of a
+site's reader desks: its tables, the logins of desks, managers and viewers, and the
+store's state after a backup was restored.
+
+Usage:
+  storeadmin [OPTION]... VERB [ARGUMENT]...
+
+Verbs:
+  init                  create the store: roles, tables and grants (safe to run again)
+  upgrade               bring a store made by older programs up to this version
+  add-desk NAME         make a login for one desk and print its [Store] lines
+  add-login NAME --manager | --viewer
+                        make a login for a blacklist manager or for a record viewer
+  new-password NAME     give a login made here a new password
+  remove-login NAME     remove a login made here (what it stored stays)
+  list-desks            the desks the store knows: last contact, waiting reads, clock
+  confirm-restore       after restoring a backup: let the desks follow the blacklist again
+  help [VERB]           this text, or a verb's own (also: storeadmin VERB --help)
+
+Connection options, as psql's; what is not given comes from PGHOST, PGPORT, PGUSER,
+PGDATABASE, PGSERVICE, ~/.pgpass and libpq's other defaults:
+  -h, --host=HOST       the server's host name, or its socket folder
+  -p, --port=PORT       the server's port
+  -U, --username=USER   the login to work as (init, upgrade and the login verbs need one
+                        that may create roles and owns the store, such as postgres)
+  -d, --dbname=DBNAME   the store's database, or a whole connection string or URI
+  -w, --no-password     never ask for a password
+  -W, --password        ask for the password before connecting
+  -V, --version         print the version and stop
+      --help            this text
+
+The server's own words are printed when it refuses. No password is ever printed, except
+the new one that add-desk, add-login and new-password print once for pasting.
+
+Exit status:
+  0  done
+  1  the server refused, or the store is not in the state the verb needs
+  2  no connection: server unreachable, login refused, wrong password
+  3  a wrong command line (unknown verb or option, a NAME that cannot be a login)
+
+Example, on the database server as the postgres user:
+  createdb vossa
+  storeadmin -d vossa init
+  storeadmin -d vossa add-desk gate2 --server-host db.example.org \
+      --sslrootcert /etc/idcard-suite/store-root.crt
+)";
+
+constexpr const char* kInit = R"(Usage: storeadmin [CONNECTION OPTION]... init
+
+Creates the store in the database: the group roles vossa_desk, vossa_manager and
+vossa_viewer (when missing; roles belong to the whole server), the store's tables and
+functions at this program's schema version, a store identity of its own, and exactly
+the grants each role needs. Apart from superusers, only the login running it may change
+or drop the tables.
+
+Run it as a login that may create roles and will own the store (the postgres user, or
+a site administrator's login with CREATEROLE that owns the database). Running it again
+changes nothing but giving the grants again. On a store made by older programs it stops
+and asks for storeadmin upgrade.
+
+The desks, managers and viewers never create or change tables themselves: until init has
+run they show "数据库尚未初始化" (store not initialised).
+)";
+
+constexpr const char* kUpgrade = R"(Usage: storeadmin [CONNECTION OPTION]... upgrade
+
+Brings a store made by older programs up to this program's schema version, in one
+transaction (all or nothing), and says from which version to which. Every read is kept;
+the blacklist's entries become the first events of its history. Reads stored before desks
+had identities are taken over by each desk, by its Station= name, at its first connection
+after the upgrade: do not rename stations until then.
+
+Back the database up first (pg_dump). Run it as the login that owns the store's tables,
+or as postgres; stop the desks' programs of the old version, which cannot use the new
+store. If the tables belong to the one login all desks used to share, a warning says how
+to give them to this login and stop that login: do so once every desk has its own login
+(storeadmin add-desk). Running it again on an upgraded store only gives the grants again.
+)";
+
+constexpr const char* kAddDesk = R"(Usage: storeadmin [CONNECTION OPTION]... add-desk NAME [REACH OPTION]...
+
+Makes NAME a login of its own for one desk (a member of vossa_desk) with a generated
+password, and prints the lines for the [Store] section of that desk's Vossa.ini:
+
+  [Store]
+  Connection=host=HOST port=PORT dbname=DB user=NAME password=...
+  Station=NAME
+
+Station= is the desk's label: it may be changed in the file at any time (to 南门 2, say)
+without changing the desk. The password is printed this once; the server keeps only a
+SCRAM hash of it. If it is lost, storeadmin new-password NAME makes a new one. Keep the
+Vossa.ini owner-only (chmod 600).
+
+A desk login may register its own desk, send its reads, add blacklist entries as itself
+and read the blacklist and its history; nothing else (no deleting, no changing, no other
+desk's identity). Give every desk its own login.
+
+NAME: letters A-Z and a-z, digits, '_' and '-', a letter first, at most 63 characters.
+
+Reach options (how the desk reaches the server; default: as this command reached it):
+  --server-host=HOST    the server's name as the desk knows it; needed when this command
+                        runs over the local socket and the desk is on another machine
+  --server-port=PORT    the server's port as the desk knows it
+  --sslrootcert=FILE    the root certificate's path on the desk's machine; the desk then
+                        checks the server's certificate and name (sslmode=verify-full)
+  --sslmode=MODE        another sslmode for the desk (libpq's words)
+)";
+
+constexpr const char* kAddLogin = R"(Usage: storeadmin [CONNECTION OPTION]... add-login NAME --manager|--viewer
+                  [REACH OPTION]...
+
+Makes NAME a login for a blacklist manager (--manager, a member of vossa_manager) or a
+record viewer (--viewer, a member of vossa_viewer) with a generated password, and prints
+the [Store] lines for the Vossa.ini of the folder those programs open:
+
+  [Store]
+  Connection=host=HOST port=PORT dbname=DB user=NAME password=...
+
+A manager login may read the reads and the blacklist with its history, and add and delete
+entries (each change is an event in the history under its name); a viewer login may only
+read. Neither may change or delete reads. The password is printed this once.
+
+NAME and the reach options are as for add-desk (see storeadmin help add-desk).
+)";
+
+constexpr const char* kNewPassword = R"(Usage: storeadmin [CONNECTION OPTION]... new-password NAME [REACH OPTION]...
+
+Gives a login made by add-desk or add-login a new generated password and prints the
+Connection= line with it, to replace the one in its Vossa.ini. The old password stops
+working at once for new connections. Roles not made by storeadmin are left alone.
+The reach options are as for add-desk.
+)";
+
+constexpr const char* kRemoveLogin = R"(Usage: storeadmin [CONNECTION OPTION]... remove-login NAME
+
+Removes a login made by add-desk or add-login, so it cannot connect again. What it stored
+stays: its desks' reads and its blacklist events. A login made again under the same name
+takes over its desks. Sessions already open end when their program closes or loses the
+connection (end them at once with pg_terminate_backend if needed). Roles not made by
+storeadmin are left alone.
+)";
+
+constexpr const char* kListDesks = R"(Usage: storeadmin [CONNECTION OPTION]... list-desks
+
+Lists every desk that has connected to the store: its identity (made in its station
+folder, store_desk.txt), its label (Station=), its login, its last contact, the reads it
+had waiting to send then, its clock's offset from the server's (marked * beyond 5
+minutes: its reads are flagged), and the reads the store holds from it. Reads stored
+before desks had identities are counted below, by station name, until their desk
+connects.
+)";
+
+constexpr const char* kConfirmRestore = R"(Usage: storeadmin [CONNECTION OPTION]... confirm-restore
+
+Run it after restoring the store from a backup. A desk notices a restored store by
+itself: the blacklist's history on the server is behind the position the desk had
+reached. It then stops following the blacklist, keeps its own list as it is, and shows
+the problem, until an administrator confirms.
+
+This command raises the store's epoch. At its next connection each desk that sees the
+higher epoch joins again as if new: it keeps every entry of its own list, adds those the
+server lacks to the server (as events from that desk), takes the server's other entries,
+and follows the history from there. Reads the restored server lacks are sent again by each
+desk from what it still holds. Entries deleted on the server after the backup was made
+come back this way (from the desks that still list them): delete them again in the
+blacklist manager.
+
+A desk that finds another database altogether (a store with another identity, as after
+storeadmin init on a new database instead of a restore) is not moved by this: run
+storeimport --accept-store in that desk's station folder.
+)";
+
+} // namespace
+
+const char* HelpText(Verb verb)
+{
+    switch (verb) {
+    case Verb::Init:
+        return kInit;
+    case Verb::Upgrade:
+        return kUpgrade;
+    case Verb::AddDesk:
+        return kAddDesk;
+    case Verb::AddLogin:
+        return kAddLogin;
+    case Verb::NewPassword:
+        return kNewPassword;
+    case Verb::RemoveLogin:
+        return kRemoveLogin;
+    case Verb::ListDesks:
+        return kListDesks;
+    case Verb::ConfirmRestore:
+        return kConfirmRestore;
+    case Verb::None:
+    case Verb::Help:
+    case Verb::Version:
+        break;
+    }
+    return kOverview;
+}

@@ -1,0 +1,71 @@
+// storeadmin: sets up and looks after the shared store of a site's desks. One verb per
+// job (init, upgrade, add-desk, add-login, new-password, remove-login, list-desks,
+// confirm-restore); see storeadmin --help.
+#include "admin_command_line.h"
+#include "admin_connection.h"
+#include "admin_help.h"
+#include "admin_verbs.h"
+#include "store_schema.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Schema steps may rebuild indexes of millions of reads; the other verbs are quick.
+constexpr int kSchemaStatementTimeoutMs = 60 * 60 * 1000;
+constexpr int kStatementTimeoutMs = 5 * 60 * 1000;
+
+int RunVerb(PgConnection& connection, const AdminCommand& command)
+{
+    switch (command.verb) {
+    case Verb::Init:
+        return RunInit(connection);
+    case Verb::Upgrade:
+        return RunUpgrade(connection);
+    case Verb::AddDesk:
+    case Verb::AddLogin:
+        return RunAddLogin(connection, command);
+    case Verb::NewPassword:
+        return RunNewPassword(connection, command);
+    case Verb::RemoveLogin:
+        return RunRemoveLogin(connection, command);
+    case Verb::ListDesks:
+        return RunListDesks(connection);
+    case Verb::ConfirmRestore:
+        return RunConfirmRestore(connection);
+    case Verb::None:
+    case Verb::Help:
+    case Verb::Version:
+        break;
+    }
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const AdminCommand command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!command.error.empty()) {
+        std::fprintf(stderr, "storeadmin: error: %s\nTry \"storeadmin --help\" for more information.\n",
+                     command.error.c_str());
+        return kExitUsage;
+    }
+    if (command.verb == Verb::Version) {
+        std::printf("storeadmin %s (store schema version %d)\n", SUITE_VERSION, kStoreSchemaVersion);
+        return kExitDone;
+    }
+    if (command.verb == Verb::Help) {
+        std::fputs(HelpText(command.helpVerb), stdout);
+        return kExitDone;
+    }
+    const bool schemaWork = command.verb == Verb::Init || command.verb == Verb::Upgrade;
+    AdminConnection admin = ConnectAdmin(command.connection, schemaWork ? kSchemaStatementTimeoutMs : kStatementTimeoutMs);
+    if (!admin.connection) {
+        std::fprintf(stderr, "storeadmin: error: %s\n", admin.error.c_str());
+        return admin.badOptions ? kExitUsage : kExitNoConnection;
+    }
+    return RunVerb(*admin.connection, command);
+}

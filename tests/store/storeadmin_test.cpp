@@ -1,0 +1,478 @@
+// The administrator's command, run as a site administrator runs it (a process against
+// the test's own server): init and upgrade, the logins it makes and exactly what each may
+// do, the desk list, confirm-restore, and clear refusals of bad input.
+#include "pg_test_server.h"
+#include "store_fixture.h"
+
+#include "store_blacklist.h"
+#include "store_desk.h"
+#include "store_reads.h"
+#include "store_schema.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct AdminRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A store as programs of schema version 1 made it: they created the tables on every
+// desk's connect, as the one login all desks shared.
+constexpr const char* kVersionOneStore = R"SQL(
+CREATE TABLE vossa_schema (version integer NOT NULL);
+INSERT INTO vossa_schema VALUES (1);
+CREATE TABLE vossa_reads (
+    id             bigserial PRIMARY KEY,
+    station        text NOT NULL,
+    stamp          bytea NOT NULL,
+    read_at        timestamp(3) NOT NULL,
+    base_message   bytea NOT NULL,
+    photo          bytea,
+    name           text NOT NULL,
+    sex            text NOT NULL,
+    id_number      text NOT NULL,
+    latest_address text NOT NULL DEFAULT '',
+    received_at    timestamptz NOT NULL DEFAULT now(),
+    UNIQUE (station, stamp, id_number)
+);
+CREATE INDEX vossa_reads_time ON vossa_reads (read_at, id);
+CREATE INDEX vossa_reads_name ON vossa_reads (name, read_at, id);
+CREATE INDEX vossa_reads_id_number ON vossa_reads (id_number, read_at, id);
+CREATE INDEX vossa_reads_sex ON vossa_reads (sex, read_at, id);
+CREATE INDEX vossa_reads_station ON vossa_reads (station, read_at, id);
+CREATE TABLE vossa_blacklist (
+    id_number text PRIMARY KEY,
+    value     text NOT NULL
+);
+CREATE FUNCTION vossa_blacklist_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_notify('vossa_blacklist', '');
+    RETURN NULL;
+END $$;
+CREATE TRIGGER vossa_blacklist_notify AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
+    ON vossa_blacklist FOR EACH STATEMENT EXECUTE FUNCTION vossa_blacklist_changed();
+)SQL";
+
+// Everything about every read, in one value, to tell that none changed.
+constexpr const char* kReadsFingerprint =
+    "SELECT count(*) || ':' || coalesce(md5(string_agg(concat_ws('|', id, station, encode(stamp, 'hex'), read_at,"
+    " md5(base_message), md5(coalesce(photo, ''::bytea)), name, sex, id_number, latest_address, received_at),"
+    " ',' ORDER BY id)), '') FROM vossa_reads";
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The value of "Key=" among printed lines.
+std::string PrintedValue(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find(key + "=");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t start = at + key.size() + 1;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+std::string PasswordIn(const std::string& connection)
+{
+    const std::string value = PrintedValue(connection + "\n", " password");
+    return value.substr(0, value.find(' '));
+}
+
+class StoreAdmin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.error(), "");
+        admin = std::make_unique<PgConnection>(server.connection());
+        ASSERT_TRUE(admin->connected()) << admin->connectError();
+    }
+
+    // storeadmin with the test's server as its -d connection string; nothing of the
+    // environment's own PG* variables.
+    AdminRun Run(std::vector<std::string> args, const std::vector<std::pair<QString, QString>>& env = {},
+                 bool withConnection = true)
+    {
+        if (withConnection)
+            args.insert(args.begin(), {"-d", server.connection()});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : environment.keys()) {
+            if (key.startsWith("PG"))
+                environment.remove(key);
+        }
+        for (const auto& [key, value] : env)
+            environment.insert(key, value);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        QStringList arguments;
+        for (const std::string& arg : args)
+            arguments << QString::fromStdString(arg);
+        process.start(SUITE_BIN_DIR "/storeadmin", arguments);
+        process.closeWriteChannel();
+        AdminRun run;
+        if (!process.waitForFinished(60000))
+            return run;
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    // The connection string add-desk or add-login printed for the new login.
+    std::string AddLogin(const std::vector<std::string>& args)
+    {
+        const AdminRun run = Run(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return PrintedValue(run.out, "Connection");
+    }
+
+    // The server asks every login but the superuser for its password, as a site's does.
+    void RequirePasswords()
+    {
+        const PgResult file = admin->exec("SELECT setting FROM pg_settings WHERE name = 'hba_file'");
+        ASSERT_EQ(file.rows(), 1);
+        const std::string copy =
+            "COPY (SELECT line FROM (VALUES (1, 'local all vossa trust'), (2, 'local all all scram-sha-256'))"
+            " v (n, line) ORDER BY n) TO '" + file.text(0, 0) + "'";
+        ASSERT_TRUE(admin->execScript(copy.c_str()).ok());
+        ASSERT_TRUE(admin->exec("SELECT pg_reload_conf()").ok());
+        // The server rereads the file a moment after the signal.
+        ASSERT_TRUE(WaitFor([&] {
+            return !PgConnection(server.connection() + " user=nobody_at_all password=x").connected() &&
+                   Has(PgConnection(server.connection() + " user=nobody_at_all").connectError(), "password");
+        }, 5000));
+    }
+
+    PgTestServer server;
+    std::unique_ptr<PgConnection> admin;
+};
+
+// A refusal for want of a right (not a typo in the statement passing for one).
+void ExpectRefused(PgConnection& connection, const char* sql, const std::vector<PgParam>& params = {})
+{
+    const PgResult result = connection.exec(sql, params);
+    EXPECT_FALSE(result.ok()) << sql;
+    EXPECT_EQ(result.sqlState(), "42501") << sql << ": " << result.error();
+}
+
+void ExpectAllowed(PgConnection& connection, const char* sql, const std::vector<PgParam>& params = {})
+{
+    const PgResult result = connection.exec(sql, params);
+    EXPECT_TRUE(result.ok()) << sql << ": " << result.error();
+}
+
+SystemTime At(int day)
+{
+    return SystemTime{2026, 3, 0, uint16_t(day), 8, 0, 0, 0};
+}
+
+} // namespace
+
+TEST_F(StoreAdmin, InitTwiceIsHarmlessAndFindsItsConnectionAsPsqlDoes)
+{
+    const AdminRun first = Run({"init"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(Has(first.out, "store created at version 2")) << first.out;
+    const PgResult store = admin->exec("SELECT store_id FROM vossa_store");
+    ASSERT_EQ(store.rows(), 1);
+    EXPECT_TRUE(Has(first.out, store.text(0, 0)));
+
+    const StoreDesk desk = TestDesk(*admin, "Gate 1");
+    ASSERT_EQ(StoreRead(*admin, desk, PersonRead(1, At(2))), StoreReadResult::Stored);
+    ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(2), "x"}, ""), ServerAddResult::Added);
+    const std::string reads = admin->exec(kReadsFingerprint).text(0, 0);
+
+    // Again, this time from libpq's variables alone.
+    const size_t socketEnd = server.connection().find(' ');
+    const QString socket = QString::fromStdString(server.connection().substr(5, socketEnd - 5));
+    const AdminRun second =
+        Run({"init"}, {{"PGHOST", socket}, {"PGUSER", "vossa"}, {"PGDATABASE", "postgres"}}, false);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(Has(second.out, "already at version 2")) << second.out;
+    EXPECT_TRUE(Has(second.out, store.text(0, 0)));
+    EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0), reads);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist_events"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_store"), 1);
+
+    const AdminRun upgrade = Run({"upgrade"});
+    EXPECT_EQ(upgrade.status, 0) << upgrade.err;
+    EXPECT_TRUE(Has(upgrade.out, "already at version 2")) << upgrade.out;
+}
+
+TEST_F(StoreAdmin, ADeskLoginWorksAsItselfAndIsRefusedEverythingElse)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    RequirePasswords();
+    const AdminRun made = Run({"add-desk", "gate2"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(Has(made.out, "[Store]\nConnection="));
+    EXPECT_EQ(PrintedValue(made.out, "Station"), "gate2");
+    const std::string gate2Connection = PrintedValue(made.out, "Connection");
+    const std::string password = PasswordIn(gate2Connection);
+    EXPECT_EQ(password.size(), 24u) << gate2Connection;
+    EXPECT_FALSE(Has(made.err, password));
+    // The server keeps a verifier made on the client, never the password.
+    const PgResult kept = admin->exec("SELECT rolpassword FROM pg_authid WHERE rolname = 'gate2'");
+    ASSERT_EQ(kept.rows(), 1);
+    EXPECT_TRUE(kept.text(0, 0).starts_with("SCRAM-SHA-256$")) << kept.text(0, 0);
+    EXPECT_FALSE(Has(kept.text(0, 0), password));
+
+    const std::string gate3Connection = AddLogin({"add-desk", "gate3"});
+    EXPECT_NE(PasswordIn(gate3Connection), password);
+    PgConnection gate3(gate3Connection);
+    ASSERT_TRUE(gate3.connected()) << gate3.connectError();
+    StoreFailure failure;
+    const StoreDesk gate3Desk{"00000000-0000-4000-8000-000000000003", "Gate 3"};
+    ASSERT_TRUE(GreetStore(gate3, gate3Desk, 0, failure)) << failure.reason;
+
+    PgConnection desk(gate2Connection);
+    ASSERT_TRUE(desk.connected()) << desk.connectError();
+    const StoreDesk own{"00000000-0000-4000-8000-000000000002", "Gate 2"};
+    ASSERT_TRUE(GreetStore(desk, own, 3, failure)) << failure.reason;
+    EXPECT_EQ(StoreRead(desk, own, PersonRead(1, At(2))), StoreReadResult::Stored);
+    EXPECT_EQ(AddServerBlacklistEntry(desk, {PersonIdNumber(5), "seen at gate 2"}, own.id), ServerAddResult::Added);
+    ExpectAllowed(desk, "SELECT * FROM vossa_blacklist");
+    ExpectAllowed(desk, "SELECT * FROM vossa_blacklist_events");
+
+    // Another desk's identity: neither its greeting nor its reads nor its events.
+    EXPECT_FALSE(GreetStore(desk, gate3Desk, 0, failure));
+    EXPECT_EQ(failure.problem, StoreProblem::Permission) << failure.reason;
+    ExpectRefused(desk,
+                  "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number)"
+                  " VALUES ($1, 'Gate 3', '\\x01', now(), '\\x01', 'x', '1', '1')",
+                  {PgParam::Text(gate3Desk.id)});
+    ExpectRefused(desk, "SELECT vossa_blacklist_add('910102199001010999', 'x', $1)", {PgParam::Text(gate3Desk.id)});
+    ExpectRefused(desk, "SELECT * FROM vossa_desk_read_keys($1, '2000-01-01', '2100-01-01')",
+                  {PgParam::Text(gate3Desk.id)});
+    // Nothing but adding and reading.
+    for (const char* sql : {
+             "DELETE FROM vossa_reads",
+             "UPDATE vossa_reads SET name = 'x'",
+             "TRUNCATE vossa_reads",
+             "DROP TABLE vossa_reads",
+             "CREATE TABLE vossa_mine (a integer)",
+             "SELECT count(*) FROM vossa_reads",
+             "SELECT * FROM vossa_desks",
+             "UPDATE vossa_desks SET label = 'x'",
+             "DELETE FROM vossa_blacklist",
+             "INSERT INTO vossa_blacklist VALUES ('1', 'x')",
+             "DELETE FROM vossa_blacklist_events",
+             "UPDATE vossa_blacklist_events SET value = 'x'",
+             "UPDATE vossa_store SET epoch = epoch + 1",
+         })
+        ExpectRefused(desk, sql);
+    ExpectRefused(desk, "SELECT vossa_blacklist_delete($1, $2)", {PgParam::Text(PersonIdNumber(5)), PgParam::Text(own.id)});
+    ExpectRefused(desk, "INSERT INTO vossa_blacklist_events (id_number, action, desk_id) VALUES ($1, 'delete', $2)",
+                  {PgParam::Text(PersonIdNumber(5)), PgParam::Text(own.id)});
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist"), 1);
+
+    // The administrator sees both desks after their greetings.
+    const AdminRun list = Run({"list-desks"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(Has(list.out, own.id + "  Gate 2")) << list.out;
+    EXPECT_TRUE(Has(list.out, gate3Desk.id + "  Gate 3")) << list.out;
+    EXPECT_TRUE(Has(list.out, "(2 desks)")) << list.out;
+    EXPECT_FALSE(Has(list.out, password));
+}
+
+TEST_F(StoreAdmin, AManagerChangesTheBlacklistThroughItsHistoryAndAViewerOnlyReads)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    RequirePasswords();
+    const StoreDesk desk = TestDesk(*admin, "Gate 1");
+    ASSERT_EQ(StoreRead(*admin, desk, PersonRead(1, At(2))), StoreReadResult::Stored);
+    PgConnection manager(AddLogin({"add-login", "chief", "--manager"}));
+    PgConnection viewer(AddLogin({"add-login", "clerk", "--viewer"}));
+    ASSERT_TRUE(manager.connected()) << manager.connectError();
+    ASSERT_TRUE(viewer.connected()) << viewer.connectError();
+    const std::string number = PersonIdNumber(7);
+
+    EXPECT_EQ(AddServerBlacklistEntry(manager, {number, "wanted"}, ""), ServerAddResult::Added);
+    EXPECT_EQ(DeleteServerBlacklistEntry(manager, number, ""), true);
+    const PgResult history = admin->exec("SELECT action, login FROM vossa_blacklist_events ORDER BY seq");
+    ASSERT_EQ(history.rows(), 2);
+    EXPECT_EQ(history.text(0, 0) + history.text(0, 1) + history.text(1, 0) + history.text(1, 1),
+              "addchiefdeletechief");
+    for (PgConnection* reader : {&manager, &viewer}) {
+        EXPECT_EQ(ServerNumber(*reader, "SELECT count(*) FROM vossa_reads"), 1);
+        ExpectAllowed(*reader, "SELECT * FROM vossa_desks");
+        ExpectAllowed(*reader, "SELECT * FROM vossa_blacklist_events");
+        for (const char* sql : {"DELETE FROM vossa_reads", "UPDATE vossa_reads SET name = 'x'", "DROP TABLE vossa_reads",
+                                "DELETE FROM vossa_blacklist_events", "DELETE FROM vossa_blacklist",
+                                "CREATE TABLE vossa_mine (a integer)"})
+            ExpectRefused(*reader, sql);
+    }
+    // A manager's events carry its own name only.
+    ExpectRefused(manager, "INSERT INTO vossa_blacklist_events (id_number, action, login) VALUES ('1', 'add', 'gate1')");
+    ExpectRefused(viewer, "SELECT vossa_blacklist_add($1, 'x', NULL)", {PgParam::Text(number)});
+    ExpectRefused(viewer, "SELECT vossa_blacklist_delete($1, NULL)", {PgParam::Text(number)});
+    ExpectRefused(viewer, "INSERT INTO vossa_blacklist_events (id_number, action) VALUES ('1', 'add')");
+    ExpectRefused(viewer, "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number)"
+                          " VALUES (NULL, 'x', '\\x01', now(), '\\x01', 'x', '1', '1')");
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist_events"), 2);
+}
+
+TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistItsHistory)
+{
+    // The old site: one login for every desk, which made and owns the tables.
+    ASSERT_TRUE(admin->execScript("CREATE ROLE sitedesk LOGIN; GRANT CREATE ON SCHEMA public TO sitedesk;"
+                                  " SET ROLE sitedesk").ok());
+    ASSERT_TRUE(admin->execScript(kVersionOneStore).ok());
+    for (int n = 1; n <= 6; ++n) {
+        const StoredRead read = PersonRead(n, At(n));
+        ASSERT_TRUE(admin->exec("INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex,"
+                                " id_number) VALUES ($1, $2, $3, $4, $5, $6, '1', $7)",
+                                {PgParam::Text(n <= 4 ? "南门 1" : "Gate 2"), PgParam::Binary(read.stamp),
+                                 PgParam::Text(ServerTimeText(At(n))), PgParam::Binary(read.baseMessage),
+                                 PgParam::Binary(read.photo), PgParam::Text(NumberedPerson(n).name),
+                                 PgParam::Text(PersonIdNumber(n))})
+                        .ok());
+    }
+    for (int n : {3, 8, 9})
+        ASSERT_TRUE(admin->exec("INSERT INTO vossa_blacklist VALUES ($1, $2)",
+                                {PgParam::Text(PersonIdNumber(n)), PgParam::Text("reason " + std::to_string(n))})
+                        .ok());
+    ASSERT_TRUE(admin->execScript("RESET ROLE").ok());
+    const std::string reads = admin->exec(kReadsFingerprint).text(0, 0);
+
+    const AdminRun refused = Run({"init"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Has(refused.err, "storeadmin upgrade")) << refused.err;
+
+    const AdminRun upgrade = Run({"upgrade"});
+    ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+    EXPECT_TRUE(Has(upgrade.out, "from version 1 to version 2")) << upgrade.out;
+    EXPECT_TRUE(Has(upgrade.out, "6 reads from 2 station names")) << upgrade.out;
+    // The old shared login still owns the tables: said, with what to do.
+    EXPECT_TRUE(Has(upgrade.err, "REASSIGN OWNED BY \"sitedesk\"")) << upgrade.err;
+
+    EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0), reads);
+    const PgResult events =
+        admin->exec("SELECT string_agg(action || ' ' || id_number || ' ' || value, ',' ORDER BY seq)"
+                    " FROM vossa_blacklist_events");
+    EXPECT_EQ(events.text(0, 0), "add " + PersonIdNumber(3) + " reason 3,add " + PersonIdNumber(8) + " reason 8,add " +
+                                     PersonIdNumber(9) + " reason 9");
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist"), 3);
+
+    // The desk of the old station name takes its reads over at its first greeting.
+    PgConnection desk(AddLogin({"add-desk", "south1"}));
+    ASSERT_TRUE(desk.connected()) << desk.connectError();
+    StoreFailure failure;
+    const StoreDesk south{"00000000-0000-4000-8000-0000000000a1", "南门 1"};
+    ASSERT_TRUE(GreetStore(desk, south, 0, failure)) << failure.reason;
+    const AdminRun list = Run({"list-desks"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(Has(list.out, south.id + "  南门 1  south1")) << list.out;
+    EXPECT_TRUE(list.out.find("  4\n") != std::string::npos) << list.out;
+    EXPECT_TRUE(Has(list.out, "2 reads stored under the station name \"Gate 2\"")) << list.out;
+    EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0).substr(0, 2), "6:");
+}
+
+TEST_F(StoreAdmin, ConfirmRestoreRaisesTheEpochAboveAnyADeskSaw)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    StoreFailure failure;
+    const StoreDesk desk = TestDesk(*admin, "Gate 1");
+    const auto before = GreetStore(*admin, desk, 0, failure);
+    ASSERT_TRUE(before);
+
+    const AdminRun confirmed = Run({"confirm-restore"});
+    ASSERT_EQ(confirmed.status, 0) << confirmed.err;
+    const auto after = GreetStore(*admin, desk, 0, failure);
+    ASSERT_TRUE(after);
+    EXPECT_GT(after->epoch, before->epoch);
+    EXPECT_TRUE(Has(confirmed.out, "raised from " + std::to_string(before->epoch) + " to " +
+                                       std::to_string(after->epoch)))
+        << confirmed.out;
+
+    // A backup taken before that confirmation is restored: its epoch is the old one, and
+    // the desks have seen the higher one.
+    ASSERT_TRUE(admin->exec("UPDATE vossa_store SET epoch = $1", {PgParam::Text(std::to_string(before->epoch))}).ok());
+    ASSERT_EQ(Run({"confirm-restore"}).status, 0);
+    const auto again = GreetStore(*admin, desk, 0, failure);
+    ASSERT_TRUE(again);
+    EXPECT_GT(again->epoch, after->epoch);
+}
+
+TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
+{
+    const AdminRun uninitialised = Run({"list-desks"});
+    EXPECT_EQ(uninitialised.status, 1);
+    EXPECT_TRUE(Has(uninitialised.err, "run storeadmin init")) << uninitialised.err;
+    ASSERT_EQ(Run({"init"}).status, 0);
+    const long long roles = ServerNumber(*admin, "SELECT count(*) FROM pg_roles");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case usage[] = {
+        {{"add-desk", "gate;DROP TABLE vossa_reads"}, "cannot be a login's name"},
+        {{"add-desk", "2gate"}, "starts with a letter"},
+        {{"add-desk", "\"gate\""}, "cannot be a login's name"},
+        {{"add-desk", "pg_gate"}, "server's and the store's own"},
+        {{"add-desk", "vossa_desk"}, "server's and the store's own"},
+        {{"add-desk", std::string(64, 'g')}, "at most 63"},
+        {{"add-desk", "南门"}, "starts with a letter"},
+        {{"add-desk"}, "needs a NAME"},
+        {{"add-login", "chief"}, "--manager or --viewer"},
+        {{"add-login", "chief", "--manager", "--viewer"}, "not both"},
+        {{"add-desk", "gate", "--manager"}, "belong to add-login"},
+        {{"list-desks", "--server-host", "db"}, "belong to add-desk"},
+        {{"drop-everything"}, "unknown verb"},
+        {{"init", "--force"}, "unknown option --force"},
+        {{}, "no verb given"},
+    };
+    for (const Case& bad : usage) {
+        const AdminRun run = Run(bad.args);
+        EXPECT_EQ(run.status, 3) << bad.says;
+        EXPECT_TRUE(Has(run.err, bad.says)) << run.err;
+        EXPECT_TRUE(Has(run.err, "storeadmin --help")) << run.err;
+    }
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM pg_roles"), roles);
+
+    // Roles storeadmin did not make are left alone.
+    const AdminRun superuser = Run({"remove-login", "vossa"});
+    EXPECT_EQ(superuser.status, 1);
+    EXPECT_TRUE(Has(superuser.err, "not a login made by storeadmin")) << superuser.err;
+    const AdminRun existing = Run({"new-password", "vossa"});
+    EXPECT_EQ(existing.status, 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM pg_roles WHERE rolname = 'vossa'"), 1);
+
+    // No server there.
+    const AdminRun unreachable = Run({"-h", "/nonexistent/socket", "-w", "list-desks"}, {}, false);
+    EXPECT_EQ(unreachable.status, 2);
+    EXPECT_TRUE(Has(unreachable.err, "storeadmin: error: connection to server on socket")) << unreachable.err;
+
+    // A wrong password: the server's words, and no password printed.
+    RequirePasswords();
+    const std::string gate4Password = PasswordIn(AddLogin({"add-desk", "gate4"}));
+    ASSERT_FALSE(gate4Password.empty());
+    const AdminRun wrong = Run({"-U", "gate4", "-w", "list-desks"}, {{"PGPASSWORD", "not-the-secret"}});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(Has(wrong.err, "password authentication failed for user \"gate4\"")) << wrong.err;
+    EXPECT_FALSE(Has(wrong.err + wrong.out, "not-the-secret"));
+
+    // A desk's login is refused the administrator's work, in the server's words.
+    for (const char* verb : {"init", "list-desks", "confirm-restore"}) {
+        const AdminRun desk = Run({"-U", "gate4", "-w", verb}, {{"PGPASSWORD", QString::fromStdString(gate4Password)}});
+        EXPECT_EQ(desk.status, 1) << verb;
+        EXPECT_TRUE(Has(desk.err, "permission denied")) << verb << ": " << desk.err;
+    }
+
+    // A newer schema than this program's is not touched.
+    ASSERT_TRUE(admin->exec("UPDATE vossa_schema SET version = 99").ok());
+    for (const char* verb : {"init", "upgrade", "add-desk", "list-desks", "confirm-restore"}) {
+        const AdminRun newer = verb == std::string("add-desk") ? Run({verb, "gate5"}) : Run({verb});
+        EXPECT_EQ(newer.status, 1) << verb;
+        EXPECT_TRUE(Has(newer.err, "version 99")) << verb << ": " << newer.err;
+    }
+}
