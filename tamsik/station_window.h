@@ -42,7 +42,7 @@ struct StationWindowOptions {
     std::string readerFault;
     // The shared store's state in a few words (UTF-8), asked once a second; none without
     // a store. Shown above the card (store_line.h).
-    std::function<std::string()> storeLine;
+    std::function<std::string()> storeLine = nullptr;
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
