@@ -214,7 +214,9 @@ void StationStore::Run()
             if (!connection->connected())
                 fail(ConnectFailure(connection->connectError()));
         }
-        Publish(status);
+        // A connection cut short by the stop is no change of state worth telling.
+        if (!StopRequested())
+            Publish(status);
         if (!connection) {
             std::unique_lock lock(m_mutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(kPollMs), [this] { return m_stop; });

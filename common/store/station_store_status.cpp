@@ -16,6 +16,16 @@ std::string TimeText(long long atMs, long long nowMs)
     return at.toString(at.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("MM-dd HH:mm")).toStdString();
 }
 
+// libpq's reasons may hold tabs and line breaks; the log gets one line.
+std::string OneLine(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return text;
+}
+
 std::string Waiting(int waiting) { return waiting > 0 ? "，待发送 " + std::to_string(waiting) + " 条" : ""; }
 
 } // namespace
@@ -70,7 +80,7 @@ std::string StoreStatusLogLine(const StationStoreStatus& status)
     case StationStoreStatus::Link::Connecting: return "store: connecting";
     case StationStoreStatus::Link::Failed:
         return "store: not connected (" + std::string(StoreProblemText(status.failure.problem)) +
-               "): " + status.failure.reason + "; " + std::to_string(status.waiting) + " reads waiting";
+               "): " + OneLine(status.failure.reason) + "; " + std::to_string(status.waiting) + " reads waiting";
     case StationStoreStatus::Link::Connected: break;
     }
     std::string line = "store: connected";
