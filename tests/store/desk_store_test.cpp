@@ -155,8 +155,10 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
 TEST_F(DeskOnStore, AConfirmedRestoreOrAnAcceptedStoreIsJoinedAgainWithTheDesksList)
 {
     {
+        // Joined, and past its own uploads in the history.
         const auto store = Start();
-        ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return Joined(*store) && LoadFollowState(desk).value_or(FollowState{}).position > 0; },
+                            10000));
     }
     ASSERT_TRUE(admin->exec("TRUNCATE vossa_blacklist_events, vossa_blacklist").ok());
     {
