@@ -14,6 +14,7 @@
 #include "resources.h"
 #include "settings.h"
 #include "station_geometry.h"
+#include "store_line.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +61,8 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_reader(reader),
       m_nTickMs(options.tickMs),
-      m_szReaderFault(std::move(options.readerFault))
+      m_szReaderFault(std::move(options.readerFault)),
+      m_storeLine(std::move(options.storeLine))
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
@@ -81,6 +83,7 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
 
     CopyGbk(m_display.m_szStatus, kStatusSize,
             m_szReaderFault.empty() ? GbkFromUtf8("正在初始化...") : m_szReaderFault);
+    RefreshStoreLine();
     StartWorker();
 }
 
@@ -309,13 +312,27 @@ void CTamsikDlg::paintEvent(QPaintEvent*)
         painter, QRect(QPoint(0, 0), client.size()), record, m_hBackground.isNull() ? nullptr : &m_hBackground,
         m_hPhoto.isNull() ? nullptr : &m_hPhoto, blacklisted, status, CardFaceVariant::Station,
         ToolbarRect(client.size()));
+    DrawStoreLine(painter, client.size(), m_szStoreLine);
     std::lock_guard guard(m_display.m_lock);
     m_display.m_rcStatus = areas.statusArea;
     m_display.m_rcCard = areas.cardArea;
 }
 
+void CTamsikDlg::RefreshStoreLine()
+{
+    if (!m_storeLine)
+        return;
+    const QString line = QString::fromStdString(m_storeLine());
+    if (line == m_szStoreLine)
+        return;
+    m_szStoreLine = line;
+    const QRect client = ClientRectOf(size());
+    update(StoreLineRect(client.size()).translated(client.topLeft()));
+}
+
 void CTamsikDlg::OnTimer()
 {
+    RefreshStoreLine();
     const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear(), IdleHold{InUse(), WarningOpen()});
     if (tick.minimise)
         showMinimized();

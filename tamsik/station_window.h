@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 class QMenu;
@@ -39,6 +40,9 @@ struct StationWindowOptions {
     // GBK text of a reader library that failed to load: shown on the status line in
     // place of reading (the worker is not started), so the operator can mend the setting.
     std::string readerFault;
+    // The shared store's state in a few words (UTF-8), asked once a second; none without
+    // a store. Shown above the card (store_line.h).
+    std::function<std::string()> storeLine = nullptr;
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -86,6 +90,7 @@ private:
     void ApplySizeMode(int mode);
     void CentreOnScreen();
     void OnTimer();
+    void RefreshStoreLine();
     void OnCardFound();
     void OnCardRead();
     void ToggleSound();
@@ -109,5 +114,7 @@ private:
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
     std::string m_szReaderFault;
+    std::function<std::string()> m_storeLine;
+    QString m_szStoreLine;
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
 };

@@ -4,9 +4,12 @@
 #include "config_dialog.h"
 #include "files.h"
 #include "linked_reader.h"
+#include "private_file.h"
 #include "settings.h"
 #include "station_store.h"
 #include "station_window.h"
+
+#include <QDateTime>
 
 #include <memory>
 
@@ -15,14 +18,24 @@ int CTamsikApp::InitInstance()
     LoadSettings();
     // With a [Store] section the reads go to the site's server and the blacklist follows it,
     // on a thread of their own that the read worker never waits for.
+    // The settings file then holds the connection string, perhaps with a password: it is
+    // made owner-only, and every later write of it keeps that.
     std::unique_ptr<StationStore> store;
-    if (const StoreSettings settings = LoadStoreSettings(SettingsPath()); settings.enabled())
+    if (const StoreSettings settings = LoadStoreSettings(SettingsPath()); settings.enabled()) {
+        MakeFilePrivate(SettingsPath());
         store = std::make_unique<StationStore>(settings, CurrentDirGbk(), GetSavePath(), GetMaxCount());
+    }
     const LinkedReader linked = LoadLinkedReader();
     CConfigDlg dialog(linked.reader, [&linked, &store] {
         if (store)
             store->SetArchive(GetSavePath(), GetMaxCount());
-        return CTamsikDlg(linked.reader, StationWindowOptions{.readerFault = linked.fault}).exec();
+        StationWindowOptions options;
+        options.readerFault = linked.fault;
+        if (store)
+            options.storeLine = [&store] {
+                return StoreStatusText(store->Status(), QDateTime::currentMSecsSinceEpoch());
+            };
+        return CTamsikDlg(linked.reader, options).exec();
     });
     dialog.Run();
     return 0;

@@ -7,6 +7,7 @@
 #include "files.h"
 #include "gbk.h"
 #include "identity_record.h"
+#include "private_file.h"
 #include "profile.h"
 
 #include <QByteArray>
@@ -162,17 +163,17 @@ int CaptureArchivedReads(const std::string& stationDir, const std::string& saveP
         return 0;
     if (!progress)
         progress = Progress{0, std::string(), NextFreeNumber(stationDir)};
-    if (!CreateOneDirectory(OutboxFolder(stationDir)))
+    if (!MakePrivateFolder(OutboxFolder(stationDir)))
         return -1;
 
     int copied = 0;
     for (int slot = first, steps = 0; steps < ring; slot = NextArchiveSlot(slot, ring), ++steps) {
         if (const std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, slot)) {
             const std::string file = OutboxFolder(stationDir) + OutboxFileName(progress->next);
-            if (!WriteFileAtomic(file, EncodeOutboxRead(*read)))
+            if (!WritePrivateFile(file, EncodeOutboxRead(*read)))
                 return -1;
             const Progress done{slot, read->stamp, progress->next + 1};
-            if (!WriteFileAtomic(progressPath, FormatProgress(done)))
+            if (!WritePrivateFile(progressPath, FormatProgress(done)))
                 return -1;
             *progress = done;
             ++copied;

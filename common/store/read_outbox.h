@@ -3,7 +3,8 @@
 // "store_outbox/" (named by a running number); "store_progress.txt" remembers the last
 // slot copied. Both are written whole or not at all, so after a crash or a long outage
 // the copying goes on where it stopped, and a read copied twice is the same read (the
-// server stores it once). The copy is local and quick; it keeps reads that the ring of
+// server stores it once). The folder, its files and the progress file are owner-only:
+// they hold card text and photos. The copy is local and quick; it keeps reads that the ring of
 // the archive would overwrite before the server is back.
 #pragma once
 

@@ -14,7 +14,7 @@ SendOutcome SendOutbox(PgConnection& connection, const StoreDesk& desk, const st
     for (const std::string& file : PendingOutboxFiles(stationDir)) {
         const auto bytes = ReadFileBytes(file);
         const std::optional<StoredRead> read = bytes ? DecodeOutboxRead(*bytes) : std::nullopt;
-        const StoreReadResult result = read ? StoreRead(connection, desk, *read) : StoreReadResult::Refused;
+        const StoreReadResult result = read ? StoreRead(connection, desk, *read, &outcome.failure) : StoreReadResult::Refused;
         if (result == StoreReadResult::Unreachable) {
             outcome.unreachable = true;
             break;

@@ -12,6 +12,7 @@ class PgConnection;
 struct SendOutcome {
     int sent = 0;             // reads the server now holds (new or already there)
     bool unreachable = false; // stopped at a read because the server could not be reached
+    StoreFailure failure;     // why, when it stopped
 };
 
 // A read the server refuses for its own data is renamed "<file>.refused" and left in the

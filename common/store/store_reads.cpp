@@ -32,7 +32,8 @@ std::string ServerUtcText(const SystemTime& time)
     return QDateTime(date, clock).toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
-StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read)
+StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read,
+                          StoreFailure* failure)
 {
     if (read.stamp.size() != sizeof(SystemTime) || read.baseMessage.size() != kBaseMessageSize)
         return StoreReadResult::Refused;
@@ -54,5 +55,9 @@ StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const
          utc.empty() ? PgParam::Null() : PgParam::Text(utc)});
     if (result.ok())
         return result.affectedRows() > 0 ? StoreReadResult::Stored : StoreReadResult::AlreadyThere;
-    return result.dataRefused() ? StoreReadResult::Refused : StoreReadResult::Unreachable;
+    if (result.dataRefused())
+        return StoreReadResult::Refused;
+    if (failure)
+        *failure = StatementFailure(result);
+    return StoreReadResult::Unreachable;
 }

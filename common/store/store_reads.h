@@ -25,8 +25,10 @@ enum class StoreReadResult {
 
 // Stores the read under the desk's identity, with its label as the read's station. A read
 // is the same read when its desk, time record and ID number are the same (or, for reads
-// stored before desks had identities, its station, time record and ID number).
-StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read);
+// stored before desks had identities, its station, time record and ID number). When the
+// answer is Unreachable, failure (when given) says why.
+StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read,
+                          StoreFailure* failure = nullptr);
 
 // The time of a 16-byte time record as the server's timestamp text
 // ("YYYY-MM-DD hh:mm:ss.mmm"); a record that names no real instant gives the epoch, so a

@@ -149,6 +149,19 @@ CREATE TABLE vossa_blacklist_events (
 );
 CREATE INDEX vossa_blacklist_events_number ON vossa_blacklist_events (id_number, seq);
 
+-- Positions are handed out in commit order: a desk that has applied the event at position
+-- N must never see an event below N commit later, or it would skip it for good. So every
+-- insert waits for the one before to commit, and takes its position only then.
+CREATE FUNCTION vossa_blacklist_position() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+BEGIN
+    PERFORM pg_advisory_xact_lock(7305419);
+    NEW.seq := nextval('vossa_blacklist_events_seq_seq');
+    RETURN NEW;
+END $$;
+CREATE TRIGGER vossa_blacklist_position BEFORE INSERT ON vossa_blacklist_events
+    FOR EACH ROW EXECUTE FUNCTION vossa_blacklist_position();
+
 -- The list as the history gives it, and the position announced to every listener.
 CREATE FUNCTION vossa_blacklist_apply() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $$

@@ -10,6 +10,7 @@ import os
 import pwd
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 
@@ -58,6 +59,47 @@ class PgServer:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def init_store(self, program):
+        """The store's schema, roles and grants, made by the given program."""
+        subprocess.run([program, self.connection], check=True)
+
+    def _pg_ctl(self, action):
+        data = os.path.join(self.scratch, "data")
+        options = f"-c listen_addresses= -c fsync=off -k {self.scratch}/socket"
+        self._run(f"{shlex.quote(self.bin + '/pg_ctl')} -D {shlex.quote(data)} -o {shlex.quote(options)}"
+                  f" -l server.log -w {action} > /dev/null")
+
+    def stop(self):
+        self._pg_ctl("-m fast stop")
+
+    def start(self):
+        self._pg_ctl("start")
+
+    def _server_pids(self):
+        """The postmaster and its children, by their ids."""
+        with open(os.path.join(self.scratch, "data", "postmaster.pid")) as pid_file:
+            postmaster = int(pid_file.readline())
+        pids = [postmaster]
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat") as stat:
+                        fields = stat.read().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                if int(fields[1]) == postmaster:
+                    pids.append(int(entry))
+        return pids
+
+    def freeze(self):
+        """Stops every process of the server (SIGSTOP): a frozen server, as a black hole looks."""
+        for pid in self._server_pids():
+            os.kill(pid, signal.SIGSTOP)
+
+    def thaw(self):
+        for pid in self._server_pids():
+            os.kill(pid, signal.SIGCONT)
 
     def _run(self, command):
         # From the scratch folder: the server's user may not enter the test's own folder.

@@ -4,7 +4,9 @@ with storeimport); the station of Gate B runs beside. The record viewer of Gate 
 station filter, picks a month (both stations' reads, the workbook naming each read's
 station), then types Gate B into the filter and queries again (only Gate B's reads). The
 blacklist manager of Gate A adds a number: it lands on the server, and Gate B's
-blacklist.txt follows.
+blacklist.txt follows. Then the station of Gate B shows its store state above the card:
+connected, offline once the server is stopped, connected again once it is back, the card
+whole throughout; and with the server frozen (SIGSTOP) its 退出 still ends it within 2 s.
 
 Exits 77 (skipped) only when no PostgreSQL server is installed.
 """
@@ -13,6 +15,7 @@ import datetime
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blacklist_flow  # noqa: E402
@@ -112,19 +115,86 @@ def manager_flow(display, folder, manager_process, other_station):
     display.wait_exit(manager_process)
 
 
+def store_line_rect(window_size):
+    """The store line's band in window pixels: above the first headline, clear of the
+    rounded corners (one-pixel border, client height H, r = H / 24, headline cell 26r/14)."""
+    client_w, client_h = window_size[0] - 2, window_size[1] - 2
+    r = client_h // 24
+    band = 3 * r - (26 * r) // 14
+    return (1 + 28, 1, client_w - 56, band)
+
+
+def inked(image, rect, background):
+    x, y, w, h = rect
+    return sum(1 for py in range(y, y + h) for px in range(x, x + w) if image.pixel(px, py) != background)
+
+
+def station_store_flow(display, server, station_process, log_path):
+    """The station's store line follows the server: connected, offline, connected again;
+    nothing else of the window changes. Then a frozen server does not hold up 退出."""
+    window = display.wait_window(STATION_TITLE)
+    _, _, w, h = display.geometry(window)
+    band = store_line_rect((w, h))
+
+    def log_lines(text):
+        with open(log_path, encoding="utf-8", errors="replace") as log:
+            return sum(1 for line in log if text in line)
+
+    poll("the station's store connected", lambda: log_lines("store: connected") >= 1, 20)
+    background = display.window_image(window).pixel(band[0] + band[2] // 2, band[1] + band[3] - 1)
+    poll("the store line drawn", lambda: inked(display.window_image(window), band, background) > 30, 5)
+    connected = display.window_image(window)
+
+    server.stop()
+    poll("the station's store offline in the log", lambda: log_lines("store: not connected") >= 1, 15)
+    poll("the store line changed", lambda: display.window_image(window).crop(*band).data != connected.crop(*band).data, 5)
+    offline = display.window_image(window)
+    if inked(offline, band, background) <= 30:
+        raise DisplayTestError("the offline store line is blank")
+    changed = offline.count_differing(connected, exclude=band)
+    if changed:
+        offline.save(os.path.join(display.artifacts, "store-offline.ppm"))
+        raise DisplayTestError(f"{changed} pixels of the card changed with the store line")
+
+    server.start()
+    poll("the station's store connected again", lambda: log_lines("store: connected") >= 2, 20)
+    poll("the store line back", lambda: display.window_image(window).crop(*band).data != offline.crop(*band).data, 5)
+    if display.window_image(window).count_differing(connected, exclude=band):
+        raise DisplayTestError("the card changed when the store came back")
+
+    # 退出 (the toolbar's last button) with the server frozen.
+    server.freeze()
+    try:
+        time.sleep(4)  # the station's periodic check is now waiting on the frozen server
+        client_w, client_h = w - 2, h - 2
+        display.click(window, 1 + client_w - 289 + 5 * 39 + 19, 1 + client_h - 20)
+        clicked = time.monotonic()
+        display.wait_exit(station_process, timeout=10)
+        took = time.monotonic() - clicked
+        if took > 2.0:
+            raise DisplayTestError(f"the station took {took:.1f} s to end with the server frozen")
+    finally:
+        server.thaw()
+
+
 def main():
     if pg_server.server_bin() is None:
         print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
         sys.exit(SKIPPED)
     with pg_server.PgServer() as server:
+        server.init_store(xdisplay.suite_program("store_test_schema"))
         gate_a = store_folder("store-gate-a", "Gate A", server.connection)
         gate_b = store_folder("store-gate-b", "Gate B", server.connection)
         with xdisplay.Display("store") as display:
-            display.start([xdisplay.suite_program("tamsik")], cwd=gate_b)
+            station_log = os.path.join(display.artifacts, "tamsik-gate-b.log")
+            if os.path.exists(station_log):
+                os.remove(station_log)
+            station_process = display.start([xdisplay.suite_program("tamsik")], cwd=gate_b, log="tamsik-gate-b")
             display.wait_window(STATION_TITLE)
             viewer_flow(display, gate_a, display.start([xdisplay.suite_program("norlen")], cwd=gate_a))
             manager = display.start([xdisplay.suite_program("blacklist")], cwd=gate_a)
             manager_flow(display, gate_a, manager, gate_b)
+            station_store_flow(display, server, station_process, station_log)
 
 
 if __name__ == "__main__":

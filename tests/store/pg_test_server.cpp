@@ -6,6 +6,9 @@
 #include <sys/file.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -174,4 +177,47 @@ bool PgTestServer::stop()
 std::string PgTestServer::connection() const
 {
     return "host=" + m_scratch + "/socket user=vossa dbname=postgres";
+}
+
+bool PgTestServer::signalAll(int signal)
+{
+    std::ifstream pidFile(m_scratch + "/data/postmaster.pid");
+    pid_t postmaster = 0;
+    if (!(pidFile >> postmaster) || postmaster <= 0)
+        return false;
+    // The postmaster's children (the backends, the checkpointer and the rest) by their ids.
+    std::vector<pid_t> pids = {postmaster};
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == postmaster)
+            pids.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    bool all = true;
+    for (const pid_t pid : pids)
+        all = kill(pid, signal) == 0 && all;
+    return all;
+}
+
+bool PgTestServer::freeze() { return signalAll(SIGSTOP); }
+
+bool PgTestServer::thaw() { return signalAll(SIGCONT); }
+
+bool PgTestServer::requirePasswords()
+{
+    std::ofstream hba(m_scratch + "/data/pg_hba.conf", std::ios::trunc);
+    hba << "local all vossa trust\nlocal all all scram-sha-256\n";
+    hba.close();
+    return hba.good() &&
+           run("pg_ctl reload", Quote(m_bin + "/pg_ctl") + " -D " + Quote(m_scratch + "/data") + " reload > /dev/null");
 }

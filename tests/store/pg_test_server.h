@@ -27,9 +27,18 @@ public:
     bool stop();
     bool start();
 
+    // Stops (SIGSTOP) and resumes (SIGCONT) the server and all its processes: a frozen
+    // server, as a network black hole looks to its clients.
+    bool freeze();
+    bool thaw();
+
+    // From here on, logins other than the superuser "vossa" must give their password.
+    bool requirePasswords();
+
 private:
     bool copyTemplateCluster();
     bool run(const std::string& what, const std::string& command);
+    bool signalAll(int signal);
 
     std::string m_bin;     // the server's program folder
     std::string m_scratch; // everything the cluster writes lies in here

@@ -8,12 +8,14 @@
 #include "demo_deck.h"
 #include "portrait.h"
 #include "profile.h"
+#include "store_schema.h"
 #include "temp_dir.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +28,10 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(server.error(), "");
+        {
+            PgConnection admin(server.connection());
+            ASSERT_TRUE(admin.connected() && UpgradeStoreSchema(admin).ok());
+        }
         WriteStationSettings(dir.path().string(), "[Display]\nDialog=0\nSound=0\nClear=0\n[Save]\nAutoSave=1\n"
                                                   "MaxCount=100\n[Store]\nConnection=" +
                                                       server.connection() + "\nStation=Desk\n");
@@ -115,6 +121,10 @@ TEST_F(StationWithStore, ReadsMadeWhileTheServerIsStoppedAllArriveOnce)
     ASSERT_TRUE(server.stop());
     StartStation();
     ASSERT_TRUE(ReadCards(1, kCards));
+    // The settings file holds the connection string: the station keeps it to its owner.
+    struct stat settings {};
+    ASSERT_EQ(stat(dir.file("Vossa.ini").c_str(), &settings), 0);
+    EXPECT_EQ(settings.st_mode & 0777, 0600u);
     ASSERT_TRUE(server.start());
     EXPECT_TRUE(ServerHolds(kCards));
     EXPECT_EQ(ServerNumbers(), Persons(1, kCards));

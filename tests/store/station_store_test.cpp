@@ -26,6 +26,12 @@ bool Listed(const std::string& stationDir, const std::string& number)
     return std::string(value) != "NOTBLACK";
 }
 
+bool InStep(const StationStore& store)
+{
+    const StationStoreStatus status = store.Status();
+    return status.link == StationStoreStatus::Link::Connected && status.blacklistInStepAtMs > 0;
+}
+
 // A station folder below the test's folder, with its save folder.
 std::string MakeStation(const TempDir& root, const std::string& name)
 {
@@ -61,9 +67,8 @@ TEST(StationStore, TwoDesksFollowOneBlacklistAndShowUpInOneQuery)
     ASSERT_TRUE(manager.connected());
     ASSERT_TRUE(UpgradeStoreSchema(manager).ok());
     const std::string number = PersonIdNumber(7);
-    // Give both stations time to start following before the change.
-    ASSERT_TRUE(WaitFor([&] { return FileExists(north + "/blacklist.txt") && FileExists(south + "/blacklist.txt"); },
-                        10000));
+    // Give both stations time to join before the change.
+    ASSERT_TRUE(WaitFor([&] { return InStep(northStore) && InStep(southStore); }, 10000));
     ASSERT_EQ(AddServerBlacklistEntry(manager, {number, "2026-03-01 08:00:00 ; test"}, ""), ServerAddResult::Added);
     const auto listedAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitFor([&] { return Listed(north, number) && Listed(south, number); }, 5000));

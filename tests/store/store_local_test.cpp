@@ -198,3 +198,19 @@ TEST(BlacklistMirror, FileFollowsAndIsOnlyRewrittenWhenItDiffers)
     EXPECT_EQ(IsBlacklisted(PersonIdNumber(1).c_str()), 0);
     EXPECT_EQ(LoadBlacklistReasons().front(), "x");
 }
+
+TEST_F(Outbox, FolderFilesAndProgressAreTheOwnersOnly)
+{
+    ArchivePerson(1);
+    ArchivePerson(2);
+    ASSERT_EQ(Capture(), 2);
+    const auto mode = [](const std::string& path) {
+        struct stat info {};
+        stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(OutboxFolder(station)), 0700u);
+    EXPECT_EQ(mode(OutboxProgressPath(station)), 0600u);
+    for (const std::string& file : PendingOutboxFiles(station))
+        EXPECT_EQ(mode(file), 0600u) << file;
+}

@@ -7,6 +7,7 @@
 #include "gbk.h"
 #include "identity_record.h"
 #include "profile.h"
+#include "blacklist_follow.h"
 #include "store_blacklist.h"
 #include "store_import.h"
 #include "store_query.h"
@@ -178,17 +179,23 @@ TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
     sent.stamp.assign(reinterpret_cast<const char*>(&stamp), sizeof stamp);
     ASSERT_EQ(StoreRead(*connection, TestDesk(*connection, "Desk"), sent), StoreReadResult::Stored);
 
-    const auto first = ImportStationFolder(*connection, TestDesk(*connection, "Desk"), folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
+    const StoreDesk desk = TestDesk(*connection, "Desk");
+    StoreFailure failure;
+    const auto first = ImportStationReads(*connection, desk, folder.dir() + "bmp/", failure);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->readsStored, 2);
     EXPECT_EQ(first->readsAlreadyThere, 1);
-    EXPECT_EQ(first->blacklistAdded, 2);
-    const auto again = ImportStationFolder(*connection, TestDesk(*connection, "Desk"), folder.dir() + "bmp/", folder.dir() + "blacklist.txt");
+    const auto again = ImportStationReads(*connection, desk, folder.dir() + "bmp/", failure);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->readsStored, 0);
     EXPECT_EQ(again->readsAlreadyThere, 3);
-    EXPECT_EQ(again->blacklistAdded, 0);
-    EXPECT_EQ(again->blacklistAlreadyListed, 2);
+
+    // The folder's blacklist joins the store: its numbers go up once, as this desk's.
+    const auto greeting = GreetStore(*connection, desk, 0, failure);
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(SyncBlacklist(*connection, folder.path().string(), desk, *greeting).uploaded, 2);
+    EXPECT_EQ(SyncBlacklist(*connection, folder.path().string(), desk, *GreetStore(*connection, desk, 0, failure)).uploaded, 0);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_blacklist_events WHERE desk_id IS NOT NULL"), 2);
 
     EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads WHERE photo IS NOT NULL"), 3);
     EXPECT_EQ(FindServerBlacklistEntry(*connection, "91010219900101009X"), true);

@@ -1,0 +1,268 @@
+// A desk on a real server as a site administrator meets it: joining with its own list,
+// a server emptied, restored or another database, a renamed desk, a restored server
+// lacking reads, a frozen server, a wrong password and a newer schema.
+#include "pg_test_server.h"
+#include "store_fixture.h"
+
+#include "blacklist_follow.h"
+#include "local_blacklist.h"
+#include "read_outbox.h"
+#include "station_store.h"
+#include "store_blacklist.h"
+#include "store_schema.h"
+#include "temp_dir.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+
+namespace {
+
+using Link = StationStoreStatus::Link;
+
+std::set<std::string> LocalNumbers(const std::string& stationDir)
+{
+    std::set<std::string> numbers;
+    for (const BlacklistLine& line : ReadLocalBlacklist(StationBlacklistPath(stationDir)))
+        numbers.insert(line.number);
+    return numbers;
+}
+
+std::set<std::string> ServerNumbers(PgConnection& connection)
+{
+    std::set<std::string> numbers;
+    for (const BlacklistLine& line : LoadServerBlacklist(connection).value_or(std::vector<BlacklistLine>{}))
+        numbers.insert(line.number);
+    return numbers;
+}
+
+bool Joined(const StationStore& store)
+{
+    const StationStoreStatus status = store.Status();
+    return status.link == Link::Connected && status.stop == FollowStop::None && status.blacklistInStepAtMs > 0;
+}
+
+class DeskOnStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.error(), "");
+        admin = std::make_unique<PgConnection>(server.connection());
+        ASSERT_TRUE(admin->connected() && UpgradeStoreSchema(*admin).ok());
+        CreateOneDirectory(desk);
+        CreateOneDirectory(desk + "/bmp");
+        WriteStationSettings(desk, "[Save]\nAutoSave=1\nMaxCount=100\n");
+        LoadSettings();
+        WriteFileAtomic(StationBlacklistPath(desk), "[BlackReason]\r\n1=x\r\n[BlackList]\r\n" + PersonIdNumber(1) +
+                                                        "=2026-01-01 10:00:00 ; a\r\n" + PersonIdNumber(2) +
+                                                        "=2026-01-02 10:00:00 ; b\r\n");
+    }
+
+    std::unique_ptr<StationStore> Start(const std::string& label = "Desk", const std::string& extra = "")
+    {
+        return std::make_unique<StationStore>(StoreSettings{server.connection() + extra, label}, desk, desk + "/bmp/",
+                                              100);
+    }
+
+    long long Events(const std::string& where)
+    {
+        return ServerNumber(*admin, ("SELECT count(*) FROM vossa_blacklist_events WHERE " + where).c_str());
+    }
+
+    PgTestServer server;
+    std::unique_ptr<PgConnection> admin;
+    TempDir root{true};
+    const std::string desk = root.file("desk");
+};
+
+} // namespace
+
+TEST_F(DeskOnStore, JoiningKeepsTheDesksEntriesAndUploadsThemOnce)
+{
+    // The manager listed another number before this desk ever connected.
+    ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(3), "2026-01-03 10:00:00 ; c"}, ""),
+              ServerAddResult::Added);
+    const std::set<std::string> all = {PersonIdNumber(1), PersonIdNumber(2), PersonIdNumber(3)};
+    {
+        const auto store = Start();
+        ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
+        EXPECT_EQ(LocalNumbers(desk), all);
+        EXPECT_EQ(ServerNumbers(*admin), all);
+    }
+    EXPECT_EQ(Events("desk_id IS NOT NULL AND action = 'add'"), 2);
+    // A restart joins nothing twice.
+    const auto store = Start();
+    ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
+    EXPECT_EQ(Events("true"), 3);
+    EXPECT_EQ(LocalNumbers(desk), all);
+    // And a change of the manager's still arrives.
+    ASSERT_EQ(DeleteServerBlacklistEntry(*admin, PersonIdNumber(1), ""), true);
+    EXPECT_TRUE(WaitFor([&] { return !LocalNumbers(desk).contains(PersonIdNumber(1)); }, 5000));
+}
+
+TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
+{
+    ASSERT_TRUE(admin->exec("CREATE DATABASE other").ok());
+    struct Case {
+        const char* what;
+        std::function<void()> befall; // what happens to the server while the desk is away
+        std::string connection;       // where the desk then connects
+        FollowStop stop;
+    };
+    const Case cases[] = {
+        {"emptied", [&] { ASSERT_TRUE(admin->exec("TRUNCATE vossa_blacklist_events, vossa_blacklist").ok()); }, "",
+         FollowStop::HistoryBehind},
+        {"restored from a backup older than the desk's position",
+         [&] {
+             ASSERT_TRUE(admin->exec("DELETE FROM vossa_blacklist_events WHERE seq = (SELECT max(seq) FROM vossa_blacklist_events)").ok());
+             ASSERT_TRUE(admin->exec("DELETE FROM vossa_blacklist WHERE id_number = $1", {PgParam::Text(PersonIdNumber(3))}).ok());
+         },
+         "", FollowStop::HistoryBehind},
+        {"another database",
+         [&] {
+             PgConnection other(server.connection() + " dbname=other");
+             ASSERT_TRUE(other.connected() && UpgradeStoreSchema(other).ok());
+         },
+         " dbname=other", FollowStop::AnotherStore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetFollowState(desk);
+        {
+            const auto store = Start();
+            ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
+            AddServerBlacklistEntry(*admin, {PersonIdNumber(3), "2026-01-03 10:00:00 ; c"}, "");
+            ASSERT_TRUE(WaitFor([&] { return LocalNumbers(desk).contains(PersonIdNumber(3)); }, 5000));
+        }
+        const std::string before = ReadFileBytes(StationBlacklistPath(desk)).value_or("");
+        c.befall();
+        const auto store = Start("Desk", c.connection);
+        ASSERT_TRUE(WaitFor([&] { return store->Status().stop == c.stop; }, 10000));
+        EXPECT_EQ(StoreStatusText(store->Status(), 0), FollowStopText(c.stop));
+        // Reads still archived meanwhile reach a restored store, but not another database.
+        SetSavePath((desk + "/bmp").c_str());
+        ArchivePerson(7);
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
+        PgConnection target(server.connection() + c.connection);
+        EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa_reads") == 0, c.stop == FollowStop::AnotherStore);
+    }
+}
+
+TEST_F(DeskOnStore, AConfirmedRestoreOrAnAcceptedStoreIsJoinedAgainWithTheDesksList)
+{
+    {
+        // Joined, and past its own uploads in the history.
+        const auto store = Start();
+        ASSERT_TRUE(WaitFor([&] { return Joined(*store) && LoadFollowState(desk).value_or(FollowState{}).position > 0; },
+                            10000));
+    }
+    ASSERT_TRUE(admin->exec("TRUNCATE vossa_blacklist_events, vossa_blacklist").ok());
+    {
+        const auto store = Start();
+        ASSERT_TRUE(WaitFor([&] { return store->Status().stop == FollowStop::HistoryBehind; }, 10000));
+    }
+    // What storeadmin confirm-restore does.
+    ASSERT_TRUE(admin->exec("UPDATE vossa_store SET epoch = epoch + 1").ok());
+    {
+        const auto store = Start();
+        ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
+        EXPECT_EQ(ServerNumbers(*admin), (std::set<std::string>{PersonIdNumber(1), PersonIdNumber(2)}));
+    }
+
+    // Another database, accepted by the administrator with storeimport.
+    ASSERT_TRUE(admin->exec("CREATE DATABASE other").ok());
+    PgConnection other(server.connection() + " dbname=other");
+    ASSERT_TRUE(other.connected() && UpgradeStoreSchema(other).ok());
+    WriteStationSettings(desk, "[Save]\nAutoSave=1\nMaxCount=100\n[Store]\nConnection=" + server.connection() +
+                                   " dbname=other\nStation=Desk\n");
+    QProcess command;
+    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(desk)});
+    ASSERT_TRUE(command.waitForFinished(30000));
+    EXPECT_EQ(command.exitCode(), 5) << command.readAllStandardError().toStdString();
+    EXPECT_EQ(ServerNumbers(other), std::set<std::string>{});
+    command.start(SUITE_BIN_DIR "/storeimport", {"--accept-store", QString::fromStdString(desk)});
+    ASSERT_TRUE(command.waitForFinished(30000));
+    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+    EXPECT_EQ(ServerNumbers(other), (std::set<std::string>{PersonIdNumber(1), PersonIdNumber(2)}));
+    const auto store = Start("Desk", " dbname=other");
+    EXPECT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
+}
+
+TEST_F(DeskOnStore, ARenamedDeskOrALostProgressFileDoublesNothing)
+{
+    SetSavePath((desk + "/bmp").c_str());
+    for (int n = 1; n <= 3; ++n)
+        ArchivePerson(n);
+    {
+        const auto store = Start("North");
+        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 3; }, 10000));
+    }
+    DeleteFileIfPresent(OutboxProgressPath(desk));
+    ArchivePerson(4);
+    const auto store = Start("North Gate");
+    ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") >= 4; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return PendingOutboxFiles(desk).empty(); }, 10000));
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 4);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_desks"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_desks WHERE label = 'North Gate'"), 1);
+}
+
+TEST_F(DeskOnStore, ReadsARestoredServerLacksComeBackFromTheRing)
+{
+    SetSavePath((desk + "/bmp").c_str());
+    for (int n = 1; n <= 5; ++n)
+        ArchivePerson(n);
+    {
+        const auto store = Start();
+        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 5; }, 10000));
+    }
+    ASSERT_TRUE(admin->exec("DELETE FROM vossa_reads WHERE id_number IN ($1, $2)",
+                            {PgParam::Text(PersonIdNumber(2)), PgParam::Text(PersonIdNumber(4))}).ok());
+    const auto store = Start();
+    EXPECT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 5; }, 10000));
+}
+
+TEST_F(DeskOnStore, TheStoreThreadStopsAtOnceWhateverAFrozenServerDoes)
+{
+    auto store = Start();
+    ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
+    ASSERT_TRUE(server.freeze());
+    // Long enough for the periodic check to be waiting on the frozen server.
+    SetSavePath((desk + "/bmp").c_str());
+    ArchivePerson(1);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto stopping = std::chrono::steady_clock::now();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
+    ASSERT_TRUE(server.thaw());
+}
+
+TEST_F(DeskOnStore, AWrongPasswordAndANewerSchemaAreShownInTheirWords)
+{
+    ASSERT_TRUE(admin->exec("CREATE ROLE gate_desk LOGIN PASSWORD 'right' IN ROLE vossa_desk").ok());
+    ASSERT_TRUE(server.requirePasswords());
+    {
+        const auto store = Start("Desk", " user=gate_desk password=wrong");
+        ASSERT_TRUE(WaitFor([&] { return store->Status().link == Link::Failed; }, 10000));
+        EXPECT_EQ(store->Status().failure.problem, StoreProblem::WrongPassword) << store->Status().failure.reason;
+        EXPECT_EQ(StoreStatusText(store->Status(), 0), "数据库密码错误");
+    }
+    {
+        // The desk's own login, with only the desk role's rights, joins and sends.
+        const auto store = Start("Desk", " user=gate_desk password=right");
+        ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
+        SetSavePath((desk + "/bmp").c_str());
+        ArchivePerson(1);
+        EXPECT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 1; }, 10000));
+        EXPECT_EQ(Events("login = 'gate_desk'"), 2);
+    }
+    ASSERT_TRUE(admin->exec("UPDATE vossa_schema SET version = 99").ok());
+    const auto store = Start("Desk", " user=gate_desk password=right");
+    ASSERT_TRUE(WaitFor([&] { return store->Status().link == Link::Failed; }, 10000));
+    EXPECT_EQ(store->Status().failure.problem, StoreProblem::SchemaNewer);
+    EXPECT_EQ(StoreStatusText(store->Status(), 0), "数据库版本较新");
+}
