@@ -56,6 +56,21 @@ StoreFailure StatementFailure(const PgResult& result)
     return {ProblemOfState(result.sqlState()), result.error()};
 }
 
+StoreFailure LastFailure(const PgConnection& connection)
+{
+    if (!connection.connected())
+        return ConnectFailure(connection.connectError());
+    if (connection.lastSqlState().empty())
+        return {StoreProblem::Failed, connection.lastError()};
+    return {ProblemOfState(connection.lastSqlState()), connection.lastError()};
+}
+
+std::string StoreFailureMessage(const StoreFailure& failure)
+{
+    const std::string words = StoreProblemText(failure.problem);
+    return failure.reason.empty() ? words : words + "\n" + failure.reason;
+}
+
 const char* StoreProblemText(StoreProblem problem)
 {
     switch (problem) {
