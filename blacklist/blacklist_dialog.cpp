@@ -9,6 +9,7 @@
 #include "gbk.h"
 #include "gbk_limit_validator.h"
 #include "half_width_delegate.h"
+#include "history_dialog.h"
 #include "id_check.h"
 #include "manager_blacklist.h"
 #include "msgbox.h"
@@ -39,6 +40,7 @@ CBlackListDlg::CBlackListDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("黑名单"));
     setWindowIcon(ResourceIcon(kIconApp));
     setFont(QFont(QStringLiteral("宋体"), 12));
+    m_blacklist->SetBusyHandler([this](bool busy) { setBusy(busy); });
     buildControls();
     loadLists();
     // The settings give the save folder for the double-click and the detail window's
@@ -99,6 +101,11 @@ void CBlackListDlg::buildControls()
     m_btnFind = addButton(QStringLiteral("查询"), kIdBlacklistFind, 149);
     m_btnDelete = addButton(QStringLiteral("删除"), kIdBlacklistDelete, 183);
     QPushButton* exit = addButton(QStringLiteral("退出"), kIdBlacklistExit, 217);
+    // Between the reason and 添加: the history of the number in the box, from the store.
+    if (m_blacklist->HasHistory()) {
+        m_btnHistory = addButton(QStringLiteral("历史记录"), kIdBlacklistHistory, 88);
+        connect(m_btnHistory, &QPushButton::clicked, this, &CBlackListDlg::onHistoryClicked);
+    }
 
     m_listEntries->setFocus();
 
@@ -116,8 +123,24 @@ void CBlackListDlg::loadLists()
         m_comboReason->addItem(QStringFromGbk(reason));
     m_comboReason->setCurrentIndex(0);
     onReasonChanged();
-    for (const std::string& entry : m_blacklist->LoadEntries())
-        m_listEntries->addItem(QStringFromGbk(entry));
+    m_blacklist->LoadEntries([this](const std::vector<std::string>& entries) {
+        m_listEntries->clear();
+        for (const std::string& entry : entries)
+            m_listEntries->addItem(QStringFromGbk(entry));
+    });
+}
+
+void CBlackListDlg::setBusy(bool busy)
+{
+    m_btnFind->setText(busy ? QStringLiteral("取消") : QStringLiteral("查询"));
+    m_btnAdd->setEnabled(!busy);
+    m_btnDelete->setEnabled(!busy);
+    if (m_btnHistory)
+        m_btnHistory->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void CBlackListDlg::inform(const QString& text)
@@ -167,7 +190,11 @@ void CBlackListDlg::onAddClicked()
     CheckIdNumber();
     if (std::string_view(m_szNumber).size() != kNumberMaxChars)
         return;
-    const BlacklistAddResult added = m_blacklist->Add(m_szNumber, chosenReason());
+    m_blacklist->Add(m_szNumber, chosenReason(), [this](const BlacklistAddResult& added) { showAdded(added); });
+}
+
+void CBlackListDlg::showAdded(const BlacklistAddResult& added)
+{
     if (added.status != BlacklistAddStatus::Added) {
         inform(QStringFromGbk(added.text));
         return;
@@ -178,47 +205,81 @@ void CBlackListDlg::onAddClicked()
     m_listEntries->scrollToItem(item);
 }
 
-bool CBlackListDlg::checkListedNumber()
+void CBlackListDlg::whenNumberListed(std::function<void()> then)
 {
     CheckIdNumber();
     if (m_szNumber[0] == '\0')
-        return false;
-    const std::optional<bool> found = m_blacklist->Find(m_szNumber);
-    if (!found) {
-        inform(QStringFromGbk(m_blacklist->FailureText()));
-        return false;
-    }
-    if (*found)
-        return true;
-    inform(QStringLiteral("没有找到") + QStringFromGbk(m_szNumber));
-    return false;
+        return;
+    const QString number = QStringFromGbk(m_szNumber);
+    m_blacklist->Find(m_szNumber, [this, number, then = std::move(then)](std::optional<bool> found) {
+        if (!found)
+            inform(QStringFromGbk(m_blacklist->FailureText()));
+        else if (!*found)
+            inform(QStringLiteral("没有找到") + number);
+        else
+            then();
+    });
 }
 
+// While the store's work runs the button is 取消.
 void CBlackListDlg::onFindClicked()
 {
-    if (!checkListedNumber())
+    if (m_blacklist->Busy()) {
+        m_blacklist->Cancel();
         return;
-    const int row = findEntryRow(QStringFromGbk(m_szNumber));
-    if (row < 0)
-        return;
-    m_listEntries->setCurrentRow(row);
-    m_listEntries->scrollToItem(m_listEntries->item(row));
+    }
+    whenNumberListed([this] {
+        const int row = findEntryRow(QStringFromGbk(m_szNumber));
+        if (row < 0)
+            return;
+        m_listEntries->setCurrentRow(row);
+        m_listEntries->scrollToItem(m_listEntries->item(row));
+    });
 }
 
 void CBlackListDlg::onDeleteClicked()
 {
-    if (!checkListedNumber())
+    whenNumberListed([this] {
+        if (ShowMessageBox(this, QStringLiteral("确认删除该条记录?"), QCoreApplication::applicationName(),
+                           MsgIcon::Information, MsgButtons::OkCancel) != MsgAnswer::Ok)
+            return;
+        const QString number = QStringFromGbk(m_szNumber);
+        m_blacklist->Delete(m_szNumber, [this, number](bool deleted) {
+            if (!deleted) {
+                inform(QStringFromGbk(m_blacklist->FailureText()));
+                return;
+            }
+            const int row = findEntryRow(number);
+            if (row >= 0)
+                delete m_listEntries->takeItem(row);
+        });
+    });
+}
+
+void CBlackListDlg::onHistoryClicked()
+{
+    CheckIdNumber();
+    if (m_szNumber[0] == '\0')
         return;
-    if (ShowMessageBox(this, QStringLiteral("确认删除该条记录?"), QCoreApplication::applicationName(),
-                       MsgIcon::Information, MsgButtons::OkCancel) != MsgAnswer::Ok)
+    const QString number = QStringFromGbk(m_szNumber);
+    m_blacklist->History(m_szNumber, [this, number](const std::optional<std::vector<BlacklistEvent>>& events) {
+        if (!events)
+            inform(QStringFromGbk(m_blacklist->FailureText()));
+        else if (events->empty())
+            inform(QStringLiteral("没有找到") + number);
+        else
+            showHistory(number, *events);
+    });
+}
+
+// 恢复 in the history window lists the number again, as 添加 would.
+void CBlackListDlg::showHistory(const QString& number, const std::vector<BlacklistEvent>& events)
+{
+    CBlackListHistoryDlg history(this, number, events);
+    if (history.exec() != QDialog::Accepted)
         return;
-    if (!m_blacklist->Delete(m_szNumber)) {
-        inform(QStringFromGbk(m_blacklist->FailureText()));
-        return;
-    }
-    const int row = findEntryRow(QStringFromGbk(m_szNumber));
-    if (row >= 0)
-        delete m_listEntries->takeItem(row);
+    m_blacklist->Restore(GbkFromQString(number).c_str(),
+                         [this](const BlacklistAddResult& added) { showAdded(added); });
 }
 
 void CBlackListDlg::onListDoubleClicked()
@@ -232,7 +293,13 @@ void CBlackListDlg::onListDoubleClicked()
     CopyGbk(m_szNumber, sizeof m_szNumber, number);
     m_editNumber->setText(QStringFromGbk(m_szNumber));
 
-    const ArchivedRead read = m_blacklist->LatestRead(m_szNumber);
+    if (m_blacklist->Busy())
+        return;
+    m_blacklist->LatestRead(m_szNumber, [this](const ArchivedRead& read) { showLatestRead(read); });
+}
+
+void CBlackListDlg::showLatestRead(const ArchivedRead& read)
+{
     switch (read.status) {
     case ArchivedRead::Status::Found: {
         CIDCardDlg detail(this);

@@ -6,8 +6,14 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+struct ArchivedRead;
+struct BlacklistAddResult;
+struct BlacklistEvent;
 
 class ManagerBlacklist;
 class QComboBox;
@@ -24,6 +30,7 @@ constexpr int kIdBlacklistList = 1002;
 constexpr int kIdBlacklistReason = 1003;
 constexpr int kIdBlacklistNumber = 1006;
 constexpr int kIdBlacklistCustomReason = 1007;
+constexpr int kIdBlacklistHistory = 1008; // the shared store's history of a number
 
 class CBlackListDlg : public QDialog {
     Q_OBJECT
@@ -43,12 +50,19 @@ private slots:
     void onDeleteClicked();
     void onListDoubleClicked();
     void onReasonChanged();
+    void onHistoryClicked();
 
 private:
     void buildControls();
     void loadLists();
-    // Checks the number box; true when the number is listed, else false after any message.
-    bool checkListedNumber();
+    // Checks the number box and runs then() when the number is listed, else shows why not.
+    void whenNumberListed(std::function<void()> then);
+    // While the store's work runs: 查询 turns into 取消, the other operations are disabled
+    // and the pointer shows the window is busy.
+    void setBusy(bool busy);
+    void showAdded(const BlacklistAddResult& added);
+    void showHistory(const QString& number, const std::vector<BlacklistEvent>& events);
+    void showLatestRead(const ArchivedRead& read);
     std::string chosenReason() const;
     bool customReasonChosen() const;
     int findEntryRow(const QString& number) const;
@@ -61,6 +75,7 @@ private:
     QPushButton* m_btnFind = nullptr;
     QPushButton* m_btnDelete = nullptr;
     QPushButton* m_btnAdd = nullptr;
+    QPushButton* m_btnHistory = nullptr; // with a store only
     char m_szNumber[20] = {}; // the last accepted or double-clicked number
     // The list the window works on: the folder's file, or the site's store.
     std::unique_ptr<ManagerBlacklist> m_blacklist;

@@ -1,14 +1,26 @@
-// The export flow: one walk over the archive, one sheet row per match.
+// The export flow: one walk over the matches, one sheet row per match.
 #include "export_results.h"
 
 SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path)
 {
+    const ExportWalk walk = [&](const ExportVisit& visit) {
+        query.VisitExportMatches(visit);
+        return true;
+    };
+    return *ExportWalked(query.HasStations(), walk, path);
+}
+
+std::optional<SheetSaveResult> ExportWalked(bool withStations, const ExportWalk& walk,
+                                            const std::filesystem::path& path)
+{
     CControlExcelDoc sheet;
-    sheet.StartSheet(query.HasStations() ? kStoreSheetColumns : kSheetColumns);
+    sheet.StartSheet(withStations ? kStoreSheetColumns : kSheetColumns);
     int n = kFirstDataRow;
-    query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record, const std::string& station) {
+    const bool walked = walk([&](const std::string& timeText, const IdentityRecord& record, const std::string& station) {
         sheet.WriteRow(n, timeText, record, station);
         ++n;
     });
+    if (!walked)
+        return std::nullopt;
     return sheet.SaveAndQuit(path);
 }

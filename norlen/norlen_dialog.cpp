@@ -135,10 +135,10 @@ void CNorlenDlg::buildControls()
         PlaceControl(button, id, 461, y, 54, 14, units);
         return button;
     };
-    QPushButton* query = addButton(QStringLiteral("查询"), kIdViewerQuery, 7);
-    query->setDefault(true);
+    m_btnQuery = addButton(QStringLiteral("查询"), kIdViewerQuery, 7);
+    m_btnQuery->setDefault(true);
     QPushButton* exit = addButton(QStringLiteral("退出"), kIdViewerExit, 28);
-    QPushButton* exportButton = addButton(QStringLiteral("输出查询结果"), kIdViewerExport, 49);
+    m_btnExport = addButton(QStringLiteral("输出查询结果"), kIdViewerExport, 49);
 
     m_listResults = new QTableWidget(this);
     PlaceControl(m_listResults, kIdViewerList, 77, 81, 445, 240, units);
@@ -189,9 +189,9 @@ void CNorlenDlg::buildControls()
     // list it turns, so the keyboard reaches every page.
     setTabOrder(m_listResults, m_pager);
 
-    connect(query, &QPushButton::clicked, this, &CNorlenDlg::onQueryClicked);
+    connect(m_btnQuery, &QPushButton::clicked, this, &CNorlenDlg::onQueryClicked);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(exportButton, &QPushButton::clicked, this, &CNorlenDlg::onExportClicked);
+    connect(m_btnExport, &QPushButton::clicked, this, &CNorlenDlg::onExportClicked);
     connect(m_pager, &PageArrows::previousPage, this, &CNorlenDlg::onPreviousPage);
     connect(m_pager, &PageArrows::nextPage, this, &CNorlenDlg::onNextPage);
     connect(m_listResults->horizontalHeader(), &QHeaderView::sectionClicked, this, &CNorlenDlg::onColumnClicked);
@@ -224,6 +224,7 @@ void CNorlenDlg::buildResultColumns()
     }
     m_listResults->setColumnHidden(kSectionColumn, true);
     m_listResults->setColumnHidden(kStationColumn, true);
+    m_listResults->setColumnHidden(kClockColumn, true);
 }
 
 CNorlenDlg::~CNorlenDlg() = default;
@@ -235,10 +236,11 @@ void CNorlenDlg::chooseQuery()
         m_query = std::make_unique<RecordQuery>(*this);
         return;
     }
-    auto query = std::make_unique<StoreRecordQuery>(*this, store.connection);
+    auto query = std::make_unique<StoreRecordQuery>(*this, store);
     m_storeQuery = query.get();
     m_query = std::move(query);
     m_listResults->setColumnHidden(kStationColumn, false);
+    m_listResults->setColumnHidden(kClockColumn, false);
 
     // The station filter beside the sex boxes: empty for every station.
     const DialogBaseUnits units = DialogBaseUnitsOf(font());
@@ -252,22 +254,28 @@ void CNorlenDlg::chooseQuery()
     refreshStations();
     PlaceControl(m_comboStation, kIdViewerStation, 380, 19, 68, 14, units);
     setTabOrder(m_checkFemale, m_comboStation); // beside the sex boxes, not after the tree
+
+    // After the end time: only the reads whose time the server doubts.
+    m_checkFlagged = new QCheckBox(QStringLiteral("时钟异常"), this);
+    PlaceControl(m_checkFlagged, kIdViewerFlagged, 392, 44, 56, 14, units);
+    setTabOrder(m_comboStation, m_checkFlagged);
 }
 
-// The stations that have sent reads so far, the text in the box kept; without an answer
-// from the server the list stays as it was.
+// The stations that have sent reads so far, once the server answers, the text in the box
+// kept; without an answer the list stays as it was.
 void CNorlenDlg::refreshStations()
 {
-    const std::vector<std::string> stations = m_storeQuery->Stations();
-    if (stations.empty())
-        return;
-    const QString typed = m_comboStation->currentText();
-    const QSignalBlocker quiet(m_comboStation);
-    while (m_comboStation->count() > 1)
-        m_comboStation->removeItem(1);
-    for (const std::string& station : stations)
-        m_comboStation->addItem(QStringFromGbk(station));
-    m_comboStation->setEditText(typed);
+    m_storeQuery->LoadStations([this](const std::vector<std::string>& stations) {
+        if (stations.empty())
+            return;
+        const QString typed = m_comboStation->currentText();
+        const QSignalBlocker quiet(m_comboStation);
+        while (m_comboStation->count() > 1)
+            m_comboStation->removeItem(1);
+        for (const std::string& station : stations)
+            m_comboStation->addItem(QStringFromGbk(station));
+        m_comboStation->setEditText(typed);
+    });
 }
 
 // One root node per year, twelve month nodes under each; every node shows the year
@@ -314,7 +322,31 @@ void CNorlenDlg::showRow(int index, const ResultRow& row)
 }
 
 void CNorlenDlg::SetTotalsText(const std::string& gbkText) { m_staticTotal->setText(QStringFromGbk(gbkText)); }
-void CNorlenDlg::SetPagerEnabled(bool enabled) { m_pager->setEnabled(enabled); }
+void CNorlenDlg::SetPagerEnabled(bool enabled)
+{
+    m_pagerWanted = enabled;
+    m_pager->setEnabled(enabled && !(m_storeQuery && m_storeQuery->Busy()));
+}
+
+void CNorlenDlg::SetBusy(bool busy)
+{
+    m_btnQuery->setText(busy ? QStringLiteral("取消") : QStringLiteral("查询"));
+    m_btnExport->setEnabled(!busy);
+    m_treeMonths->setEnabled(!busy);
+    m_pager->setEnabled(m_pagerWanted && !busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void CNorlenDlg::QueryEnded(QueryOutcome outcome)
+{
+    if (outcome == QueryOutcome::Results)
+        sortByColumn(0);
+}
+
+void CNorlenDlg::PageTurned() { afterPageTurn(); }
 
 void CNorlenDlg::ShowInformation(const std::string& gbkText)
 {
@@ -330,6 +362,7 @@ QueryCriteria CNorlenDlg::criteria() const
     criteria.end = TimeFromPickers(m_dateEnd, m_timeEnd);
     if (m_comboStation)
         criteria.station = GbkFromQString(m_comboStation->currentText().trimmed());
+    criteria.flaggedOnly = m_checkFlagged && m_checkFlagged->isChecked();
     return criteria;
 }
 
@@ -340,11 +373,17 @@ void CNorlenDlg::runQuery()
     if (m_comboStation)
         refreshStations();
     m_sort.Reset();
-    if (m_query->RunQuery(criteria()) == QueryOutcome::Results)
-        sortByColumn(0);
+    QueryEnded(m_query->RunQuery(criteria()));
 }
 
-void CNorlenDlg::onQueryClicked() { runQuery(); }
+// While the store's work runs the button is 取消.
+void CNorlenDlg::onQueryClicked()
+{
+    if (m_storeQuery && m_storeQuery->Busy())
+        m_storeQuery->Cancel();
+    else
+        runQuery();
+}
 
 // A turned page is shown ascending by time stamp.
 void CNorlenDlg::afterPageTurn()
@@ -392,27 +431,36 @@ void CNorlenDlg::onTreeNodeSelected(QTreeWidgetItem* node)
     m_checkFemale->setChecked(false);
     if (m_comboStation)
         m_comboStation->setCurrentIndex(0);
+    if (m_checkFlagged)
+        m_checkFlagged->setChecked(false);
     runQuery();
 }
 
-// The row's read as a card; the mark is drawn for a listed holder.
+// The row's read as a card; a store read's photo comes from the server first.
 void CNorlenDlg::onRowDoubleClicked(int row)
 {
     if (row < 0 || row >= int(m_rows.size()))
         return;
-    CIDCardDlg detail(this);
-    detail.m_record = DetailRecordFromRow(m_rows[row], GetSavePath());
-    if (m_storeQuery)
-        showStorePhoto(m_rows[row], detail.m_record);
-    detail.m_bBlacklisted = IsBlacklisted(detail.m_record.idNumber);
-    detail.exec();
+    if (!m_storeQuery) {
+        showDetail(m_rows[row], std::nullopt);
+        return;
+    }
+    if (m_storeQuery->Busy())
+        return;
+    m_storeQuery->LoadPhoto(m_rows[row], [this, shown = m_rows[row]](const std::optional<std::string>& photo) {
+        showDetail(shown, photo);
+    });
 }
 
-// A store read's photo comes from the server into a file of the window's own.
-void CNorlenDlg::showStorePhoto(const ResultRow& row, IdentityRecord& record)
+// The mark is drawn for a listed holder; a store photo goes into a file of the window's own.
+void CNorlenDlg::showDetail(const ResultRow& row, const std::optional<std::string>& storePhoto)
 {
-    if (const std::optional<std::string> photo = m_storeQuery->PhotoOfRow(row))
-        m_photoFile.Attach(*photo, record);
+    CIDCardDlg detail(this);
+    detail.m_record = DetailRecordFromRow(row, GetSavePath());
+    if (storePhoto)
+        m_photoFile.Attach(*storePhoto, detail.m_record);
+    detail.m_bBlacklisted = IsBlacklisted(detail.m_record.idNumber);
+    detail.exec();
 }
 
 QString CNorlenDlg::ChooseExportPath()
@@ -432,10 +480,16 @@ void CNorlenDlg::onExportClicked()
     const QString path = ChooseExportPath();
     if (path.isEmpty())
         return;
+    const auto showFailure = [this](const SheetSaveResult& saved) {
+        if (!saved.ok)
+            ShowMessageBox(this, QStringFromGbk(saved.message), QCoreApplication::applicationName(), MsgIcon::Error);
+    };
     // The name as chosen, not passed through GBK: "naïve.xlsx" must not become "na?ve.xlsx".
-    const SheetSaveResult saved = ExportResults(*m_query, QFile::encodeName(path).toStdString());
-    if (!saved.ok)
-        ShowMessageBox(this, QStringFromGbk(saved.message), QCoreApplication::applicationName(), MsgIcon::Error);
+    const std::string chosen = QFile::encodeName(path).toStdString();
+    if (m_storeQuery)
+        m_storeQuery->Export(chosen, showFailure);
+    else
+        showFailure(ExportResults(*m_query, chosen));
 }
 
 void CNorlenDlg::resizeEvent(QResizeEvent* event)

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QRect>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class PageArrows;
@@ -19,6 +21,7 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class QTimeEdit;
 class QTreeWidget;
@@ -40,6 +43,11 @@ public:
     void SetTotalsText(const std::string& gbkText) override;
     void SetPagerEnabled(bool enabled) override;
     void ShowInformation(const std::string& gbkText) override;
+    // While the store's work runs: 查询 turns into 取消, the controls that would start more
+    // work are disabled, and the pointer shows the window is busy.
+    void SetBusy(bool busy) override;
+    void QueryEnded(QueryOutcome outcome) override;
+    void PageTurned() override;
 
 protected:
     // The save dialog of the export; an empty path when it was cancelled.
@@ -62,7 +70,7 @@ private:
     void buildTree();
     void chooseQuery();
     void refreshStations();
-    void showStorePhoto(const ResultRow& row, IdentityRecord& record);
+    void showDetail(const ResultRow& row, const std::optional<std::string>& storePhoto);
     QueryCriteria criteria() const;
     void runQuery();
     void afterPageTurn();
@@ -81,6 +89,8 @@ private:
     QLineEdit* m_editName = nullptr;
     QTableWidget* m_listResults = nullptr;
     QLabel* m_staticTotal = nullptr;
+    QPushButton* m_btnQuery = nullptr;
+    QPushButton* m_btnExport = nullptr;
 
     // Places taken once the controls are built, for the layout on resize.
     QRect m_rcList;
@@ -94,5 +104,7 @@ private:
     std::unique_ptr<ResultSource> m_query;
     StoreRecordQuery* m_storeQuery = nullptr;
     QComboBox* m_comboStation = nullptr;
+    QCheckBox* m_checkFlagged = nullptr; // only reads whose time the server doubts
+    bool m_pagerWanted = false;          // the pager's state once the store's work is done
     StorePhotoFile m_photoFile; // a store read's photo, for the detail window
 };

@@ -3,14 +3,18 @@
 // The window implements it; tests implement it without widgets.
 #pragma once
 
+#include "result_source.h"
+
 #include <array>
 #include <string>
 
-// One result row: twelve column texts (GBK): the read's ten, the hidden section name, and
-// the station (the shared store's rows only).
-constexpr int kResultColumns = 12;
+// One result row: thirteen column texts (GBK): the read's ten, the hidden section name,
+// and the shared store's station and clock mark ("异常" for a read whose time the server
+// doubts).
+constexpr int kResultColumns = 13;
 constexpr int kSectionColumn = 10;
 constexpr int kStationColumn = 11;
+constexpr int kClockColumn = 12;
 using ResultRow = std::array<std::string, kResultColumns>;
 
 class QueryView {
@@ -31,4 +35,12 @@ public:
 
     // An information box with the application's title (GBK text).
     virtual void ShowInformation(const std::string& gbkText) = 0;
+
+    // The shared store's work runs on another thread; the window shows it is busy (and
+    // offers to cancel) from SetBusy(true) to SetBusy(false), then hears how it ended:
+    // a query with its outcome (Results: page 1 is in the list), a page turn once the
+    // new page is in the list.
+    virtual void SetBusy(bool) {}
+    virtual void QueryEnded(QueryOutcome) {}
+    virtual void PageTurned() {}
 };

@@ -16,6 +16,7 @@ struct QueryCriteria {
     SystemTime start{};
     SystemTime end{};
     std::string station; // GBK; the store's station filter, empty for all (files: unused)
+    bool flaggedOnly = false; // the store's reads whose time the server doubts only (files: unused)
 };
 
 // One match for the export: its time stamp text, its record and its station (GBK; empty
@@ -28,6 +29,7 @@ enum class QueryOutcome {
     EmptyArchive, // no archive or a counter of 0; "数据库中没有记录" has been shown
     NoMatch,
     Results,      // page 1 is in the list
+    Running,      // the store's query runs on; QueryView::QueryEnded tells its outcome
 };
 
 class ResultSource {
@@ -44,7 +46,8 @@ public:
 
     // Every match of the stored criteria (the last query's sex filter, whatever the boxes
     // say now), with its time stamp text, for the export. Before any query it visits nothing.
-    virtual void VisitExportMatches(const ExportVisit& visit) = 0;
+    // The shared store's export runs on its worker instead (StoreRecordQuery::Export).
+    virtual void VisitExportMatches(const ExportVisit&) {}
 
     // Whether the reads come from several stations, so the export names each one's.
     virtual bool HasStations() const { return false; }

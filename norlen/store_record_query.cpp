@@ -1,30 +1,70 @@
-// Queries, pages and the export's walk on the shared store.
+// Queries, pages and the export's walk on the shared store, run on the worker.
 #include "store_record_query.h"
 
+#include "export_results.h"
 #include "gbk.h"
-#include "pg_connection.h"
 #include "query_criteria.h"
 #include "query_texts.h"
-#include "store_schema.h"
+#include "store_settings.h"
 
-StoreRecordQuery::StoreRecordQuery(QueryView& view, std::string connection)
-    : m_view(view), m_connectionString(std::move(connection))
+namespace {
+
+// What a query's one trip to the server brings back: its criteria with the bound of the
+// reads received by then, how many match, and page 1.
+struct CountedQuery {
+    StoreQueryCriteria criteria;
+    long long total = 0;
+    std::vector<StoreReadRow> firstPage;
+};
+
+std::optional<CountedQuery> CountAndLoadFirstPage(PgConnection& connection, StoreQueryCriteria criteria)
+{
+    const std::optional<long long> last = LastStoreReadId(connection);
+    if (!last)
+        return std::nullopt;
+    criteria.upToId = *last;
+    const std::optional<long long> total = CountStoreReads(connection, criteria);
+    if (!total)
+        return std::nullopt;
+    CountedQuery counted{criteria, *total, {}};
+    if (*total > 0) {
+        auto rows = LoadStoreReads(connection, criteria, 0, kRowsPerPage);
+        if (!rows)
+            return std::nullopt;
+        counted.firstPage = std::move(*rows);
+    }
+    return counted;
+}
+
+} // namespace
+
+StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
+    : m_view(view),
+      m_worker(std::make_unique<StoreWorker>(settings.connection,
+                                             PgSessionOptions{.applicationName = "norlen: " + settings.station}))
 {
 }
 
 StoreRecordQuery::~StoreRecordQuery() = default;
 
-PgConnection* StoreRecordQuery::Connection()
+template <class T>
+void StoreRecordQuery::RunBusy(std::function<std::optional<T>(PgConnection&)> job,
+                               std::function<void(StoreAnswer<T>)> done)
 {
-    if (!m_connection || !m_connection->connected())
-        m_connection = OpenStore(m_connectionString).connection;
-    return m_connection.get();
+    m_busy = true;
+    m_view.SetBusy(true);
+    m_worker->run<T>(std::move(job), [this, done = std::move(done)](StoreAnswer<T> answer) {
+        m_busy = false;
+        m_view.SetBusy(false);
+        done(std::move(answer));
+    });
 }
 
-void StoreRecordQuery::Unreachable()
+void StoreRecordQuery::Cancel() { m_worker->cancel(); }
+
+void StoreRecordQuery::Failed(const StoreFailure& failure)
 {
-    m_connection.reset();
-    m_view.ShowInformation(GbkFromUtf8("无法连接数据库服务器"));
+    m_view.ShowInformation(GbkFromUtf8(StoreFailureMessage(failure)));
     m_view.SetTotalsText(std::string());
     m_view.SetPagerEnabled(false);
 }
@@ -38,6 +78,8 @@ int StoreRecordQuery::SexFromBoxes() const
 
 QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
 {
+    if (m_busy)
+        return QueryOutcome::Rejected;
     m_nTotal = 0;
     m_nPage = 1;
     m_nPageCount = 0;
@@ -59,78 +101,131 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
     store.start = criteria.start;
     store.end = criteria.end;
     store.station = criteria.station;
+    store.flaggedOnly = criteria.flaggedOnly;
 
-    PgConnection* connection = Connection();
-    const auto count = connection ? CountStoreReads(*connection, store) : std::nullopt;
-    if (!count) {
-        Unreachable();
-        return QueryOutcome::Rejected;
-    }
-    m_criteria = store;
-    m_nTotal = static_cast<int>(*count);
-    if (m_nTotal == 0) {
-        m_view.SetTotalsText(TotalsText(0, 1, 0));
-        m_view.SetPagerEnabled(false);
-        return QueryOutcome::NoMatch;
-    }
-    m_nPageCount = PageCountFor(m_nTotal);
-    if (!ShowPage(1))
-        return QueryOutcome::Rejected;
-    m_view.SetPagerEnabled(m_nPageCount >= 2);
-    return QueryOutcome::Results;
+    RunBusy<CountedQuery>(
+        [store](PgConnection& connection) { return CountAndLoadFirstPage(connection, store); },
+        [this](StoreAnswer<CountedQuery> answer) {
+            if (!answer.value) {
+                if (answer.cancelled) {
+                    m_view.SetTotalsText(std::string());
+                    m_view.SetPagerEnabled(false);
+                } else {
+                    Failed(answer.failure);
+                }
+                m_view.QueryEnded(QueryOutcome::Rejected);
+                return;
+            }
+            m_criteria = answer.value->criteria;
+            m_nTotal = static_cast<int>(answer.value->total);
+            if (m_nTotal == 0) {
+                m_view.SetTotalsText(TotalsText(0, 1, 0));
+                m_view.SetPagerEnabled(false);
+                m_view.QueryEnded(QueryOutcome::NoMatch);
+                return;
+            }
+            m_nPageCount = PageCountFor(m_nTotal);
+            ShowRows(1, answer.value->firstPage);
+            m_view.SetPagerEnabled(m_nPageCount >= 2);
+            m_view.QueryEnded(QueryOutcome::Results);
+        });
+    return QueryOutcome::Running;
 }
 
-bool StoreRecordQuery::ShowPage(int page)
+void StoreRecordQuery::ShowRows(int page, const std::vector<StoreReadRow>& rows)
 {
-    PgConnection* connection = m_criteria ? Connection() : nullptr;
-    const auto rows = connection ? LoadStoreReads(*connection, *m_criteria, static_cast<long long>(page - 1) * kRowsPerPage,
-                                                  kRowsPerPage)
-                                 : std::nullopt;
-    if (!rows) {
-        Unreachable();
-        return false;
-    }
     m_nPage = page;
     m_view.ClearRows();
-    for (const StoreReadRow& read : *rows) {
+    for (const StoreReadRow& read : rows) {
         const IdentityRecord& r = read.record;
         m_view.AppendRow({TimeStampText(read.stamp), r.name, r.sex, r.idNumber, r.nation, r.birthDate, r.issuer,
-                          r.validPeriod, r.address, r.latestAddress, "#" + std::to_string(read.id), read.station});
+                          r.validPeriod, r.address, r.latestAddress, "#" + std::to_string(read.id), read.station,
+                          read.clockFlag ? GbkFromUtf8("异常") : std::string()});
     }
     m_view.SetTotalsText(TotalsText(m_nTotal, m_nPage, m_nPageCount));
-    return true;
 }
 
-bool StoreRecordQuery::ShowNextPage() { return m_nPage < m_nPageCount && ShowPage(m_nPage + 1); }
-
-bool StoreRecordQuery::ShowPreviousPage() { return m_nPage > 1 && ShowPage(m_nPage - 1); }
-
-void StoreRecordQuery::VisitExportMatches(const ExportVisit& visit)
+void StoreRecordQuery::TurnTo(int page)
 {
-    // The last query's criteria, its sex filter included, whatever the boxes say now.
-    if (!m_criteria)
+    if (m_busy || !m_criteria)
         return;
-    PgConnection* connection = Connection();
-    if (!connection ||
-        !VisitStoreReads(*connection, *m_criteria,
-                         [&](const StoreReadRow& read) { visit(TimeStampText(read.stamp), read.record, read.station); }))
-        m_connection.reset();
+    const long long offset = static_cast<long long>(page - 1) * kRowsPerPage;
+    RunBusy<std::vector<StoreReadRow>>(
+        [criteria = *m_criteria, offset](PgConnection& connection) {
+            return LoadStoreReads(connection, criteria, offset, kRowsPerPage);
+        },
+        [this, page](StoreAnswer<std::vector<StoreReadRow>> answer) {
+            if (answer.cancelled)
+                return;
+            if (!answer.value) {
+                Failed(answer.failure);
+                return;
+            }
+            ShowRows(page, *answer.value);
+            m_view.PageTurned();
+        });
 }
 
-std::vector<std::string> StoreRecordQuery::Stations()
+bool StoreRecordQuery::ShowNextPage()
 {
-    PgConnection* connection = Connection();
-    return connection ? LoadStoreStations(*connection).value_or(std::vector<std::string>()) : std::vector<std::string>();
+    if (m_nPage < m_nPageCount)
+        TurnTo(m_nPage + 1);
+    return false;
 }
 
-std::optional<std::string> StoreRecordQuery::PhotoOfRow(const ResultRow& row)
+bool StoreRecordQuery::ShowPreviousPage()
+{
+    if (m_nPage > 1)
+        TurnTo(m_nPage - 1);
+    return false;
+}
+
+void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done)
+{
+    if (m_busy)
+        return;
+    // The last query's criteria, its sex filter and its bound included, whatever the
+    // boxes say now; before any query the walk hands over nothing.
+    const std::optional<StoreQueryCriteria> criteria = m_criteria;
+    RunBusy<SheetSaveResult>(
+        [criteria, path](PgConnection& connection) {
+            const ExportWalk walk = [&](const ExportVisit& visit) {
+                return !criteria || VisitStoreReads(connection, *criteria, [&](const StoreReadRow& read) {
+                    visit(TimeStampText(read.stamp), read.record, read.station);
+                });
+            };
+            return ExportWalked(true, walk, path);
+        },
+        [done = std::move(done)](StoreAnswer<SheetSaveResult> answer) {
+            if (answer.cancelled)
+                return;
+            done(answer.value ? *answer.value
+                              : SheetSaveResult{false, GbkFromUtf8(StoreFailureMessage(answer.failure))});
+        });
+}
+
+void StoreRecordQuery::LoadStations(std::function<void(const std::vector<std::string>&)> done)
+{
+    m_worker->run<std::vector<std::string>>(
+        [](PgConnection& connection) { return LoadStoreStations(connection); },
+        [done = std::move(done)](StoreAnswer<std::vector<std::string>> answer) {
+            if (answer.value)
+                done(*answer.value);
+        });
+}
+
+void StoreRecordQuery::LoadPhoto(const ResultRow& row, std::function<void(const std::optional<std::string>&)> done)
 {
     const std::string& hidden = row[kSectionColumn];
-    PgConnection* connection = hidden.starts_with('#') ? Connection() : nullptr;
-    if (!connection)
-        return std::nullopt;
-    const auto photo = LoadStoreReadPhoto(*connection, std::atoll(hidden.c_str() + 1));
-    if (!photo || photo->empty())
-        return std::nullopt;
-    return photo;
+    if (m_busy || !hidden.starts_with('#'))
+        return done(std::nullopt);
+    const long long id = std::atoll(hidden.c_str() + 1);
+    RunBusy<std::string>([id](PgConnection& connection) { return LoadStoreReadPhoto(connection, id); },
+                         [done = std::move(done)](StoreAnswer<std::string> answer) {
+                             if (answer.cancelled)
+                                 return;
+                             if (!answer.value || answer.value->empty())
+                                 return done(std::nullopt);
+                             done(*answer.value);
+                         });
 }

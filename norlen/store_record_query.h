@@ -1,49 +1,72 @@
 // The viewer's query on the site's shared store: the same criteria, messages, totals and
 // pages of forty as on the archive file, across every station (or the one chosen), in
-// time order; the export takes the last query's criteria. A row's hidden column holds
-// "#" and the read's number on the server, and the station column its station.
+// time order. The server work runs on a worker thread of its own, so the window stays
+// responsive while the server is slow or frozen, and Cancel ends it. A query counts and
+// pages only the reads the server had received when it ran, and the export writes those
+// same reads. A row's hidden column holds "#" and the read's number on the server, the
+// station column its station, the clock column "异常" when the server doubts its time.
 #pragma once
 
+#include "control_excel_doc.h"
 #include "query_view.h"
 #include "result_source.h"
 #include "store_query.h"
+#include "store_worker.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class PgConnection;
+struct StoreSettings;
 
 class StoreRecordQuery : public ResultSource {
 public:
-    StoreRecordQuery(QueryView& view, std::string connection);
+    // The worker's session is named "norlen: <station>" for the server's administrator.
+    StoreRecordQuery(QueryView& view, const StoreSettings& settings);
     ~StoreRecordQuery() override;
 
+    // Refused criteria are shown at once (Rejected); otherwise the count and page 1 run
+    // on the worker (Running) and the view hears QueryEnded.
     QueryOutcome RunQuery(const QueryCriteria& criteria) override;
+    // A turn starts on the worker and answers false; the view hears PageTurned.
     bool ShowNextPage() override;
     bool ShowPreviousPage() override;
-    void VisitExportMatches(const ExportVisit& visit) override;
     bool HasStations() const override { return true; }
     int Total() const override { return m_nTotal; }
     int Page() const override { return m_nPage; }
     int PageCount() const override { return m_nPageCount; }
 
-    // The stations that have sent reads (GBK), for the station filter; empty without server.
-    std::vector<std::string> Stations();
-    // The photo of a row's read (a BMP file's bytes); nullopt without one.
-    std::optional<std::string> PhotoOfRow(const ResultRow& row);
+    // True from the start of a query, page turn, export or photo until its answer.
+    bool Busy() const { return m_busy; }
+    // Ends the work in progress at once; what was shown stays (a cancelled query leaves
+    // an empty list, as a refused one).
+    void Cancel();
+
+    // The last query's reads (its criteria and bound) into a workbook; done hears how
+    // it went (not after a cancel). Before any query the sheet has headings only.
+    void Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done);
+    // The stations that have sent reads (GBK), for the station filter; done is called
+    // only with the server's answer.
+    void LoadStations(std::function<void(const std::vector<std::string>&)> done);
+    // The photo of a row's read (a BMP file's bytes; nullopt without one or without the
+    // server); done is not called after a cancel.
+    void LoadPhoto(const ResultRow& row, std::function<void(const std::optional<std::string>&)> done);
 
 private:
-    PgConnection* Connection();
-    bool ShowPage(int page);
+    template <class T>
+    void RunBusy(std::function<std::optional<T>(PgConnection&)> job, std::function<void(StoreAnswer<T>)> done);
+    void TurnTo(int page);
+    void ShowRows(int page, const std::vector<StoreReadRow>& rows);
     int SexFromBoxes() const;
-    void Unreachable();
+    void Failed(const StoreFailure& failure);
 
     QueryView& m_view;
-    const std::string m_connectionString;
-    std::unique_ptr<PgConnection> m_connection;
-    std::optional<StoreQueryCriteria> m_criteria; // set by the last accepted query
+    std::unique_ptr<StoreWorker> m_worker;
+    std::optional<StoreQueryCriteria> m_criteria; // set by the last query that counted
+    bool m_busy = false;
     int m_nTotal = 0;
     int m_nPage = 1;
     int m_nPageCount = 0;

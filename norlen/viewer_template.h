@@ -25,6 +25,7 @@ constexpr int kIdViewerTotals = 1013;
 constexpr int kIdViewerExport = 1015;
 constexpr int kIdViewerTree = 1016;
 constexpr int kIdViewerStation = 1017; // the shared store's station filter
+constexpr int kIdViewerFlagged = 1018; // the shared store's filter of reads with a doubted time
 
 // The ID number box takes at most this many characters.
 constexpr int kViewerIdMaxChars = 18;
@@ -38,5 +39,5 @@ constexpr ResultColumn kResultColumnTable[kResultColumns] = {
     {"验卡时间", 120}, {"姓名", 60},     {"性别", 36},     {"身份证号码", 120},
     {"民族", 60},      {"生日", 96},     {"签发机构", 70}, {"有效时间", 140},
     {"地址", 250},     {"最新地址", 150}, {"", 0},
-    {"站点", 80},
+    {"站点", 80},      {"时钟", 40},
 };

@@ -280,7 +280,12 @@ PgResult PgConnection::finish(bool sent)
         const std::string reason = PQerrorMessage(m_conn);
         drop(reason);
     }
-    return PgResult(kept);
+    PgResult result(kept);
+    if (!result.ok()) {
+        m_lastError = result.error();
+        m_lastSqlState = result.sqlState();
+    }
+    return result;
 }
 
 PgResult PgConnection::exec(const char* sql, const std::vector<PgParam>& params)

@@ -113,6 +113,10 @@ public:
     bool connected() const;
     // libpq's reason why connecting failed, or why the connection was dropped since.
     const std::string& connectError() const { return m_connectError; }
+    // The last statement that failed on the server: its message and SQLSTATE (empty
+    // until one has), so a caller that kept only "it failed" can still say why.
+    const std::string& lastError() const { return m_lastError; }
+    const std::string& lastSqlState() const { return m_lastSqlState; }
 
     PgResult exec(const char* sql, const std::vector<PgParam>& params = {});
     // Runs a fixed script of several statements; it takes no parameters, so it must hold
@@ -146,6 +150,8 @@ private:
 
     pg_conn* m_conn = nullptr;
     std::string m_connectError;
+    std::string m_lastError;
+    std::string m_lastSqlState;
     const PgInterrupt* m_interrupt = nullptr;
     int m_answerTimeoutMs = 0;
 };

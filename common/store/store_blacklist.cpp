@@ -90,6 +90,29 @@ std::optional<bool> DeleteServerBlacklistEntry(PgConnection& connection, std::st
     return result.text(0, 0) == "t";
 }
 
+std::optional<std::vector<BlacklistEvent>> LoadBlacklistHistory(PgConnection& connection, std::string_view number)
+{
+    const PgResult result = connection.exec(
+        "SELECT e.seq, e.action = 'add', e.value, (extract(epoch FROM e.made_at) * 1000)::bigint, e.login,"
+        " coalesce(d.label, '')"
+        " FROM vossa_blacklist_events e LEFT JOIN vossa_desks d ON d.desk_id = e.desk_id"
+        " WHERE e.id_number = $1 ORDER BY e.seq",
+        {PgParam::Text(Utf8FromGbk(UpperX(number)))});
+    if (!result.ok())
+        return std::nullopt;
+    std::vector<BlacklistEvent> events;
+    for (int row = 0; row < result.rows(); ++row)
+        events.push_back({result.integer(row, 0), result.text(row, 1) == "t", GbkFromUtf8(result.text(row, 2)),
+                          result.integer(row, 3), result.text(row, 4), GbkFromUtf8(result.text(row, 5))});
+    return events;
+}
+
+std::string BlacklistReasonOf(std::string_view value)
+{
+    const size_t separator = value.find(" ; ");
+    return std::string(separator == std::string_view::npos ? value : value.substr(separator + 3));
+}
+
 std::string MirrorBlacklistText(std::string_view fileBytes, const std::vector<BlacklistLine>& lines)
 {
     std::string body;

@@ -35,6 +35,22 @@ std::optional<bool> FindServerBlacklistEntry(PgConnection& connection, std::stri
 std::optional<bool> DeleteServerBlacklistEntry(PgConnection& connection, std::string_view number,
                                                const std::string& deskId);
 
+// One change in the blacklist's history on the server.
+struct BlacklistEvent {
+    long long seq = 0;
+    bool added = false;     // an add, or else a delete
+    std::string value;      // an add's "YYYY-MM-DD hh:mm:ss ; reason" (GBK); empty for a delete
+    long long madeAtMs = 0; // when the server recorded it (milliseconds since the epoch, UTC)
+    std::string login;      // the server login that made it
+    std::string deskLabel;  // the desk it came from (GBK), empty when none was named
+};
+
+// The number's events, oldest first; nullopt when the server failed.
+std::optional<std::vector<BlacklistEvent>> LoadBlacklistHistory(PgConnection& connection, std::string_view number);
+
+// The reason part of a stored value (after "date ; "), the whole value when it has none.
+std::string BlacklistReasonOf(std::string_view value);
+
 // The file's bytes with the body of its first "BlackList" section replaced by the lines
 // (a new section appended when it has none); every other byte stays. Lines that would
 // break the file's line structure are left out.

@@ -9,10 +9,11 @@ namespace {
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-// The SQLSTATE a verbose libpq message carries after its severity ("FATAL:  28P01: ...").
+// The SQLSTATE a verbose libpq message carries after its severity ("FATAL:  28P01: ...");
+// newer libpq puts "connection to server ... failed: " in front of it.
 std::string SqlStateIn(const std::string& message)
 {
-    static const std::regex state(R"(^[A-Z]+:\s+([0-9A-Z]{5}):)");
+    static const std::regex state(R"((?:^|: )(?:FATAL|ERROR|PANIC):\s+([0-9A-Z]{5}):)");
     std::smatch match;
     return std::regex_search(message, match, state) ? match[1].str() : std::string();
 }
@@ -54,6 +55,21 @@ StoreFailure StatementFailure(const PgResult& result)
     if (result.sqlState().empty())
         return {StoreProblem::Unreachable, result.error()};
     return {ProblemOfState(result.sqlState()), result.error()};
+}
+
+StoreFailure LastFailure(const PgConnection& connection)
+{
+    if (!connection.connected())
+        return ConnectFailure(connection.connectError());
+    if (connection.lastSqlState().empty())
+        return {StoreProblem::Failed, connection.lastError()};
+    return {ProblemOfState(connection.lastSqlState()), connection.lastError()};
+}
+
+std::string StoreFailureMessage(const StoreFailure& failure)
+{
+    const std::string words = StoreProblemText(failure.problem);
+    return failure.reason.empty() ? words : words + "\n" + failure.reason;
 }
 
 const char* StoreProblemText(StoreProblem problem)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class PgConnection;
 class PgResult;
 
 enum class StoreProblem {
@@ -36,3 +37,11 @@ StoreFailure StatementFailure(const PgResult& result);
 // A few Chinese words for the problem (UTF-8), for the station's store line and the
 // companions' messages.
 const char* StoreProblemText(StoreProblem problem);
+
+// Why the connection's last statement failed: the connection's own reason when it was
+// dropped (no answer, interrupted), else the server's refusal of that statement.
+StoreFailure LastFailure(const PgConnection& connection);
+
+// The companions' message (UTF-8): the few Chinese words, then the server's or libpq's
+// own reason on a line of its own.
+std::string StoreFailureMessage(const StoreFailure& failure);

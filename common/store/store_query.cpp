@@ -45,6 +45,12 @@ Filter MakeFilter(const StoreQueryCriteria& criteria)
         filter.add("sex", criteria.sex == 1 ? "男" : "女");
     if (!criteria.station.empty())
         filter.add("station", Utf8FromGbk(criteria.station));
+    if (criteria.flaggedOnly)
+        filter.where += " AND clock_flag";
+    if (criteria.upToId) {
+        filter.params.push_back(PgParam::Text(std::to_string(*criteria.upToId)));
+        filter.where += " AND id <= $" + std::to_string(filter.params.size()) + "::bigint";
+    }
     return filter;
 }
 
@@ -52,7 +58,8 @@ Filter MakeFilter(const StoreQueryCriteria& criteria)
 // sorts by, and a sort of the text can use no index, so every match would be fetched and
 // sorted for a page of forty.
 constexpr const char* kRowColumns =
-    "SELECT id, station, stamp, base_message, latest_address, photo IS NOT NULL, read_at::text AS read_at_text"
+    "SELECT id, station, stamp, base_message, latest_address, photo IS NOT NULL, read_at::text AS read_at_text,"
+    " clock_flag"
     " FROM vossa_reads";
 
 StoreReadRow RowAt(const PgResult& result, int row)
@@ -68,6 +75,7 @@ StoreReadRow RowAt(const PgResult& result, int row)
     DecodeBaseMessage(read.record, reinterpret_cast<const uint8_t*>(message.data()));
     CopyGbk(read.record.latestAddress, sizeof read.record.latestAddress, GbkFromUtf8(result.text(row, 4)));
     read.hasPhoto = result.text(row, 5) == "t";
+    read.clockFlag = result.text(row, 7) == "t";
     return read;
 }
 
@@ -85,6 +93,14 @@ std::optional<std::vector<StoreReadRow>> LoadRows(PgConnection& connection, cons
 }
 
 } // namespace
+
+std::optional<long long> LastStoreReadId(PgConnection& connection)
+{
+    const PgResult result = connection.exec("SELECT coalesce(max(id), 0) FROM vossa_reads");
+    if (!result.ok() || result.rows() != 1)
+        return std::nullopt;
+    return result.integer(0, 0);
+}
 
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria)
 {
@@ -141,7 +157,13 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
 
 std::optional<std::vector<StoreReadRow>> LoadLatestStoreRead(PgConnection& connection, const std::string& idNumber)
 {
-    return LoadRows(connection, std::string(kRowColumns) + " WHERE id_number = $1 ORDER BY read_at DESC, id DESC LIMIT 1",
+    // The earlier of the desk's time and the server's receive time: a read dated ahead of
+    // its arrival counts as made when it arrived. Reads from before desks sent their time
+    // in UTC have only the desk's local time, taken in the server's time zone.
+    return LoadRows(connection,
+                    std::string(kRowColumns) +
+                        " WHERE id_number = $1"
+                        " ORDER BY least(coalesce(read_at_utc, read_at::timestamptz), received_at) DESC, id DESC LIMIT 1",
                     {PgParam::Text(Utf8FromGbk(idNumber))});
 }
 

@@ -20,6 +20,11 @@ struct StoreQueryCriteria {
     SystemTime start{};   // the window, to the second, both ends included
     SystemTime end{};
     std::string station;  // GBK, exact; empty: every station
+    bool flaggedOnly = false; // only reads whose time the server doubts (clock_flag)
+    // Only the reads the server had received when the query ran (ids up to this one;
+    // nullopt: every read), so that the count, the pages and the export are the same
+    // reads while new ones arrive.
+    std::optional<long long> upToId;
 };
 
 struct StoreReadRow {
@@ -28,7 +33,12 @@ struct StoreReadRow {
     SystemTime stamp{};     // the archived time record
     IdentityRecord record{}; // decoded as the archive's reader decodes it, latest address included
     bool hasPhoto = false;
+    bool clockFlag = false; // read ahead of the server's receive time, or its desk's clock off
 };
+
+// The number of the newest read the server holds (0 for none), the bound of a query's
+// reads; nullopt when the server failed.
+std::optional<long long> LastStoreReadId(PgConnection& connection);
 
 // How many reads match; nullopt when the server failed.
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria);
@@ -47,7 +57,9 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
 std::optional<std::string> LoadStoreReadPhoto(PgConnection& connection, long long id);
 
 // The most recent read of an ID number (GBK) at any station; nullopt when the server
-// failed, an empty vector when no station has read the number.
+// failed, an empty vector when no station has read the number. A read counts as made no
+// later than the server received it, so a desk whose clock runs ahead cannot make its
+// read the latest.
 std::optional<std::vector<StoreReadRow>> LoadLatestStoreRead(PgConnection& connection, const std::string& idNumber);
 
 // The stations that have sent reads, in order of name (GBK).

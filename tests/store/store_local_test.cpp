@@ -9,6 +9,7 @@
 #include "profile.h"
 #include "read_outbox.h"
 #include "store_blacklist.h"
+#include "store_failure.h"
 #include "settings.h"
 #include "store_settings.h"
 #include "temp_dir.h"
@@ -213,4 +214,28 @@ TEST_F(Outbox, FolderFilesAndProgressAreTheOwnersOnly)
     EXPECT_EQ(mode(OutboxProgressPath(station)), 0600u);
     for (const std::string& file : PendingOutboxFiles(station))
         EXPECT_EQ(mode(file), 0600u) << file;
+}
+
+// libpq's refusals, as older and newer libpq word them, sorted by their SQLSTATE first.
+TEST(StoreFailureSorting, ConnectRefusalsAreSortedByTheirState)
+{
+    const struct {
+        const char* message;
+        StoreProblem problem;
+    } cases[] = {
+        {"FATAL:  28P01: password authentication failed for user \"desk\"", StoreProblem::WrongPassword},
+        {"connection to server on socket \"/s/.s.PGSQL.5432\" failed: FATAL:  28000: role \"x\" does not exist",
+         StoreProblem::LoginRefused},
+        {"connection to server at \"db\" (10.0.0.1), port 5432 failed: FATAL:  3D000: database \"v\" does not exist",
+         StoreProblem::LoginRefused},
+        {"connection to server at \"db\", port 5432 failed: Connection refused", StoreProblem::Unreachable},
+        {"SSL error: certificate verify failed", StoreProblem::Certificate},
+    };
+    for (const auto& c : cases) {
+        const StoreFailure failure = ConnectFailure(c.message);
+        EXPECT_EQ(failure.problem, c.problem) << c.message;
+        EXPECT_EQ(failure.reason, c.message);
+    }
+    EXPECT_EQ(StoreFailureMessage({StoreProblem::WrongPassword, "why"}), "数据库密码错误\nwhy");
+    EXPECT_EQ(StoreFailureMessage({StoreProblem::Failed, ""}), "数据库操作失败");
 }

@@ -1,27 +1,61 @@
 // The record viewer on the shared store: the same criteria, messages, totals and pages
-// across stations, a station filter and column, photos from the server, the export's
-// walk, and a clear message when the server is away; the window shows the station column
-// and filter only with a store.
+// across stations, a station filter and column, photos from the server, the export, the
+// server's reason when it is away; the work runs off the window's thread, a frozen
+// server leaves the window responsive and 取消 ends the wait; a query's count, pages
+// and export are the reads received when it ran; reads with a doubted time are marked
+// and can be filtered; the window shows the station and clock columns and the filters
+// only with a store.
+#include "frozen_server.h"
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
 #include "../norlen/fake_query_view.h"
 #include "../norlen/workbook_reader.h"
 #include "dialog_units.h"
-#include "export_results.h"
 #include "norlen_dialog.h"
 #include "store_reads.h"
 #include "store_record_query.h"
 #include "store_schema.h"
+#include "store_settings.h"
 #include "temp_dir.h"
 #include "viewer_template.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Runs the window thread's events until the condition holds (false after 20 s).
+template <class Condition>
+bool Spin(Condition condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The fake view that also hears how the store's work ended.
+class StoreView : public FakeQueryView {
+public:
+    std::optional<QueryOutcome> ended;
+    int pagesTurned = 0;
+    bool busy = false;
+
+    void SetBusy(bool on) override { busy = on; }
+    void QueryEnded(QueryOutcome outcome) override { ended = outcome; }
+    void PageTurned() override { ++pagesTurned; }
+};
 
 class ViewerOnStore : public ::testing::Test {
 protected:
@@ -35,12 +69,60 @@ protected:
             StoreOneRead(n == 42 ? "Gate B" : "Gate A", n);
     }
 
-    // The n-th person read at the station on 2026-03-02.
-    void StoreOneRead(const std::string& station, int n)
+    // The n-th person read at the station, at 09:n on 2026-03-02 or at the given time.
+    void StoreOneRead(const std::string& station, int n, std::optional<SystemTime> at = std::nullopt)
     {
         PgConnection connection(server.connection());
-        const SystemTime time{2026, 3, 1, 2, 9, uint16_t(n), 0, 0};
+        const SystemTime time = at.value_or(SystemTime{2026, 3, 1, 2, 9, uint16_t(n), 0, 0});
         ASSERT_EQ(StoreRead(connection, TestDesk(connection, station), PersonRead(n, time)), StoreReadResult::Stored);
+    }
+
+    StoreSettings Settings(const std::string& extra = "") const { return {server.connection() + extra, "Test desk"}; }
+
+    // The query to its end, as the window sees it.
+    QueryOutcome Run(StoreRecordQuery& query, const QueryCriteria& criteria)
+    {
+        view.ended.reset();
+        const QueryOutcome outcome = query.RunQuery(criteria);
+        if (outcome != QueryOutcome::Running)
+            return outcome;
+        EXPECT_TRUE(query.Busy());
+        EXPECT_TRUE(Spin([&] { return view.ended.has_value(); }));
+        EXPECT_FALSE(query.Busy() || view.busy);
+        return view.ended.value_or(QueryOutcome::Rejected);
+    }
+
+    // A page turn to its end; true when the page changed.
+    bool Turn(StoreRecordQuery& query, bool next)
+    {
+        const int before = view.pagesTurned;
+        next ? query.ShowNextPage() : query.ShowPreviousPage();
+        EXPECT_TRUE(Spin([&] { return !query.Busy(); }));
+        return view.pagesTurned > before;
+    }
+
+    static SheetSaveResult Export(StoreRecordQuery& query, const std::string& path)
+    {
+        std::optional<SheetSaveResult> saved;
+        query.Export(path, [&](const SheetSaveResult& result) { saved = result; });
+        EXPECT_TRUE(Spin([&] { return saved.has_value(); }));
+        return saved.value_or(SheetSaveResult{});
+    }
+
+    static std::vector<std::string> Stations(StoreRecordQuery& query)
+    {
+        std::optional<std::vector<std::string>> stations;
+        query.LoadStations([&](const std::vector<std::string>& answer) { stations = answer; });
+        EXPECT_TRUE(Spin([&] { return stations.has_value(); }));
+        return stations.value_or(std::vector<std::string>());
+    }
+
+    static std::optional<std::string> Photo(StoreRecordQuery& query, const ResultRow& row)
+    {
+        std::optional<std::optional<std::string>> photo;
+        query.LoadPhoto(row, [&](const std::optional<std::string>& answer) { photo = answer; });
+        EXPECT_TRUE(Spin([&] { return photo.has_value(); }));
+        return photo.value_or(std::nullopt);
     }
 
     static QStringList Items(const QComboBox& box)
@@ -49,6 +131,15 @@ protected:
         for (int i = 0; i < box.count(); ++i)
             items << box.itemText(i);
         return items;
+    }
+
+    static std::vector<std::string> ExportedIdNumbers(const std::string& path)
+    {
+        std::vector<std::string> numbers;
+        const QJsonArray rows = ReadWorkbook(path)["rows"].toArray();
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            numbers.push_back(rows[i].toArray()[3].toString().toStdString());
+        return numbers;
     }
 
     QueryCriteria March() const
@@ -60,15 +151,15 @@ protected:
     }
 
     PgTestServer server;
-    FakeQueryView view;
+    StoreView view;
 };
 
 } // namespace
 
 TEST_F(ViewerOnStore, PagesAcrossStationsWithTheStationColumnAndFilter)
 {
-    StoreRecordQuery query(view, server.connection());
-    ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
     EXPECT_EQ(query.Total(), 42);
     EXPECT_EQ(query.PageCount(), 2);
     EXPECT_EQ(view.rows.size(), 40u);
@@ -77,27 +168,25 @@ TEST_F(ViewerOnStore, PagesAcrossStationsWithTheStationColumnAndFilter)
     EXPECT_EQ(view.Column(0).front(), "2026-03-02 09:01:00");
     EXPECT_EQ(view.Column(kStationColumn).front(), "Gate A");
 
-    ASSERT_TRUE(query.ShowNextPage());
+    ASSERT_TRUE(Turn(query, true));
     EXPECT_EQ(view.Column(kStationColumn), (std::vector<std::string>{"Gate A", "Gate B"}));
-    EXPECT_FALSE(query.ShowNextPage());
-    EXPECT_EQ(query.PhotoOfRow(view.rows.back()), PersonPhoto(42));
-    ASSERT_TRUE(query.ShowPreviousPage());
+    EXPECT_EQ(view.totals, "总计：42条记录  当前记录：41 ～ 42  页数：2/2");
+    EXPECT_FALSE(Turn(query, true));
+    EXPECT_EQ(Photo(query, view.rows.back()), PersonPhoto(42));
+    ASSERT_TRUE(Turn(query, false));
     EXPECT_EQ(view.rows.size(), 40u);
 
     QueryCriteria gateB = March();
     gateB.station = "Gate B";
-    ASSERT_EQ(query.RunQuery(gateB), QueryOutcome::Results);
+    ASSERT_EQ(Run(query, gateB), QueryOutcome::Results);
     EXPECT_EQ(query.Total(), 1);
     EXPECT_EQ(view.Column(3), std::vector<std::string>{PersonIdNumber(42)});
-    int exported = 0;
-    query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++exported; });
-    EXPECT_EQ(exported, 1);
 
     // One box: only that sex (odd persons are male).
     view.femaleChecked = false;
-    ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
     EXPECT_EQ(query.Total(), 21);
-    EXPECT_EQ(query.Stations(), (std::vector<std::string>{"Gate A", "Gate B"}));
+    EXPECT_EQ(Stations(query), (std::vector<std::string>{"Gate A", "Gate B"}));
 }
 
 // The sheet has the archive's ten columns and then the station of each read, title
@@ -106,9 +195,9 @@ TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
 {
     TempDir dir(false);
     const std::string path = (dir.path() / "结果.xlsx").string();
-    StoreRecordQuery query(view, server.connection());
-    ASSERT_EQ(query.RunQuery(March()), QueryOutcome::Results);
-    ASSERT_TRUE(ExportResults(query, path).ok);
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    ASSERT_TRUE(Export(query, path).ok);
 
     const QJsonObject book = ReadWorkbook(path, {"K2", "K44"});
     EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:K1"});
@@ -127,47 +216,184 @@ TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
 
     QueryCriteria gateB = March();
     gateB.station = "Gate B";
-    ASSERT_EQ(query.RunQuery(gateB), QueryOutcome::Results);
-    ASSERT_TRUE(ExportResults(query, path).ok);
+    ASSERT_EQ(Run(query, gateB), QueryOutcome::Results);
+    ASSERT_TRUE(Export(query, path).ok);
     const QJsonArray onlyB = ReadWorkbook(path)["rows"].toArray();
     ASSERT_EQ(onlyB.size(), 2);
     EXPECT_EQ(onlyB[1].toArray()[10].toString(), "Gate B");
 }
 
-TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySo)
+// Reads that arrive after the query, some of them earlier in time than every read shown,
+// change neither the count nor the pages nor the export; the next query has them.
+TEST_F(ViewerOnStore, ExportIsWhatTheQueryCountedAndShowedWhileReadsArrive)
 {
-    StoreRecordQuery query(view, server.connection());
+    TempDir dir(false);
+    const std::string path = (dir.path() / "export.xlsx").string();
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    std::vector<std::string> shown = view.Column(3);
+
+    for (int n = 43; n <= 45; ++n)
+        StoreOneRead("Gate C", n, SystemTime{2026, 3, 1, 1, 8, 0, uint16_t(n), 0});
+    ASSERT_TRUE(Turn(query, true));
+    EXPECT_EQ(view.totals, "总计：42条记录  当前记录：41 ～ 42  页数：2/2");
+    for (const std::string& number : view.Column(3))
+        shown.push_back(number);
+    StoreOneRead("Gate C", 46);
+
+    ASSERT_TRUE(Export(query, path).ok);
+    EXPECT_EQ(ExportedIdNumbers(path), shown);
+    EXPECT_EQ(shown.size(), 42u);
+
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 46);
+    ASSERT_TRUE(Export(query, path).ok);
+    EXPECT_EQ(ExportedIdNumbers(path).size(), 46u);
+}
+
+TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySoWithTheServersReason)
+{
+    StoreRecordQuery query(view, Settings());
     QueryCriteria badId = March();
     badId.idNumber = "12345";
-    EXPECT_EQ(query.RunQuery(badId), QueryOutcome::Rejected);
+    EXPECT_EQ(Run(query, badId), QueryOutcome::Rejected);
     QueryCriteria reversed = March();
     std::swap(reversed.start, reversed.end);
-    EXPECT_EQ(query.RunQuery(reversed), QueryOutcome::Rejected);
+    EXPECT_EQ(Run(query, reversed), QueryOutcome::Rejected);
     QueryCriteria nobody = March();
     nobody.name = GbkFromUtf8("无此人");
-    EXPECT_EQ(query.RunQuery(nobody), QueryOutcome::NoMatch);
+    EXPECT_EQ(Run(query, nobody), QueryOutcome::NoMatch);
     EXPECT_EQ(view.totals, "总计：0条记录");
 
     ASSERT_TRUE(server.stop());
-    EXPECT_EQ(query.RunQuery(March()), QueryOutcome::Rejected);
+    EXPECT_EQ(Run(query, March()), QueryOutcome::Rejected);
     EXPECT_FALSE(view.pagerEnabled);
-    EXPECT_EQ(view.messages, (std::vector<std::string>{"身份证号码长度无效", "时间范围错误", "无法连接数据库服务器"}));
+    ASSERT_EQ(view.messages.size(), 3u);
+    EXPECT_EQ(view.messages[0], "身份证号码长度无效");
+    EXPECT_EQ(view.messages[1], "时间范围错误");
+    // The few words, then libpq's own reason.
+    EXPECT_TRUE(view.messages[2].starts_with("无法连接数据库服务器\n")) << view.messages[2];
+    EXPECT_NE(view.messages[2].find("server"), std::string::npos) << view.messages[2];
+
+    // A login the server does not know: its refusal in its own words.
+    ASSERT_TRUE(server.start());
+    StoreRecordQuery stranger(view, Settings(" user=nobody_here"));
+    EXPECT_EQ(Run(stranger, March()), QueryOutcome::Rejected);
+    EXPECT_TRUE(view.messages.back().starts_with("数据库拒绝登录\n")) << view.messages.back();
+    EXPECT_NE(view.messages.back().find("nobody_here"), std::string::npos);
 }
 
-TEST_F(ViewerOnStore, WindowShowsTheStationColumnAndFilterOnlyWithAStore)
+// The server stopped in the middle of the session: the query returns at once and runs
+// on; the window paints and answers while it waits; 取消 ends the wait within moments,
+// leaves no message, and once the server is back the next query works.
+TEST_F(ViewerOnStore, AFrozenServerLeavesTheWindowResponsiveAndCancelEndsTheWait)
+{
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
+    CNorlenDlg window;
+    window.show();
+    auto* queryButton = qobject_cast<QPushButton*>(FindControl(&window, kIdViewerQuery));
+    auto* list = window.findChild<QTableWidget*>();
+    QTreeWidget* tree = window.findChild<QTreeWidget*>();
+    tree->setCurrentItem(tree->findItems("2026年", Qt::MatchExactly).front()->child(2));
+    ASSERT_TRUE(Spin([&] { return list->rowCount() == 40 && queryButton->text() == "查询"; }));
+
+    {
+        FrozenServer frozen(server.connection());
+        ASSERT_TRUE(frozen.frozen());
+        QElapsedTimer clicked;
+        clicked.start();
+        queryButton->click();
+        EXPECT_LT(clicked.elapsed(), 1000);
+        EXPECT_EQ(queryButton->text(), "取消");
+        EXPECT_FALSE(tree->isEnabled());
+
+        // Half a second of waiting, the window painting throughout.
+        QElapsedTimer waiting;
+        waiting.start();
+        int paints = 0;
+        while (waiting.elapsed() < 500) {
+            const QImage shot = window.grab().toImage();
+            paints += shot.isNull() ? 0 : 1;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_GE(paints, 5);
+        EXPECT_EQ(queryButton->text(), "取消");
+
+        QElapsedTimer cancelled;
+        cancelled.start();
+        queryButton->click();
+        ASSERT_TRUE(Spin([&] { return queryButton->text() == "查询"; }, 3000));
+        EXPECT_LT(cancelled.elapsed(), 2000);
+        EXPECT_TRUE(tree->isEnabled());
+        EXPECT_EQ(list->rowCount(), 0);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    queryButton->click();
+    EXPECT_TRUE(Spin([&] { return list->rowCount() == 40 && queryButton->text() == "查询"; }));
+}
+
+// Reads dated more than five minutes ahead of their arrival are marked in the clock
+// column, and the filter shows them alone.
+TEST_F(ViewerOnStore, ReadsWithADoubtedTimeAreMarkedAndFiltered)
+{
+    const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
+    const SystemTime future{uint16_t(ahead.date().year()), uint16_t(ahead.date().month()), 0,
+                            uint16_t(ahead.date().day()), uint16_t(ahead.time().hour()),
+                            uint16_t(ahead.time().minute()), 0, 0};
+    StoreOneRead("Gate F", 50, future);
+    QueryCriteria all = March();
+    all.start = SystemTime{2026, 1, 0, 1, 0, 0, 0, 0};
+    all.end = SystemTime{2035, 12, 0, 31, 23, 59, 59, 0};
+
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, all), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 43);
+    ASSERT_TRUE(Turn(query, true));
+    EXPECT_EQ(view.Column(kClockColumn), (std::vector<std::string>{"", "", "异常"}));
+
+    QueryCriteria flagged = all;
+    flagged.flaggedOnly = true;
+    ASSERT_EQ(Run(query, flagged), QueryOutcome::Results);
+    EXPECT_EQ(view.Column(3), std::vector<std::string>{PersonIdNumber(50)});
+    EXPECT_EQ(view.Column(kClockColumn), std::vector<std::string>{"异常"});
+}
+
+// A viewer's login (a member of vossa_viewer, nothing else) can do everything the viewer
+// does: count, page, photo, stations, export.
+TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
+{
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    TempDir dir(false);
+    StoreRecordQuery query(view, Settings(" user=viewer_login"));
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 42);
+    ASSERT_TRUE(Turn(query, true));
+    EXPECT_EQ(Photo(query, view.rows.back()), PersonPhoto(42));
+    EXPECT_EQ(Stations(query), (std::vector<std::string>{"Gate A", "Gate B"}));
+    EXPECT_TRUE(Export(query, (dir.path() / "v.xlsx").string()).ok);
+    EXPECT_TRUE(view.messages.empty()) << view.messages.front();
+}
+
+TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
 {
     TempDir dir(true);
     {
         CNorlenDlg files;
         EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
+        EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kClockColumn));
         EXPECT_EQ(files.findChild<QComboBox*>(), nullptr);
+        EXPECT_EQ(FindControl(&files, kIdViewerFlagged), nullptr);
     }
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
     CNorlenDlg store;
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
+    EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kClockColumn));
+    EXPECT_NE(qobject_cast<QCheckBox*>(FindControl(&store, kIdViewerFlagged)), nullptr);
     auto* stations = qobject_cast<QComboBox*>(FindControl(&store, kIdViewerStation));
     ASSERT_NE(stations, nullptr);
-    EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B"}));
+    EXPECT_TRUE(Spin([&] { return Items(*stations) == QStringList{"", "Gate A", "Gate B"}; }));
 
     // Stations that send their first read later join the filter at the next query (here
     // the month shortcut's) and whenever the filter is opened, the typed text kept.
@@ -176,12 +402,13 @@ TEST_F(ViewerOnStore, WindowShowsTheStationColumnAndFilterOnlyWithAStore)
     const QList<QTreeWidgetItem*> year = tree->findItems("2026年", Qt::MatchExactly);
     ASSERT_EQ(year.size(), 1);
     tree->setCurrentItem(year.front()->child(2));
-    EXPECT_EQ(store.findChild<QTableWidget*>()->rowCount(), 40);
+    EXPECT_TRUE(Spin([&] { return store.findChild<QTableWidget*>()->rowCount() == 40; }));
     EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C"}));
 
     stations->setEditText("Gate");
     StoreOneRead("Gate D", 44);
     stations->showPopup();
+    EXPECT_TRUE(Spin([&] { return Items(*stations).size() == 5; }));
     EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C", "Gate D"}));
     EXPECT_EQ(stations->currentText(), "Gate");
     stations->hidePopup();
