@@ -250,7 +250,7 @@ std::unique_ptr<ManagerBlacklist> ManagerBlacklist::Files() { return std::make_u
 
 std::unique_ptr<ManagerBlacklist> ManagerBlacklist::ForStationFolder()
 {
-    const StoreSettings store = LoadStoreSettings(SettingsPath());
+    const StoreSettings store = LoadCompanionStoreSettings(SettingsPath(), kManagerConnectionKey);
     if (store.enabled())
         return std::make_unique<StoreBlacklist>(store, FolderDesk());
     return Files();

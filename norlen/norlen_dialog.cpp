@@ -231,7 +231,7 @@ CNorlenDlg::~CNorlenDlg() = default;
 
 void CNorlenDlg::chooseQuery()
 {
-    const StoreSettings store = LoadStoreSettings(SettingsPath());
+    const StoreSettings store = LoadCompanionStoreSettings(SettingsPath(), kViewerConnectionKey);
     if (!store.enabled()) {
         m_query = std::make_unique<RecordQuery>(*this);
         return;

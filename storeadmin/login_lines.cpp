@@ -73,7 +73,7 @@ std::string ConnInfoValue(const std::string& value)
 }
 
 std::string StoreSectionLines(const LoginReach& reach, const std::string& login, const std::string& password,
-                              bool desk)
+                              LoginKind kind, bool withStation)
 {
     std::string connection;
     Append(connection, "host", reach.host);
@@ -83,8 +83,11 @@ std::string StoreSectionLines(const LoginReach& reach, const std::string& login,
     Append(connection, "password", password);
     Append(connection, "sslmode", reach.sslmode);
     Append(connection, "sslrootcert", reach.sslrootcert);
-    std::string lines = "[Store]\nConnection=" + connection + "\n";
-    if (desk)
+    const char* key = kind == LoginKind::Manager  ? "ManagerConnection"
+                      : kind == LoginKind::Viewer ? "ViewerConnection"
+                                                  : "Connection";
+    std::string lines = "[Store]\n" + std::string(key) + "=" + connection + "\n";
+    if (withStation && kind == LoginKind::Desk)
         lines += "Station=" + login + "\n";
     return lines;
 }

@@ -2,6 +2,8 @@
 // passwords, and the [Store] lines a desk or a companion pastes into its Vossa.ini.
 #pragma once
 
+#include "admin_command_line.h"
+
 #include <string>
 
 // Why the text cannot name a login, or "" when it can: ASCII letters, digits, '_' and '-',
@@ -27,6 +29,8 @@ struct LoginReach {
 };
 
 // The lines to paste into the [Store] section: the connection string with the login and
-// its password, and for a desk "Station=" with the login's name as the desk's first label.
+// its password under the key its programs read ("Connection" for a desk, "ManagerConnection"
+// and "ViewerConnection" for the companions), and with withStation "Station=" with the
+// login's name as a desk's first label.
 std::string StoreSectionLines(const LoginReach& reach, const std::string& login, const std::string& password,
-                              bool desk);
+                              LoginKind kind, bool withStation);

@@ -158,7 +158,7 @@ int RunAddLogin(PgConnection& connection, const AdminCommand& command)
     if (password.empty())
         return kExitRefused;
     const bool desk = kind == LoginKind::Desk;
-    std::fputs(StoreSectionLines(Reach(connection, command.reach), command.name, password, desk).c_str(), stdout);
+    std::fputs(StoreSectionLines(Reach(connection, command.reach), command.name, password, kind, true).c_str(), stdout);
     std::fprintf(stderr,
                  "storeadmin: %s login \"%s\" made; paste the lines above into the [Store] section of %s "
                  "(the password is shown only this once)\n",
@@ -175,9 +175,9 @@ int RunNewPassword(PgConnection& connection, const AdminCommand& command)
     const std::string password = SetNewPassword(connection, command.name, false, *kind);
     if (password.empty())
         return kExitRefused;
-    std::fputs(StoreSectionLines(Reach(connection, command.reach), command.name, password, false).c_str(), stdout);
+    std::fputs(StoreSectionLines(Reach(connection, command.reach), command.name, password, *kind, false).c_str(), stdout);
     std::fprintf(stderr,
-                 "storeadmin: %s login \"%s\" has a new password; replace the Connection= line of its Vossa.ini "
+                 "storeadmin: %s login \"%s\" has a new password; replace its connection line in its Vossa.ini "
                  "with the one above (the old password no longer works)\n",
                  KindWord(*kind), command.name.c_str());
     return kExitDone;

@@ -23,7 +23,6 @@ std::string ReadValue(const char* key, const std::string& path, bool* tooLong)
 
 } // namespace
 
-
 StoreSettings LoadStoreSettings(const std::string& gbkIniPath)
 {
     StoreSettings settings;
@@ -34,5 +33,15 @@ StoreSettings LoadStoreSettings(const std::string& gbkIniPath)
     settings.station = Utf8FromGbk(ReadValue("Station", gbkIniPath, &tooLong));
     if (settings.station.empty())
         settings.station = QSysInfo::machineHostName().toStdString();
+    return settings;
+}
+
+StoreSettings LoadCompanionStoreSettings(const std::string& gbkIniPath, const char* key)
+{
+    StoreSettings settings = LoadStoreSettings(gbkIniPath);
+    bool tooLong = false;
+    const std::string own = Utf8FromGbk(ReadValue(key, gbkIniPath, &tooLong));
+    if (settings.enabled() && !own.empty())
+        settings.connection = tooLong ? std::string() : own;
     return settings;
 }

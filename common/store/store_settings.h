@@ -5,6 +5,8 @@
 //   [Store]
 //   Connection=host=db.example port=5432 dbname=vossa user=desk password=...
 //   Station=Gate 2
+//   ManagerConnection=...   (optional: the blacklist manager's own login)
+//   ViewerConnection=...    (optional: the record viewer's own login)
 //
 // The connection string may hold a password: it is kept in memory only for connecting
 // and never written to a message, a window or a log.
@@ -23,3 +25,13 @@ struct StoreSettings {
 // machine's host name, so every desk has a name.
 StoreSettings LoadStoreSettings(const std::string& gbkIniPath);
 
+
+// The companions' keys: a desk's login may only send reads and follow the blacklist, so the
+// blacklist manager and the record viewer connect with a login of their own where the
+// section names one.
+constexpr const char* kManagerConnectionKey = "ManagerConnection";
+constexpr const char* kViewerConnectionKey = "ViewerConnection";
+
+// The section as a companion uses it: its own connection (key) in place of "Connection"
+// when that is given.
+StoreSettings LoadCompanionStoreSettings(const std::string& gbkIniPath, const char* key);

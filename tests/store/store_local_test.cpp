@@ -72,6 +72,27 @@ TEST(StoreSettings, SectionGivesConnectionAndStationAndAbsenceMeansFilesOnly)
     EXPECT_FALSE(LoadStoreSettings(SettingsPath()).station.empty());
 }
 
+// A companion connects with its own login where the section names one, else with the desk's;
+// without a store its own key alone enables nothing.
+TEST(StoreSettings, CompanionsUseTheirOwnLoginWhereGiven)
+{
+    TempDir dir(true);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* connection; // "" = no store
+    } cases[] = {
+        {"Connection=user=desk\nManagerConnection=user=boss\n", kManagerConnectionKey, "user=boss"},
+        {"Connection=user=desk\nManagerConnection=user=boss\n", kViewerConnectionKey, "user=desk"},
+        {"Connection=user=desk\nViewerConnection=user=eyes\n", kViewerConnectionKey, "user=eyes"},
+        {"ViewerConnection=user=eyes\n", kViewerConnectionKey, ""},
+    };
+    for (const auto& c : cases) {
+        WriteStationSettings(dir.path().string(), std::string("[Store]\n") + c.section);
+        EXPECT_EQ(LoadCompanionStoreSettings(SettingsPath(), c.key).connection, c.connection) << c.section;
+    }
+}
+
 TEST(StoreSettings, StationSaveKeepsTheFilesModeAndTheStoreSection)
 {
     TempDir dir(true);

@@ -13,6 +13,8 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +132,12 @@ protected:
     {
         const AdminRun run = Run(args);
         EXPECT_EQ(run.status, 0) << run.err;
+        // Each kind of login under the key its programs read.
+        const auto given = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+        const char* key = given("--manager") ? "[Store]\nManagerConnection="
+                          : given("--viewer") ? "[Store]\nViewerConnection="
+                                              : "[Store]\nConnection=";
+        EXPECT_TRUE(Has(run.out, key)) << run.out;
         return PrintedValue(run.out, "Connection");
     }
 
