@@ -140,23 +140,29 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 
+enum class TemporaryOpen { Opened, InTheWay, Raced, Failed };
+
 // Opens a temporary file left under the name, or creates it exclusively. Only a regular
 // file with one link that belongs to us is reused: a link planted under the name (hard or
 // symbolic) would make the write land in, and change the owner of, a file elsewhere.
-int OpenOrCreateTemporary(const fs::path& temp)
+TemporaryOpen OpenOrCreateTemporary(const fs::path& temp, int& fd)
 {
-    int fd = open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        return open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fd;
-    struct stat held {};
-    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1 || held.st_uid != geteuid()) {
-        close(fd);
-        errno = EEXIST; // in the way
-        return -1;
+    fd = open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Another writer made it between our two opens: open theirs.
+        return fd >= 0 ? TemporaryOpen::Opened : errno == EEXIST ? TemporaryOpen::Raced : TemporaryOpen::Failed;
     }
-    return fd;
+    // A link under our name is never followed; a leftover we may not open (another
+    // user's) is in the way.
+    if (fd < 0)
+        return errno == ELOOP || errno == EACCES ? TemporaryOpen::InTheWay : TemporaryOpen::Failed;
+    struct stat held {};
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 && held.st_uid == geteuid())
+        return TemporaryOpen::Opened;
+    close(fd);
+    fd = -1;
+    return TemporaryOpen::InTheWay;
 }
 
 // Opens the file's fixed temporary file (reusing one a killed writer left) and locks it.
@@ -164,19 +170,24 @@ int OpenOrCreateTemporary(const fs::path& temp)
 // us may have renamed it into place meanwhile, and then we start again with a new one.
 int OpenLockedTemporary(const fs::path& temp)
 {
-    // Something in the way of the name is removed a bounded number of times; losing the
-    // file to another writer is not counted, as each such loss is that writer finishing.
+    // Something in the way of the name is removed, and a race with another writer's
+    // creation retried, a bounded number of times; losing the file to another writer is
+    // not counted, as each such loss is that writer finishing.
     for (int obstacles = 0; obstacles < 100;) {
-        const int fd = OpenOrCreateTemporary(temp);
-        // A link under our name, a leftover we may not open (another user's) or one we
-        // must not reuse is in the way: it goes, if the folder lets us remove it.
-        if (fd < 0 && (errno == ELOOP || errno == EACCES || errno == EEXIST) &&
-            (unlink(temp.c_str()) == 0 || errno == ENOENT)) {
+        int fd = -1;
+        switch (OpenOrCreateTemporary(temp, fd)) {
+        case TemporaryOpen::Opened:
+            break;
+        case TemporaryOpen::InTheWay:
+            if (unlink(temp.c_str()) != 0 && errno != ENOENT)
+                return -1;
+            [[fallthrough]];
+        case TemporaryOpen::Raced:
             ++obstacles;
             continue;
-        }
-        if (fd < 0)
+        case TemporaryOpen::Failed:
             return -1;
+        }
         int rc;
         do {
             rc = flock(fd, LOCK_EX);
