@@ -130,7 +130,8 @@ FileContents ReadWholeFileNative(const fs::path& path)
     struct stat after {};
     if (known && fstat(fd, &after) == 0) {
         contents.file = StateOf(after);
-        contents.steady = contents.file == StateOf(info);
+        contents.steady = contents.file == StateOf(info) &&
+                          (!S_ISREG(after.st_mode) || static_cast<off_t>(done) == after.st_size);
     }
     close(fd);
     return contents;

@@ -62,6 +62,15 @@ std::optional<struct stat> StatOf(const std::string& gbkPath)
 
 enum class Attempt { Done, Failed, ReadAgain };
 
+// An empty file changed within the last second is most likely one that cp has just cut
+// short and is about to fill again; one that stays empty longer is taken as it is.
+bool JustEmptied(const FileContents& contents)
+{
+    constexpr int64_t kSettledNs = 1000000000;
+    return contents.state == FileContents::State::Read && contents.bytes.size() == 0 &&
+           FileClockNowNs() - contents.file.modifiedNs < kSettledNs;
+}
+
 // One read, edit and replacement under the writer lock.
 Attempt UpdateOnce(const char* file, const std::string& target, const ProfilePiecesEdit& edit,
                    const ProfileWholeCheck& isWhole)
@@ -69,7 +78,7 @@ Attempt UpdateOnce(const char* file, const std::string& target, const ProfilePie
     const FileContents current = ReadWholeFile(file);
     if (current.state == FileContents::State::Failed)
         return Attempt::Failed;
-    if (!current.steady || (isWhole && !isWhole(current.bytes)))
+    if (!current.steady || JustEmptied(current) || (isWhole && !isWhole(current.bytes)))
         return Attempt::ReadAgain;
     const std::optional<FilePieces> edited = edit(current.bytes);
     if (!edited)
