@@ -5,8 +5,8 @@
 // the slots it restored.
 #include "archive.h"
 
+#include "card_text.h"
 #include "files.h"
-#include "identity_record.h"
 #include "profile.h"
 #include "settings.h"
 #include "temp_dir.h"
@@ -24,17 +24,9 @@ namespace {
 
 constexpr int kSlots = 2000;
 
-std::string CardText(std::string_view idNumber)
-{
-    std::string message(kBaseMessageSize, '\0');
-    for (size_t i = 0; i < idNumber.size() && i < kIdNumberChars; ++i)
-        message[kIdNumberOffset + 2 * i] = idNumber[i];
-    return message;
-}
-
 std::string FullArchive()
 {
-    const std::string info = EncodeProfileStruct(CardText("110105194912310021").data(), kBaseMessageSize);
+    const std::string info = EncodeProfileStruct(CardTextWithNumber("110105194912310021").data(), kBaseMessageSize);
     std::string text = "[Summary]\r\ncounter=" + ArchiveSlotName(kSlots) + "\r\n";
     for (int slot = 1; slot <= kSlots; ++slot)
         text += "[" + ArchiveSlotName(slot) + "]\r\nInfo=" + info + "\r\n";
@@ -70,7 +62,7 @@ TEST(ArchiveRestore, RestoreInPlaceWhileArchivingNeverLeavesAFragment)
     const std::string index = save + "persons.txt";
     const std::string full = FullArchive();
     ASSERT_TRUE(WriteFileAtomic(index, full));
-    ASSERT_TRUE(WriteFileAtomic(save + "basemsg.txt", CardText("44030419800101123X")));
+    ASSERT_TRUE(WriteFileAtomic(save + "basemsg.txt", CardTextWithNumber("44030419800101123X")));
     ASSERT_TRUE(WriteFileAtomic(save + "image.bmp", std::string(38454, 'p')));
     SetSavePath(save.c_str());
     SetMaxCount(100000);

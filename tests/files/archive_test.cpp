@@ -2,6 +2,8 @@
 // ID numbers that must not lead the archive out of its folder.
 #include "archive.h"
 
+#include "card_text.h"
+#include "file_size_limit.h"
 #include "files.h"
 #include "identity_record.h"
 #include "old_leftover.h"
@@ -11,9 +13,6 @@
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,15 +26,6 @@ namespace {
 const char* const kOld = "110105194912310021";
 const char* const kNew = "44030419800101123X";
 
-// A card text block carrying only an ID number (ASCII, stored as UCS-2LE at its offset).
-std::string CardText(std::string_view idNumber)
-{
-    std::string message(kBaseMessageSize, '\0');
-    for (size_t i = 0; i < idNumber.size() && i < kIdNumberChars; ++i)
-        message[kIdNumberOffset + 2 * i] = idNumber[i];
-    return message;
-}
-
 class Archive : public ::testing::Test {
 protected:
     void SetUp() override
@@ -47,7 +37,7 @@ protected:
 
     void LastRead(std::string_view idNumber, const std::string& photo = "photo of the new read")
     {
-        ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", CardText(idNumber)));
+        ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", CardTextWithNumber(idNumber)));
         ASSERT_TRUE(WriteFileAtomic(m_save + "image.bmp", photo));
     }
 
@@ -57,7 +47,7 @@ protected:
     {
         std::vector<ProfileWrite> writes{{"Summary", "counter", ArchiveSlotName(counter)}};
         if (counter >= 1)
-            writes.push_back({ArchiveSlotName(counter), "Info", EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize)});
+            writes.push_back({ArchiveSlotName(counter), "Info", EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize)});
         writes.push_back({slot, "Info", info});
         ASSERT_TRUE(WritePrivateProfileBatch(Index().c_str(), writes));
     }
@@ -142,7 +132,7 @@ TEST_P(ArchiveRing, ReplacesTheNextSlotWithItsPhoto)
 {
     const RingCase c = GetParam();
     SetMaxCount(c.maxCount);
-    Seed(c.counter, c.slot, EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize));
+    Seed(c.counter, c.slot, EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
     SeedPhoto(kOld, c.slot);
     SeedPhoto(kOld, "00003"); // another slot's photo, not to be touched
 
@@ -180,7 +170,7 @@ TEST(ArchiveSlots, NextSlotStaysInTheRing)
 // no longer, goes as any unnamed photo of a written slot does.
 TEST_F(Archive, DamagedInfoIsOverwritten)
 {
-    const std::string good = EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize);
+    const std::string good = EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize);
     std::string badChecksum = good;
     badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
     for (const std::string& damaged : {badChecksum, good.substr(2), good + "00"}) {
@@ -201,7 +191,7 @@ TEST_F(Archive, DamagedInfoIsOverwritten)
 TEST_F(Archive, UnnamedPhotosOfTheWrittenSlotsGo)
 {
     const char* const kThird = "37010219901231002x";
-    Seed(2, "00002", EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize));
+    Seed(2, "00002", EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
     SeedPhoto(kOld, "00002");
     SeedPhoto(kNew, "00002");  // replaced in slot 2, not removed before the kill
     SeedPhoto(kThird, "00003"); // copied for slot 3, index never replaced
@@ -278,7 +268,7 @@ TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
         const char* read;
     };
     for (const Hostile& h : {Hostile{"/../../x", "/../../y"}, Hostile{"", ""}}) {
-        Seed(0, "00001", EncodeProfileStruct(CardText(h.stored).data(), kBaseMessageSize));
+        Seed(0, "00001", EncodeProfileStruct(CardTextWithNumber(h.stored).data(), kBaseMessageSize));
         LastRead(h.read);
         const auto before = FilesOutsideIndex(m_dir.path());
 
@@ -292,27 +282,6 @@ TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
 
 namespace {
 
-// Lets no file grow beyond `bytes` while it lives, as a disk with that much room left
-// would: a write past it fails (EFBIG in place of ENOSPC) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, m_previous.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous{};
-    sighandler_t m_handler;
-};
 
 // Every file of the save folder with its bytes.
 std::map<std::string, std::string> SaveFolderFiles(const std::string& save)
@@ -340,7 +309,7 @@ TEST_F(Archive, FullDiskArchivesNothingAndLosesNothing)
         SCOPED_TRACE(c.name);
         fs::remove_all(m_save);
         fs::create_directory(m_save);
-        Seed(1, "00001", EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize));
+        Seed(1, "00001", EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
         SeedPhoto(kOld, "00001");
         LastRead(kNew, photo);
         const auto before = SaveFolderFiles(m_save);
@@ -363,7 +332,7 @@ TEST_F(Archive, FullDiskArchivesNothingAndLosesNothing)
 TEST_F(Archive, FragmentOfTheIndexIsNeverWrittenBack)
 {
     for (int slot = 1; slot <= 30; ++slot)
-        Seed(slot, ArchiveSlotName(slot), EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize));
+        Seed(slot, ArchiveSlotName(slot), EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
     const std::string whole = Read(Index());
     const size_t lastSlot = whole.find("[00030]");
     ASSERT_NE(lastSlot, std::string::npos);

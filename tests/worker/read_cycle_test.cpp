@@ -7,13 +7,12 @@
 #include "read_cycle.h"
 #include "recording_window.h"
 #include "scripted_reader.h"
+#include "file_size_limit.h"
 #include "station_settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -311,34 +310,6 @@ TEST_F(ReadCycleTest, StartUpTextAboveALoadedCardGivesWayToTheReadersState)
     EXPECT_EQ(Utf8FromGbk(m_display.m_record.name), "陈晓"); // the card stays
 }
 
-} // namespace
-
-namespace {
-
-// Lets no file grow beyond `bytes` while it lives, as a nearly full disk would (the write
-// fails instead of raising SIGXFSZ).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, m_previous.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous{};
-    sighandler_t m_handler;
-};
-
-} // namespace
-
 // A read that cannot be archived (the disk has room for the last-read files but not for
 // the index) is shown with the archive's failure instead of the success text, and that
 // text stays through idle polls; the station keeps reading, and once there is room the
@@ -402,3 +373,5 @@ TEST_F(ReadCycleTest, ReadOnlyLastReadPhotoIsKept)
     EXPECT_EQ(ReadFileBytes(SaveFolder() + "basemsg.txt"), MakeCardText("王五", kListedId));
     EXPECT_EQ(ArchivedSlots(), 1);
 }
+
+} // namespace
