@@ -62,11 +62,11 @@ std::optional<struct stat> StatOf(const std::string& gbkPath)
 
 enum class Attempt { Done, Failed, ReadAgain };
 
-// An empty file changed within the last second is most likely one that cp has just cut
+// An empty file changed within the last half second is most likely one that cp has just cut
 // short and is about to fill again; one that stays empty longer is taken as it is.
 bool JustEmptied(const FileContents& contents)
 {
-    constexpr int64_t kSettledNs = 1000000000;
+    constexpr int64_t kSettledNs = 500000000; // well within the tries' span
     return contents.state == FileContents::State::Read && contents.bytes.size() == 0 &&
            FileClockNowNs() - contents.file.modifiedNs < kSettledNs;
 }

@@ -24,7 +24,7 @@ std::string CopyProfileBytes(std::string_view bytes, size_t growth);
 // Another program's in-place rewrite is never built on: a file whose size or time of
 // writing changes while it is read, or between the read and the replacement, is read
 // and edited again (edit may then be called more than once); so is an empty file changed
-// within the last second (cut short for a rewrite), and one that isWhole, when given,
+// within the last half second (cut short for a rewrite), and one that isWhole, when given,
 // does not accept. After ten tries a tenth of a second apart the write is
 // given up.
 using ProfileEdit = std::function<std::optional<std::string>(std::string_view bytes)>;
