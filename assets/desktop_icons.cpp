@@ -16,20 +16,20 @@ const DesktopIcon kDesktopIcons[3] = {
 
 const int kDesktopIconSizes[8] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-std::string WriteDesktopIcons(const std::string& themeDir)
+std::string WriteDesktopIcons(const std::filesystem::path& themeDir)
 {
     for (int size : kDesktopIconSizes) {
-        const std::string folder = themeDir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        const std::filesystem::path folder = themeDir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         for (const DesktopIcon& icon : kDesktopIcons) {
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            const std::string path = folder + "/" + icon.name + ".png";
+            const std::filesystem::path path = folder / (std::string(icon.name) + ".png");
             if (!ResourceIconImage(icon.resource, size).save(&buffer, "PNG") ||
-                !WriteFileAtomic(path, std::string_view(png.constData(), size_t(png.size()))))
-                return path;
+                !WriteFileAtomicNative(path, std::string_view(png.constData(), size_t(png.size()))))
+                return path.string();
         }
     }
     return {};

@@ -2,6 +2,7 @@
 // folder (hicolor) at the sizes desktops ask for.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 struct DesktopIcon {
@@ -14,4 +15,4 @@ extern const int kDesktopIconSizes[8];
 
 // Writes <themeDir>/<n>x<n>/apps/<name>.png for every icon and size. Returns the path
 // that could not be written; empty when all were.
-std::string WriteDesktopIcons(const std::string& themeDir);
+std::string WriteDesktopIcons(const std::filesystem::path& themeDir);

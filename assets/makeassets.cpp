@@ -10,12 +10,13 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 // Returns the path that could not be written; empty when all were.
-std::string WriteStationPictures(const std::string& dir)
+std::string WriteStationPictures(const std::filesystem::path& dir)
 {
     const struct {
         const char* name;
@@ -27,9 +28,9 @@ std::string WriteStationPictures(const std::string& dir)
         {"num.dat", BuildGlyphFile()},
     };
     for (const auto& file : files) {
-        const std::string path = dir + "/" + file.name;
-        if (!WriteFileAtomic(path, file.bytes))
-            return path;
+        const std::filesystem::path path = dir / file.name;
+        if (!WriteFileAtomicNative(path, file.bytes))
+            return path.string();
     }
     return {};
 }
@@ -48,8 +49,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    const std::string dir = argv[argc - 1];
-    if (!DirectoryExists(dir)) {
+    // The folder as the system names it (the command line is in the locale's encoding,
+    // not GBK), so any folder name works.
+    const std::filesystem::path dir = argv[argc - 1];
+    std::error_code error;
+    if (!std::filesystem::is_directory(dir, error)) {
         std::fprintf(stderr, "makeassets: %s is not a folder\n", dir.c_str());
         return 1;
     }

@@ -67,6 +67,11 @@ bool WriteAllPieces(int fd, const FilePieces& pieces)
     return true;
 }
 
+FileState StateOf(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
 } // namespace
 
 std::string CurrentDirGbk()
@@ -99,7 +104,8 @@ FileContents ReadWholeFileNative(const fs::path& path)
     // Read straight into the buffer (archive files run to tens of megabytes); grow it if
     // the file turns out longer than it was.
     struct stat info {};
-    const size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    const bool known = fstat(fd, &info) == 0;
+    const size_t expected = known && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     contents.state = FileContents::State::Read;
     FileBytes& bytes = contents.bytes;
     bytes.Reserve(expected + 1);
@@ -121,6 +127,12 @@ FileContents ReadWholeFileNative(const fs::path& path)
         bytes.SetSize(done);
     }
     bytes.SetSize(done);
+    struct stat after {};
+    if (known && fstat(fd, &after) == 0) {
+        contents.file = StateOf(after);
+        contents.steady = contents.file == StateOf(info) &&
+                          (!S_ISREG(after.st_mode) || static_cast<off_t>(done) == after.st_size);
+    }
     close(fd);
     return contents;
 }
@@ -129,36 +141,62 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 
+enum class TemporaryOpen { Opened, InTheWay, Raced, Failed };
+
+// Opens a temporary file left under the name, or creates it exclusively. Only a regular
+// file with one link that belongs to us is reused: a link planted under the name (hard or
+// symbolic) would make the write land in, and change the owner of, a file elsewhere.
+TemporaryOpen OpenOrCreateTemporary(const fs::path& temp, int& fd)
+{
+    fd = open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Another writer made it between our two opens: open theirs.
+        return fd >= 0 ? TemporaryOpen::Opened : errno == EEXIST ? TemporaryOpen::Raced : TemporaryOpen::Failed;
+    }
+    // A link under our name is never followed; a leftover we may not open (another
+    // user's) is in the way.
+    if (fd < 0)
+        return errno == ELOOP || errno == EACCES ? TemporaryOpen::InTheWay : TemporaryOpen::Failed;
+    struct stat held {};
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 && held.st_uid == geteuid())
+        return TemporaryOpen::Opened;
+    close(fd);
+    fd = -1;
+    return TemporaryOpen::InTheWay;
+}
+
 // Opens the file's fixed temporary file (reusing one a killed writer left) and locks it.
 // The lock counts only while the name still leads to the locked file: a writer before
 // us may have renamed it into place meanwhile, and then we start again with a new one.
 int OpenLockedTemporary(const fs::path& temp)
 {
-    // Something in the way of the name is removed a bounded number of times; losing the
-    // file to another writer is not counted, as each such loss is that writer finishing.
+    // Something in the way of the name is removed, and a race with another writer's
+    // creation retried, a bounded number of times; losing the file to another writer is
+    // not counted, as each such loss is that writer finishing.
     for (int obstacles = 0; obstacles < 100;) {
-        const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        // A link under our name is never followed, and a leftover we may not open (another
-        // user's) is in the way: either goes, if the folder lets us remove it.
-        if (fd < 0 && (errno == ELOOP || errno == EACCES) && unlink(temp.c_str()) == 0) {
+        int fd = -1;
+        switch (OpenOrCreateTemporary(temp, fd)) {
+        case TemporaryOpen::Opened:
+            break;
+        case TemporaryOpen::InTheWay:
+            if (unlink(temp.c_str()) != 0 && errno != ENOENT)
+                return -1;
+            [[fallthrough]];
+        case TemporaryOpen::Raced:
             ++obstacles;
             continue;
-        }
-        if (fd < 0)
+        case TemporaryOpen::Failed:
             return -1;
-        struct stat held {};
-        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-            close(fd);
-            unlink(temp.c_str());
-            ++obstacles;
-            continue;
         }
         int rc;
         do {
             rc = flock(fd, LOCK_EX);
         } while (rc != 0 && errno == EINTR);
+        struct stat held {};
         struct stat named {};
-        if (rc == 0 && lstat(temp.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        if (rc == 0 && fstat(fd, &held) == 0 && lstat(temp.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino && held.st_nlink == 1)
             return fd;
         close(fd);
         if (rc != 0)
@@ -191,7 +229,7 @@ fs::path TemporaryPathOf(const fs::path& target)
 }
 
 // ".<name>." followed by six letters or digits: the names mkstemp gave older writers.
-bool IsOldTemporaryOf(std::string_view entry, std::string_view name)
+bool HasOldTemporaryName(std::string_view entry, std::string_view name)
 {
     constexpr size_t kSuffix = 6;
     if (entry.size() != name.size() + 2 + kSuffix || entry.front() != '.' || entry.substr(1, name.size()) != name ||
@@ -267,22 +305,53 @@ bool WriteFileAtomicNative(const fs::path& target, std::string_view bytes)
     return ReplaceFileAtomicNative(target, [bytes](int fd) { return WriteAllPieces(fd, {bytes}); });
 }
 
-bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces)
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces,
+                           const std::function<bool()>& stillCurrent)
 {
-    return ReplaceFileAtomic(gbkPath, [&pieces](int fd) { return WriteAllPieces(fd, pieces); });
+    return ReplaceFileAtomic(gbkPath, [&](int fd) { return WriteAllPieces(fd, pieces) && (!stillCurrent || stillCurrent()); });
 }
 
-void RemoveOldTemporaries(std::string_view gbkPath)
+bool IsOldTemporaryLeftover(const fs::path& candidate, std::string_view dataName, int64_t beforeNs)
+{
+    if (!HasOldTemporaryName(candidate.filename().string(), dataName))
+        return false;
+    const int fd = open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool leftover = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                    info.st_uid == geteuid() && (info.st_mode & 07777) == 0600 &&
+                    StateOf(info).modifiedNs < beforeNs;
+    // A lock means someone is using it, whatever made it.
+    leftover = leftover && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return leftover;
+}
+
+void RemoveOldTemporaries(std::string_view gbkPath, int64_t beforeNs)
 {
     const fs::path target = PathFromGbk(gbkPath);
     const std::string name = target.filename().string();
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ignored;
-        if (IsOldTemporaryOf(it->path().filename().string(), name))
-            fs::remove(it->path(), ignored);
+        if (IsOldTemporaryLeftover(it->path(), name, beforeNs))
+            unlink(it->path().c_str());
     }
+}
+
+int64_t FileClockNowNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+bool MayReplaceFile(std::string_view gbkPath)
+{
+    const fs::path target = WriteTargetPathNative(PathFromGbk(gbkPath));
+    struct stat info {};
+    return stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || MayReplace(target, info);
 }
 
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk)
@@ -309,7 +378,7 @@ FileState FileStateOf(std::string_view gbkPath)
     struct stat info {};
     if (stat(PathFromGbk(gbkPath).c_str(), &info) != 0)
         return {};
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    return StateOf(info);
 }
 
 bool DirectoryExists(std::string_view gbkPath)

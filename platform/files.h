@@ -20,12 +20,29 @@ std::string CurrentDirGbk();
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view gbkPath);
 
+// What tells one state of a file from the next: which file the name leads to, its size and
+// when it was last written; all zero for a file that is not there. A file replaced by
+// rename is a new file, so any atomic write changes it.
+struct FileState {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+FileState FileStateOf(std::string_view gbkPath);
+
 // The whole file, telling a missing file from one that exists but cannot be read (a
-// writer must not mistake the second for the first and start afresh).
+// writer must not mistake the second for the first and start afresh). A file another
+// program rewrites in place while we read it (a "cp" over it) gives a fragment: `steady`
+// is false when its size or time of writing changed during the read, and `file` is its
+// state after the read, for a writer to see whether it changed again before replacing it.
 struct FileContents {
     enum class State { Read, Missing, Failed };
     State state = State::Missing;
     FileBytes bytes;
+    bool steady = true;
+    FileState file;
 };
 FileContents ReadWholeFile(std::string_view gbkPath);
 // The same for a path as the system names it, which may hold characters GBK cannot (a
@@ -42,7 +59,9 @@ FileContents ReadWholeFileNative(const std::filesystem::path& path);
 //   group; a new one gets 0644;
 // - the temporary file has one fixed hidden name per file (".<name>.tmp") and is locked
 //   while it is written, so concurrent writers of one file take turns and the leftover of
-//   a writer killed mid-write is reused, and so gone, at the next write of that file.
+//   a writer killed mid-write is reused, and so gone, at the next write of that file;
+//   something else under that name (a link, a file with more than one link, another
+//   user's file) is never written through: the name is removed and made afresh.
 bool ReplaceFileAtomic(std::string_view gbkPath, const std::function<bool(int fd)>& writeContent);
 // The same for a path as the system names it.
 bool ReplaceFileAtomicNative(const std::filesystem::path& path, const std::function<bool(int fd)>& writeContent);
@@ -59,15 +78,33 @@ std::string WriteTargetPath(std::string_view gbkPath);
 // same folder).
 std::string TemporaryPathFor(std::string_view gbkPath);
 
-// Removes the temporary files that older writers left beside a file under random names
-// (".<name>.XXXXXX"). Only for a caller that holds the file's writer lock, so no writer
-// of that file can be using one.
-void RemoveOldTemporaries(std::string_view gbkPath);
+// Whether a file is a leftover of an older writer of the file named dataName, which made
+// its temporary files with mkstemp: named exactly ".<dataName>." and six of mkstemp's
+// letters and digits, a regular file with one link, ours, with mkstemp's mode 0600 (those
+// writers set the final mode only once the content was whole), not locked by anyone and
+// last written before beforeNs (nanoseconds since the epoch). A user's own hidden copy
+// (".persons.txt.backup" made by cp) fails one of these and is never taken for one.
+bool IsOldTemporaryLeftover(const std::filesystem::path& candidate, std::string_view dataName, int64_t beforeNs);
+
+// Removes such leftovers beside a file (the fixed ".<name>.tmp" is reused by the next
+// write instead). Only for a caller that holds the file's writer lock.
+void RemoveOldTemporaries(std::string_view gbkPath, int64_t beforeNs);
+
+// Now, in nanoseconds since the epoch, as file times are kept.
+int64_t FileClockNowNs();
+
+// Whether a write may replace the file: false for a file with no write bit at all (even
+// for root, as Windows refuses a read-only file) or one we may not write. A missing file
+// may be written.
+bool MayReplaceFile(std::string_view gbkPath);
 
 // The same for contents given as pieces written one after another (one writev, so a large
 // file that changes in two places is written from the old bytes without a copy).
 using FilePieces = std::vector<std::string_view>;
-bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces);
+// stillCurrent, when given, is asked once the pieces are written: false abandons the
+// replacement (the caller found that the file changed since it read it).
+bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces,
+                           const std::function<bool()>& stillCurrent = {});
 
 // Copies a file over another, atomically on the target side.
 bool CopyFileReplace(std::string_view fromGbk, std::string_view toGbk);
@@ -78,17 +115,6 @@ bool DeleteFileIfPresent(std::string_view gbkPath);
 bool FileExists(std::string_view gbkPath);
 bool DirectoryExists(std::string_view gbkPath);
 
-// What tells one state of a file from the next: which file the name leads to, its size and
-// when it was last written; all zero for a file that is not there. A file replaced by
-// rename is a new file, so any atomic write changes it.
-struct FileState {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t modifiedNs = 0;
-    bool operator==(const FileState&) const = default;
-};
-FileState FileStateOf(std::string_view gbkPath);
 
 // Creates one folder level; true when it exists afterwards.
 bool CreateOneDirectory(std::string_view gbkPath);

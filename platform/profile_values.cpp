@@ -107,7 +107,8 @@ bool DecodeHexRun(const char* text, unsigned char* out, uint32_t count, unsigned
 uint32_t CopyProfileValue(std::string_view value, char* buffer, uint32_t size)
 {
     const size_t n = GbkFitLength(value, size - 1);
-    std::memcpy(buffer, value.data(), n);
+    if (n > 0) // an empty value may have no bytes at all to copy from
+        std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return n < value.size() ? size - 1 : static_cast<uint32_t>(n);
 }

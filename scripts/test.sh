@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite and runs every test.
+#   scripts/test.sh             the build in build/ and every test
+#   scripts/test.sh --sanitize  a build with AddressSanitizer and UndefinedBehaviorSanitizer
+#                               in build-sanitize/, and every test but the display tests
+#                               and the package check (they prove the shipped build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
-cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+case "${1:-}" in
+  "")
+    scripts/install-deps.sh
+    scripts/build.sh
+    cd build
+    ctest --output-on-failure -j"$(nproc)" --timeout 300
+    ;;
+  --sanitize)
+    scripts/install-deps.sh
+    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANITIZE=ON >/dev/null
+    cmake --build build-sanitize -j"$(nproc)"
+    cd build-sanitize
+    # Qt and fontconfig keep caches until exit, which the leak checker would report from
+    # every test; set ASAN_OPTIONS to ask for it anyway.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+    ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE display -E '^package_check$'
+    ;;
+  *)
+    echo "usage: scripts/test.sh [--sanitize]" >&2
+    exit 2
+    ;;
+esac

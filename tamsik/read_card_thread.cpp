@@ -2,6 +2,7 @@
 // last-read files, decoding, blacklist lookup, beep and archiving.
 #include "archive.h"
 #include "blacklist_file.h"
+#include "file_lock.h"
 #include "files.h"
 #include "gbk.h"
 #include "path_folders.h"
@@ -32,6 +33,9 @@ constexpr int kPhotoDecoded = 1;
 constexpr const char* kBaseMsgFile = "basemsg.txt";
 constexpr const char* kPhotoFile = "image.wlt";
 constexpr const char* kBitmapFile = "image.bmp";
+// Held by the station that reads into the save folder: the last-read files are one set
+// per folder, so a second station there would pair one holder's text with another's photo.
+constexpr const char* kStationLockFile = "station.lock";
 
 // Lets the worker wait for the operator to close the blacklist warning.
 struct WarningClosed {
@@ -61,6 +65,7 @@ public:
     int Run()
     {
         if (CreatePathFolders(m_savePath.c_str())) {
+            const auto saveFolder = TakeSaveFolder();
             while (ReadRunState() == kReadRunning)
                 RunCycle();
         } else if (m_window) {
@@ -73,6 +78,24 @@ public:
     }
 
 private:
+    // Waits, without reading, while another running station uses the save folder; the
+    // status line says so. Null when stopped before it was free, or when the lock file
+    // cannot be made (a folder we may not write: each write then names its failure).
+    std::unique_ptr<FileLock> TakeSaveFolder()
+    {
+        bool told = false;
+        while (ReadRunState() == kReadRunning) {
+            auto lock = std::make_unique<FileLock>(m_savePath + kStationLockFile, FileLock::Wait::No);
+            if (!lock->busy())
+                return lock->locked() ? std::move(lock) : nullptr;
+            if (!told && m_window)
+                SetStatus(SaveFolderBusyText(), &DisplayState::m_rcStatus);
+            told = true;
+            Wait(kIdleWait);
+        }
+        return nullptr;
+    }
+
     void RunCycle()
     {
         unsigned char samId[kSamIdSize] = {};
@@ -128,8 +151,9 @@ private:
         const bool listed = m_window && ShowReadCard();
         // The number decoded from this read, not whatever the display holds by now (the
         // window's timed clear may have blanked it meanwhile).
-        if (m_autoSave && idNumber[0] != '\0')
-            ArchiveLastRead();
+        // A read that is not in the archive is not a success: the operator must know.
+        if (m_autoSave && idNumber[0] != '\0' && !ArchiveLastRead())
+            SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);
         if (listed)
             WaitForBlacklistWarning();
     }
@@ -137,7 +161,8 @@ private:
     // Writes "basemsg.txt" and "image.wlt"; on failure the status line names the file.
     // The previous read's "image.bmp" goes first: the text and the photo shown after a
     // restart (LoadLast) then always belong to one read, whether this read's photo
-    // decodes or not and wherever the program is killed; at worst no photo is shown.
+    // decodes or not and wherever the program is killed; at worst no photo is shown. A
+    // read-only "image.bmp" is not written, so not removed either: the read stops there.
     bool SaveLastReadFiles(const unsigned char* text, unsigned int textLength, const unsigned char* photo,
                            unsigned int photoLength)
     {
@@ -145,10 +170,10 @@ private:
                                          std::min(textLength, static_cast<unsigned int>(kTextSize)));
         const std::string_view photoBytes(reinterpret_cast<const char*>(photo),
                                           std::min(photoLength, static_cast<unsigned int>(kPhotoSize)));
-        const char* failed = !DeleteFileIfPresent(m_bitmapPath)               ? kBitmapFile
-                             : !WriteFileAtomic(m_baseMsgPath, textBytes)    ? kBaseMsgFile
-                             : !WriteFileAtomic(m_photoPath, photoBytes) ? kPhotoFile
-                                                                          : nullptr;
+        const char* failed = !MayReplaceFile(m_bitmapPath) || !DeleteFileIfPresent(m_bitmapPath) ? kBitmapFile
+                             : !WriteFileAtomic(m_baseMsgPath, textBytes)                      ? kBaseMsgFile
+                             : !WriteFileAtomic(m_photoPath, photoBytes)                       ? kPhotoFile
+                                                                                               : nullptr;
         if (failed)
             SetStatus(WriteFailedText(failed).c_str(), &DisplayState::m_rcStatus);
         return failed == nullptr;

@@ -80,8 +80,22 @@ bool IsReadFailureText(const char* status)
     for (const std::string& decoderText : DecoderTextsGbk())
         if (text == decoderText)
             return true;
+    if (text == ArchiveFailedText())
+        return true;
     return text.size() > WriteFailedPrefix().size() + WriteFailedSuffix().size() &&
            text.starts_with(WriteFailedPrefix()) && text.ends_with(WriteFailedSuffix());
+}
+
+const char* ArchiveFailedText()
+{
+    static const std::string text = GbkFromUtf8("存档失败! 本次读卡未存入 persons.txt");
+    return text.c_str();
+}
+
+const char* SaveFolderBusyText()
+{
+    static const std::string text = GbkFromUtf8("保存目录正被另一台阅读站使用，等待中...");
+    return text.c_str();
 }
 
 const char* CreateFolderFailedText()

@@ -12,9 +12,12 @@ std::string ConnectFailureText(int port, int portType);
 // The text shown when a last-read file (named by its file name) cannot be written.
 std::string WriteFailedText(const char* fileName);
 
-// True for the texts that name the failure of one read: a photo decoder result or a
-// last-read file that could not be written.
+// True for the texts that name the failure of one read: a photo decoder result, a
+// last-read file that could not be written, or a read that could not be archived.
 bool IsReadFailureText(const char* status);
+
+const char* ArchiveFailedText();      // "存档失败! 本次读卡未存入 persons.txt"
+const char* SaveFolderBusyText();     // "保存目录正被另一台阅读站使用，等待中..."
 
 const char* CreateFolderFailedText(); // "创建目录失败，请退出系统！"
 const char* PlaceCardText();          // "请放卡..."

@@ -92,12 +92,12 @@ std::string IdNumberFromBaseMessage(const uint8_t* message)
     return number;
 }
 
-void ArchiveLastRead()
+bool ArchiveLastRead()
 {
     const std::string savePath = GetSavePath();
     const auto lastRead = ReadFileBytes(savePath + "basemsg.txt");
     if (!lastRead)
-        return;
+        return false;
     uint8_t message[kBaseMessageSize] = {};
     std::copy_n(lastRead->begin(), std::min<size_t>(lastRead->size(), kBaseMessageSize), message);
     const std::string newNumber = IdNumberFromBaseMessage(message);
@@ -108,27 +108,36 @@ void ArchiveLastRead()
     // only once the index has stopped naming it, so no slot ever points nowhere.
     std::string oldPhoto;
     std::string newPhoto;
+    bool photoStored = false;
+    // A copy the index will not name (its write failed, or the index is read again and
+    // the slot may change) goes; the old slot's photo under the same name stays.
+    const auto dropNewPhoto = [&] {
+        if (photoStored && newPhoto != oldPhoto)
+            DeleteFileIfPresent(newPhoto);
+        photoStored = false;
+    };
     const std::string index = savePath + "persons.txt";
     // The photo is read before the lock is taken, so the lock is held no longer than the
     // index takes to write.
     const auto photo = ReadFileBytes(savePath + "image.bmp");
     // The edited sections live here: the pieces written point into them.
     ArchiveIndexUpdate update;
-    const bool written = UpdateProfileFilePieces(index.c_str(), [&](std::string_view bytes) {
+    const auto edit = [&](std::string_view bytes) -> std::optional<FilePieces> {
+        dropNewPhoto();
         update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
         oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
         newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
         RemoveSlotPhotos(savePath, Temporaries(OtherSlotPhotos(savePath, update.slot, "")));
-        if (photo && !newPhoto.empty())
-            WriteFileAtomic(newPhoto, *photo);
-        return std::optional<FilePieces>(ArchiveIndexPieces(bytes, update));
-    });
-
-    if (!written) {
-        // The index still names the old photo; drop the new copy.
-        if (newPhoto != oldPhoto && !newPhoto.empty())
-            DeleteFileIfPresent(newPhoto);
-        return;
+        if (!newPhoto.empty()) {
+            if (!photo || !WriteFileAtomic(newPhoto, *photo))
+                return std::nullopt;
+            photoStored = true;
+        }
+        return ArchiveIndexPieces(bytes, update);
+    };
+    if (!UpdateProfileFilePieces(index.c_str(), edit, IsWholeArchiveIndex)) {
+        dropNewPhoto();
+        return false;
     }
     if (oldPhoto != newPhoto && !oldPhoto.empty())
         DeleteFileIfPresent(oldPhoto);
@@ -136,4 +145,5 @@ void ArchiveLastRead()
     NoteSlotPhoto(savePath, newName);
     RemoveSlotPhotos(savePath, OtherSlotPhotos(savePath, update.slot, newName));
     RemoveUnnamedPhotos(savePath, index, update.previousSlot);
+    return true;
 }

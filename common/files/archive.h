@@ -9,8 +9,11 @@
 #include <string_view>
 
 // Archives the last-read files of the save folder ("basemsg.txt", "image.bmp") as the next
-// slot. Silent: a missing "basemsg.txt" archives nothing, other failures are ignored.
-void ArchiveLastRead();
+// slot. True once the slot is in the index with its photo; false when nothing was
+// archived: "basemsg.txt" missing, the photo or the index not written (a full disk, a
+// read-only file), or an index that stayed a fragment (see IsWholeArchiveIndex). The
+// archive is then as it was: a slot is never indexed without the photo its number names.
+bool ArchiveLastRead();
 
 // The slot that follows the counter in a ring of maxCount slots (1 when it would leave
 // the ring, and always 1 when maxCount is 0 or less).

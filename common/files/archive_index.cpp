@@ -37,15 +37,30 @@ ArchiveSectionEdit EditSection(std::string_view bytes, std::optional<std::pair<s
     return edit;
 }
 
+int32_t CounterOf(std::string_view bytes, std::optional<std::pair<size_t, size_t>> summary)
+{
+    const std::string_view summaryBytes = summary ? bytes.substr(summary->first, summary->second - summary->first) : "";
+    return static_cast<int32_t>(ReadProfileInt(LineProfileLookup(summaryBytes), "Summary", "counter", 0));
+}
+
 } // namespace
+
+bool IsWholeArchiveIndex(std::string_view bytes)
+{
+    if (bytes.empty())
+        return true;
+    if (bytes.back() != '\n' && bytes.back() != '\r')
+        return false;
+    const int32_t counter = CounterOf(bytes, SectionSpan(bytes, "Summary"));
+    return counter < 1 || SectionSpan(bytes, ArchiveSlotName(counter)).has_value();
+}
 
 ArchiveIndexUpdate UpdateArchiveIndex(std::string_view bytes, const uint8_t* message, int maxCount,
                                       const SystemTime& time)
 {
     ArchiveIndexUpdate update;
     const auto summary = SectionSpan(bytes, "Summary");
-    const std::string_view summaryBytes = summary ? bytes.substr(summary->first, summary->second - summary->first) : "";
-    const auto counter = static_cast<int32_t>(ReadProfileInt(LineProfileLookup(summaryBytes), "Summary", "counter", 0));
+    const int32_t counter = CounterOf(bytes, summary);
     update.previousSlot = ArchiveSlotName(counter);
     update.slot = ArchiveSlotName(NextArchiveSlot(counter, maxCount));
 

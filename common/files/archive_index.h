@@ -34,6 +34,11 @@ struct ArchiveIndexUpdate {
 ArchiveIndexUpdate UpdateArchiveIndex(std::string_view bytes, const uint8_t* message, int maxCount,
                                       const SystemTime& time);
 
+// Whether the index read looks whole rather than the front part of a file another program
+// is rewriting in place: empty, or ending at a line end with the slot its counter names
+// present (a fragment cut before the counter's slot lacks it).
+bool IsWholeArchiveIndex(std::string_view bytes);
+
 // The new index as pieces: views into bytes (the old index) and into the update's texts,
 // valid while both live.
 FilePieces ArchiveIndexPieces(std::string_view bytes, const ArchiveIndexUpdate& update);

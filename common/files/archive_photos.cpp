@@ -69,14 +69,21 @@ std::optional<Photo> PhotoOfName(std::string_view name)
     return photo;
 }
 
-// A temporary file of a photo: "." + photo name + "." + suffix.
-std::optional<Temporary> TemporaryOfName(std::string_view name)
+// A temporary file of a photo: "." + photo name + ".tmp", as our writes name them, or the
+// leftover of an older writer under a random name (only one that passes every check of
+// IsOldTemporaryLeftover). A user's ".P..._00001.bmp.backup" is neither.
+std::optional<Temporary> TemporaryOfFile(const fs::path& file, std::string_view name, int64_t scanStart)
 {
-    const size_t bmp = name.find(".bmp.");
-    if (!name.starts_with(".") || bmp == std::string_view::npos)
+    constexpr std::string_view kFixed = ".tmp";
+    constexpr size_t kRandomSuffix = 7; // "." and six characters
+    if (!name.starts_with(".") || name.size() < 1 + kRandomSuffix)
         return std::nullopt;
-    const auto photo = PhotoOfName(name.substr(1, bmp + 3));
-    return photo ? std::optional<Temporary>(Temporary{photo->slot, std::string(name)}) : std::nullopt;
+    const bool fixed = name.ends_with(kFixed);
+    const std::string_view photoName = name.substr(1, name.size() - 1 - (fixed ? kFixed.size() : kRandomSuffix));
+    const auto photo = PhotoOfName(photoName);
+    if (!photo || (!fixed && !IsOldTemporaryLeftover(file, photoName, scanStart)))
+        return std::nullopt;
+    return Temporary{photo->slot, std::string(name)};
 }
 
 // The shelf of the save folder, scanned when the folder is new to this process.
@@ -85,12 +92,13 @@ Shelf& ShelfOf(const std::string& savePath)
     if (g_shelf.savePath == savePath)
         return g_shelf;
     g_shelf = Shelf{savePath, {}, {}};
+    const int64_t scanStart = FileClockNowNs();
     std::error_code ec;
     for (fs::directory_iterator it(PathFromGbk(savePath), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = GbkFromUtf8(it->path().filename().string());
         if (const auto photo = PhotoOfName(name))
             g_shelf.photos.push_back(*photo);
-        else if (auto temporary = TemporaryOfName(name))
+        else if (auto temporary = TemporaryOfFile(it->path(), name, scanStart))
             g_shelf.temporaries.push_back(std::move(*temporary));
     }
     std::sort(g_shelf.photos.begin(), g_shelf.photos.end());

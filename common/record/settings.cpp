@@ -65,12 +65,15 @@ void LoadSettings()
     s.autoSave = ReadInt("Save", "AutoSave", 0, file);
     s.maxCount = ReadInt("Save", "MaxCount", 100, file);
     // A folder too long to hold its final '/' would put the files beside it under glued
-    // names: the default folder serves instead.
+    // names: the default folder serves instead, and when even that is too long (a deep
+    // working folder) there is none: the station then refuses to read rather than write
+    // "bmpersons.txt" beside its settings.
     std::string savePath(kSavePathReadSize, '\0');
     savePath.resize(GetPrivateProfileString("Save", "SavePath", "", savePath.data(), kSavePathReadSize, file.c_str()));
     if (savePath.empty() || !SavePathFits(savePath.c_str()))
         savePath = cwd + "/bmp/";
-    CopyFolder(s.savePath, sizeof s.savePath, savePath);
+    if (SavePathFits(savePath.c_str()))
+        CopyFolder(s.savePath, sizeof s.savePath, savePath);
 
     s.portType = ReadInt("Port", "Type", 0, file);
     s.comPort = ReadInt("Port", "COMPort", 1, file);

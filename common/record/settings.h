@@ -17,7 +17,7 @@ struct Settings {
     int autoUnreg;      // [Hotkey] AutoUnreg: read, without effect
     int autoSave;       // [Save] AutoSave
     int maxCount;       // [Save] MaxCount, archive slots
-    char savePath[260]; // [Save] SavePath, always ends with '/'
+    char savePath[260]; // [Save] SavePath, always ends with '/'; empty when not even the default fits
     int portType;       // [Port] Type: 1 USB, else serial
     int comPort;        // [Port] COMPort
     int usbPort;        // [Port] USBPort (1000 + index)

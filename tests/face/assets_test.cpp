@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -91,14 +92,17 @@ TEST(GlyphFile, CharactersToGlyphs)
 
 TEST(MakeAssets, WritesTheSameFourFilesEveryTime)
 {
+    // The second folder's name has characters beyond ASCII (GBK holds them) and blanks.
     TempDir first, second;
-    for (const TempDir* dir : {&first, &second}) {
-        const std::string command = std::string(MAKEASSETS_PATH) + " " + dir->path().string() + " 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string secondFolder = second.file("x \xC3\xA9 y");
+    std::filesystem::create_directory(secondFolder);
+    for (const std::string& folder : {first.path().string(), secondFolder}) {
+        const std::string command = std::string(MAKEASSETS_PATH) + " '" + folder + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << folder;
     }
     for (const char* name : {"bg.bmp", "front.bmp", "back.bmp", "num.dat"}) {
         QFile a(QString::fromStdString(first.file(name)));
-        QFile b(QString::fromStdString(second.file(name)));
+        QFile b(QString::fromStdString(secondFolder + "/" + name));
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << name;
         const QByteArray bytes = a.readAll();
         EXPECT_EQ(bytes, b.readAll()) << name;

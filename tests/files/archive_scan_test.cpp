@@ -54,6 +54,18 @@ TEST(ArchiveScan, SlotsAreTheFirstSectionOfEachFiveDigitName)
     EXPECT_STREQ(address, "far");
 }
 
+// A slot without an Address, and an archive with no bytes at all, read as an empty
+// Address (never a copy from no bytes).
+TEST(ArchiveScan, MissingAddressReadsEmpty)
+{
+    for (const std::string_view text : {std::string_view(), std::string_view("[00001]\r\nInfo=a1\r\n")}) {
+        const ArchiveScan archive{FileBytes(text)};
+        char address[8] = "stale";
+        archive.ReadAddress(1, address, sizeof address);
+        EXPECT_STREQ(address, "");
+    }
+}
+
 TEST(ArchiveScan, MissingFileHasNoSlots)
 {
     TempDir dir;

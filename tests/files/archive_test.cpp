@@ -2,8 +2,11 @@
 // ID numbers that must not lead the archive out of its folder.
 #include "archive.h"
 
+#include "card_text.h"
+#include "file_size_limit.h"
 #include "files.h"
 #include "identity_record.h"
+#include "old_leftover.h"
 #include "profile.h"
 #include "settings.h"
 #include "systime.h"
@@ -23,15 +26,6 @@ namespace {
 const char* const kOld = "110105194912310021";
 const char* const kNew = "44030419800101123X";
 
-// A card text block carrying only an ID number (ASCII, stored as UCS-2LE at its offset).
-std::string CardText(std::string_view idNumber)
-{
-    std::string message(kBaseMessageSize, '\0');
-    for (size_t i = 0; i < idNumber.size() && i < kIdNumberChars; ++i)
-        message[kIdNumberOffset + 2 * i] = idNumber[i];
-    return message;
-}
-
 class Archive : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,15 +37,19 @@ protected:
 
     void LastRead(std::string_view idNumber, const std::string& photo = "photo of the new read")
     {
-        ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", CardText(idNumber)));
+        ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", CardTextWithNumber(idNumber)));
         ASSERT_TRUE(WriteFileAtomic(m_save + "image.bmp", photo));
     }
 
-    // An earlier read in a slot, with its photo, and the counter.
+    // An earlier read in a slot, and the counter; a whole index also holds the slot the
+    // counter names.
     void Seed(int counter, const std::string& slot, const std::string& info)
     {
-        ASSERT_TRUE(WritePrivateProfileBatch(Index().c_str(), {{"Summary", "counter", ArchiveSlotName(counter)},
-                                                               {slot, "Info", info}}));
+        std::vector<ProfileWrite> writes{{"Summary", "counter", ArchiveSlotName(counter)}};
+        if (counter >= 1)
+            writes.push_back({ArchiveSlotName(counter), "Info", EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize)});
+        writes.push_back({slot, "Info", info});
+        ASSERT_TRUE(WritePrivateProfileBatch(Index().c_str(), writes));
     }
 
     void SeedPhoto(std::string_view number, const std::string& slot)
@@ -92,7 +90,7 @@ protected:
 TEST_F(Archive, FirstReadCreatesTheIndexAndThePhoto)
 {
     LastRead(kNew, "first photo");
-    ArchiveLastRead();
+    EXPECT_TRUE(ArchiveLastRead());
 
     EXPECT_EQ(Counter(), "00001");
     EXPECT_EQ(StoredNumber("00001"), kNew);
@@ -114,7 +112,7 @@ TEST_F(Archive, FirstReadCreatesTheIndexAndThePhoto)
 
 TEST_F(Archive, MissingLastReadArchivesNothing)
 {
-    ArchiveLastRead();
+    EXPECT_FALSE(ArchiveLastRead());
     EXPECT_FALSE(FileExists(Index()));
 }
 
@@ -134,7 +132,7 @@ TEST_P(ArchiveRing, ReplacesTheNextSlotWithItsPhoto)
 {
     const RingCase c = GetParam();
     SetMaxCount(c.maxCount);
-    Seed(c.counter, c.slot, EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize));
+    Seed(c.counter, c.slot, EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
     SeedPhoto(kOld, c.slot);
     SeedPhoto(kOld, "00003"); // another slot's photo, not to be touched
 
@@ -172,7 +170,7 @@ TEST(ArchiveSlots, NextSlotStaysInTheRing)
 // no longer, goes as any unnamed photo of a written slot does.
 TEST_F(Archive, DamagedInfoIsOverwritten)
 {
-    const std::string good = EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize);
+    const std::string good = EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize);
     std::string badChecksum = good;
     badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
     for (const std::string& damaged : {badChecksum, good.substr(2), good + "00"}) {
@@ -193,12 +191,15 @@ TEST_F(Archive, DamagedInfoIsOverwritten)
 TEST_F(Archive, UnnamedPhotosOfTheWrittenSlotsGo)
 {
     const char* const kThird = "37010219901231002x";
-    Seed(2, "00002", EncodeProfileStruct(CardText(kOld).data(), kBaseMessageSize));
+    Seed(2, "00002", EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
     SeedPhoto(kOld, "00002");
     SeedPhoto(kNew, "00002");  // replaced in slot 2, not removed before the kill
     SeedPhoto(kThird, "00003"); // copied for slot 3, index never replaced
     ASSERT_TRUE(WriteFileAtomic(m_save + ".P" + kThird + "_00003.bmp.tmp", "half a photo"));
-    ASSERT_TRUE(WriteFileAtomic(m_save + ".P" + kThird + "_00003.bmp.a1B2c3", "older writer's half"));
+    MakeOldLeftover(m_save + ".P" + kThird + "_00003.bmp.a1B2c3");
+    // Hidden files of the same slot that no writer of ours made stay.
+    ASSERT_TRUE(WriteFileAtomic(m_save + ".P" + kThird + "_00003.bmp.backup", "the user's copy"));
+    ASSERT_TRUE(WriteFileAtomic(m_save + ".P" + kThird + "_00003.bmp.tmp.1", "the user's copy"));
     SeedPhoto(kThird, "00001"); // slot 1 is not written: its photo stays
     ASSERT_TRUE(WriteFileAtomic(m_save + "P123_00003.bmp", "not an archive photo"));
 
@@ -210,7 +211,9 @@ TEST_F(Archive, UnnamedPhotosOfTheWrittenSlotsGo)
     for (const auto& entry : fs::directory_iterator(m_save))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"P110105194912310021_00002.bmp", "P110105194912310021_00003.bmp",
+    EXPECT_EQ(left, (std::vector<std::string>{".P37010219901231002x_00003.bmp.backup",
+                                              ".P37010219901231002x_00003.bmp.tmp.1",
+                                              "P110105194912310021_00002.bmp", "P110105194912310021_00003.bmp",
                                               "P123_00003.bmp", "P37010219901231002x_00001.bmp", "basemsg.txt",
                                               "image.bmp", "persons.txt", "persons.txt.lock"}));
     EXPECT_EQ(Read(Photo(kOld, "00003")), "new photo");
@@ -265,7 +268,7 @@ TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
         const char* read;
     };
     for (const Hostile& h : {Hostile{"/../../x", "/../../y"}, Hostile{"", ""}}) {
-        Seed(0, "00001", EncodeProfileStruct(CardText(h.stored).data(), kBaseMessageSize));
+        Seed(0, "00001", EncodeProfileStruct(CardTextWithNumber(h.stored).data(), kBaseMessageSize));
         LastRead(h.read);
         const auto before = FilesOutsideIndex(m_dir.path());
 
@@ -275,4 +278,78 @@ TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
         EXPECT_EQ(Counter(), "00001");
         EXPECT_EQ(StoredNumber("00001"), h.read); // the read itself is still archived
     }
+}
+
+namespace {
+
+
+// Every file of the save folder with its bytes.
+std::map<std::string, std::string> SaveFolderFiles(const std::string& save)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(save))
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string()).value_or("<unreadable>");
+    return files;
+}
+
+} // namespace
+
+// A full disk: with no room at all the index cannot be written; with room for the index
+// but not the photo, the slot must not be indexed without it. Either way the read is
+// reported as not archived and the folder stays exactly as it was; once there is room
+// again, the same read is archived whole.
+TEST_F(Archive, FullDiskArchivesNothingAndLosesNothing)
+{
+    struct Case {
+        const char* name;
+        rlim_t room;
+    };
+    const std::string photo(20000, 'p');
+    for (const Case& c : {Case{"no room", 0}, Case{"room for the index only", 16384}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_save);
+        fs::create_directory(m_save);
+        Seed(1, "00001", EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
+        SeedPhoto(kOld, "00001");
+        LastRead(kNew, photo);
+        const auto before = SaveFolderFiles(m_save);
+        {
+            const FileSizeLimit full(c.room);
+            EXPECT_FALSE(ArchiveLastRead());
+        }
+        EXPECT_EQ(SaveFolderFiles(m_save), before);
+
+        EXPECT_TRUE(ArchiveLastRead());
+        EXPECT_EQ(Counter(), "00002");
+        EXPECT_EQ(StoredNumber("00002"), kNew);
+        EXPECT_EQ(Read(Photo(kNew, "00002")), photo);
+    }
+}
+
+// Another program rewriting the index in place (a restore with cp) shows us its front
+// part for a moment. Such a fragment is read again and, while it stays one, refused:
+// never written back over the archive.
+TEST_F(Archive, FragmentOfTheIndexIsNeverWrittenBack)
+{
+    for (int slot = 1; slot <= 30; ++slot)
+        Seed(slot, ArchiveSlotName(slot), EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
+    const std::string whole = Read(Index());
+    const size_t lastSlot = whole.find("[00030]");
+    ASSERT_NE(lastSlot, std::string::npos);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"cut inside a line", whole.substr(0, whole.size() / 2)},
+                          Case{"cut before the counter's slot", whole.substr(0, lastSlot)}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileAtomic(Index(), c.bytes));
+        LastRead(kNew);
+        EXPECT_FALSE(ArchiveLastRead());
+        EXPECT_EQ(Read(Index()), c.bytes);
+        EXPECT_FALSE(FileExists(Photo(kNew, "00031")));
+    }
+    ASSERT_TRUE(WriteFileAtomic(Index(), whole));
+    EXPECT_TRUE(ArchiveLastRead());
+    EXPECT_EQ(StoredNumber("00031"), kNew);
 }

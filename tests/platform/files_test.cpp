@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -131,12 +132,48 @@ TEST(FilesTest, LeftoverTemporaryGoesWithTheNextWrite)
     EXPECT_EQ(ReadFileBytes(path), "text");
     EXPECT_FALSE(fs::exists(dir.path() / ".basemsg.txt.tmp"));
 
-    // A link planted under the temporary name is not followed, only removed.
-    fs::create_symlink(dir.file("victim"), dir.path() / ".basemsg.txt.tmp");
-    WriteBytes(dir.file("victim"), "victim");
-    EXPECT_TRUE(WriteFileAtomic(path, "again"));
-    EXPECT_EQ(ReadFileBytes(path), "again");
-    EXPECT_EQ(ReadFileBytes(dir.file("victim")), "victim");
+}
+
+// Something planted under the temporary name (a symbolic link, a hard link to a file
+// elsewhere, another user's file) is never written through: the name is removed and a
+// file of our own made in its place. The planted file keeps its bytes and its owner.
+TEST(FilesTest, PlantedTemporaryIsNeverWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& victim, const fs::path& temp)> plant;
+    };
+    const Case cases[] = {
+        {"symbolic link", [](const fs::path& victim, const fs::path& temp) { fs::create_symlink(victim, temp); }},
+        {"hard link", [](const fs::path& victim, const fs::path& temp) { fs::create_hard_link(victim, temp); }},
+        {"another user's file",
+         [](const fs::path&, const fs::path& temp) {
+             WriteBytes(temp.string(), "theirs");
+             if (geteuid() == 0)
+                 EXPECT_EQ(chown(temp.c_str(), 65534, 65534), 0);
+             else
+                 chmod(temp.c_str(), 0); // unopenable for us, as theirs would be
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir.path() / "bmp");
+        const fs::path victim = dir.path() / "victim";
+        WriteBytes(victim.string(), "victim");
+        struct stat before {};
+        ASSERT_EQ(stat(victim.c_str(), &before), 0);
+        c.plant(victim, dir.path() / "bmp/.persons.txt.tmp");
+
+        ASSERT_TRUE(WriteFileAtomic(dir.file("bmp/persons.txt"), "index"));
+        EXPECT_EQ(ReadFileBytes(dir.file("bmp/persons.txt")), "index");
+        EXPECT_EQ(ReadFileBytes(victim.string()), "victim");
+        struct stat after {};
+        ASSERT_EQ(stat(victim.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "bmp/.persons.txt.tmp")));
+    }
 }
 
 // Two writers of one file at the same moment take turns on the temporary file: each

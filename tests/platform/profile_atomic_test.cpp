@@ -4,11 +4,14 @@
 #include "profile.h"
 #include "profile_file.h"
 #include "profile_file_helpers.h"
+#include "old_leftover.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,18 +147,90 @@ TEST(ProfileProcessTest, KilledWriterLeavesWholeFileAndFreesLock)
 }
 
 // Temporary files that older writers left under random names go at the first locked
-// write of their file; other hidden files stay.
-TEST(ProfileProcessTest, OldTemporariesGoAtTheFirstLockedWrite)
+// write of their file, and only those: the user's own hidden files stay, whatever they
+// are called, and so does a random-named file that something is using or that is newer
+// than the sweep.
+TEST(ProfileProcessTest, OnlyOldWritersLeftoversGoAtTheFirstLockedWrite)
 {
     TempDir dir;
     const std::string path = dir.file("persons.txt");
-    for (const char* name : {".persons.txt.Ab3xYz", ".persons.txt.000000", ".persons.txt.keep", ".other.txt.Ab3xYz"})
-        WriteBytes(dir.file(name), "left");
+    MakeOldLeftover(dir.file(".persons.txt.Ab3xYz"));
+    MakeOldLeftover(dir.file(".persons.txt.000000"));
+    // The user's: made by cp (0644), named in a leftover's shape or not.
+    for (const char* name : {".persons.txt.backup", ".persons.txt.2024ok", ".blacklist.txt.backup", ".persons.txt.keep"})
+        MakeOldLeftover(dir.file(name), 0644);
+    MakeOldLeftover(dir.file(".persons.txt.Keep01"), 0600);
+    std::filesystem::create_hard_link(dir.file(".persons.txt.Keep01"), dir.file("linked-copy"));
+    MakeOldLeftover(dir.file(".persons.txt.InUse1"));
+    const int user = open(dir.file(".persons.txt.InUse1").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(user, LOCK_EX), 0);
+    WriteBytes(dir.file(".persons.txt.Fresh1"), "being written now");
+    chmod(dir.file(".persons.txt.Fresh1").c_str(), 0600);
+    const timeval later[2] = {{time(nullptr) + 60, 0}, {time(nullptr) + 60, 0}};
+    utimes(dir.file(".persons.txt.Fresh1").c_str(), later);
+
     ASSERT_TRUE(WritePrivateProfileString("Summary", "counter", "00001", path.c_str()));
+    close(user);
     EXPECT_EQ(ReadBytes(path), "[Summary]\r\ncounter=00001\r\n");
     auto hidden = HiddenFiles(dir);
     std::sort(hidden.begin(), hidden.end());
-    EXPECT_EQ(hidden, (std::vector<std::string>{".other.txt.Ab3xYz", ".persons.txt.keep"}));
+    EXPECT_EQ(hidden, (std::vector<std::string>{".blacklist.txt.backup", ".persons.txt.2024ok", ".persons.txt.Fresh1",
+                                                ".persons.txt.InUse1", ".persons.txt.Keep01", ".persons.txt.backup",
+                                                ".persons.txt.keep"}));
+}
+
+// A lock file is made with the data file's group and mode, so everyone who may write the
+// file may take its lock; and one we may only read still serves (flock needs no write
+// access), so a lock file another user made (0644, theirs) does not lock us out. As root
+// the write runs as another user; otherwise a lock file of mode 0444 stands for theirs.
+TEST(ProfileProcessTest, LockFileServesEveryUserWhoMayWriteTheFile)
+{
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    const std::string path = dir.file("blacklist.txt");
+    WriteBytes(path, "[BlackList]\r\n");
+    chmod(path.c_str(), 0666);
+    const mode_t previousMask = umask(022);
+    ASSERT_TRUE(WritePrivateProfileString("BlackList", "110101199001011234", "a", path.c_str()));
+    umask(previousMask);
+    struct stat data {};
+    struct stat lock {};
+    ASSERT_EQ(stat(path.c_str(), &data), 0);
+    ASSERT_EQ(stat((path + ".lock").c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, 0666u);
+    EXPECT_EQ(lock.st_gid, data.st_gid);
+
+    chmod((path + ".lock").c_str(), 0444);
+    const pid_t other = Spawn([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        _exit(WritePrivateProfileString("BlackList", "110101198502027777", "b", path.c_str()) ? 0 : 1);
+    });
+    EXPECT_EQ(WaitExit(other), 0);
+    EXPECT_EQ(ReadBytes(path), "[BlackList]\r\n110101199001011234=a\r\n110101198502027777=b\r\n");
+}
+
+// Another program rewriting the file in place between our read and our replacement (a
+// restore with cp) is not overwritten with an edit of what it replaced: the file is read
+// and edited again.
+TEST(ProfileProcessTest, InPlaceRewriteDuringAnUpdateIsReadAgain)
+{
+    TempDir dir;
+    const std::string path = dir.file("blacklist.txt");
+    WriteBytes(path, "[BlackList]\r\nold=1\r\n");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(UpdateProfileFile(path.c_str(), [&](std::string_view bytes) -> std::optional<std::string> {
+        seen.emplace_back(bytes);
+        if (seen.size() == 1) {
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            const std::string restored = "[BlackList]\r\nrestored=1\r\n";
+            EXPECT_EQ(write(fd, restored.data(), restored.size()), static_cast<ssize_t>(restored.size()));
+            close(fd);
+        }
+        return std::string(bytes) + "added=1\r\n";
+    }));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(ReadBytes(path), "[BlackList]\r\nrestored=1\r\nadded=1\r\n");
 }
 
 // A read-only file is refused and stays as it was; a link is followed, the target replaced

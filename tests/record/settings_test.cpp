@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -150,6 +151,28 @@ TEST_F(SettingsTest, SavePathMustHoldItsSeparator)
         WriteIni("[Save]\r\nSavePath=" + c.inFile + "\r\n");
         LoadSettings();
         EXPECT_EQ(GetSavePath(), c.held) << c.inFile.size();
+    }
+}
+
+// In a working folder so deep that even the default "<cwd>/bmp/" cannot hold its '/' there
+// is no save folder (the station then refuses to read) instead of one cut to "<cwd>/bm"
+// or "<cwd>/bmp" that puts "bmpersons.txt" into the working folder.
+TEST_F(SettingsTest, DefaultSaveFolderTooLongIsNone)
+{
+    for (const size_t depth : {254u, 256u}) {
+        std::filesystem::path deep = dir.path();
+        while (deep.string().size() < depth)
+            deep /= std::string(std::min<size_t>(100, depth - deep.string().size() - 1), 'd');
+        ASSERT_EQ(deep.string().size(), depth);
+        std::filesystem::create_directories(deep);
+        std::filesystem::current_path(deep);
+        LoadSettings();
+        const std::string held = GetSavePath();
+        std::filesystem::current_path(dir.path());
+        if (depth + 5 < 260)
+            EXPECT_EQ(held, deep.string() + "/bmp/");
+        else
+            EXPECT_EQ(held, "");
     }
 }
 

@@ -1,18 +1,23 @@
 // The read worker run on the test's thread against a scripted reader and a recording
 // window, with its waits logged instead of slept.
+#include "file_lock.h"
 #include "files.h"
 #include "gbk.h"
 #include "profile.h"
 #include "read_cycle.h"
 #include "recording_window.h"
 #include "scripted_reader.h"
+#include "file_size_limit.h"
 #include "station_settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -303,6 +308,70 @@ TEST_F(ReadCycleTest, StartUpTextAboveALoadedCardGivesWayToTheReadersState)
     EXPECT_EQ(Count(events, "invalidate status: 请放卡..."), 1);
     EXPECT_EQ(Status(), "请放卡...");
     EXPECT_EQ(Utf8FromGbk(m_display.m_record.name), "陈晓"); // the card stays
+}
+
+// A read that cannot be archived (the disk has room for the last-read files but not for
+// the index) is shown with the archive's failure instead of the success text, and that
+// text stays through idle polls; the station keeps reading, and once there is room the
+// next read is archived.
+TEST_F(ReadCycleTest, ReadThatCannotBeArchivedSaysSoAndReadingGoesOn)
+{
+    {
+        const FileSizeLimit nearlyFull(400); // the 256-byte text fits, an index does not
+        const Events events = Run({CardPoll(MakeCardText("冯二", kOtherId)), ScriptedPoll{}});
+        EXPECT_EQ(Count(events, "invalidate status: 存档失败! 本次读卡未存入 persons.txt"), 1);
+        EXPECT_EQ(Count(events, "post read"), 1); // the card itself is shown
+    }
+    EXPECT_EQ(Status(), "存档失败! 本次读卡未存入 persons.txt");
+    EXPECT_EQ(ArchivedSlots(), 0);
+    EXPECT_FALSE(FileExists(SaveFolder() + "P" + std::string(kOtherId) + "_00001.bmp"));
+
+    Run({CardPoll(MakeCardText("冯二", kOtherId))});
+    EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
+    EXPECT_EQ(ArchivedSlots(), 1);
+}
+
+// The last-read files are one set per save folder: while another running station holds
+// the folder, this one reads no card and says why; once the folder is free it reads.
+TEST_F(ReadCycleTest, SaveFolderOfAnotherRunningStationIsWaitedFor)
+{
+    std::filesystem::create_directories(SaveFolder());
+    auto other = std::make_unique<FileLock>(SaveFolder() + "station.lock", FileLock::Wait::No);
+    ASSERT_TRUE(other->locked());
+    int waits = 0;
+    LoadScript({CardPoll(MakeCardText("陈三", kOtherId))}, &m_log, &m_display);
+    ReadRunState() = kReadRunning;
+    ReadCycleContext context{&ScriptedReader(), &m_display, &m_window, [&](int ms) {
+                                 m_log.Add("wait " + std::to_string(ms));
+                                 if (++waits == 3)
+                                     other.reset(); // the other station exits
+                             }};
+    ReadCardThread(context);
+    const Events events = m_log.Events();
+
+    const Events expected{
+        "invalidate status: 保存目录正被另一台阅读站使用，等待中...", "wait 500", "wait 500", "wait 500",
+        "open 1", "sam", "find", "post found", "invalidate card: 正在读卡...", "select", "read", "close 1", "decode 1",
+        "post read", "restore", "invalidate card: 读卡成功! 请放下一张卡...", "wait 10", "wait 400",
+        "open 1", "sam", "end of script", "wait 500", "close 1",
+    };
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(ArchivedSlots(), 1);
+}
+
+// A read-only "image.bmp" is treated as every read-only file: not written, so not
+// removed and replaced either; the read stops with the file's failure.
+TEST_F(ReadCycleTest, ReadOnlyLastReadPhotoIsKept)
+{
+    Run({CardPoll(MakeCardText("王五", kListedId))});
+    const std::string bitmap = SaveFolder() + "image.bmp";
+    chmod(bitmap.c_str(), 0444);
+    Run({CardPoll(MakeCardText("钱七", kOtherId))});
+    EXPECT_EQ(Status(), "写入 image.bmp 文件失败");
+    EXPECT_EQ(ReadFileBytes(bitmap), "BM-photo");
+    EXPECT_EQ(std::filesystem::status(bitmap).permissions(), std::filesystem::perms(0444));
+    EXPECT_EQ(ReadFileBytes(SaveFolder() + "basemsg.txt"), MakeCardText("王五", kListedId));
+    EXPECT_EQ(ArchivedSlots(), 1);
 }
 
 } // namespace
