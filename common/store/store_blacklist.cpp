@@ -4,10 +4,6 @@
 #include "blacklist_file.h"
 #include "gbk.h"
 #include "pg_connection.h"
-#include "profile_file.h"
-#include "profile_lines.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -17,14 +13,6 @@ std::string UpperX(std::string_view number)
     if (!upper.empty() && upper.back() == 'x')
         upper.back() = 'X';
     return upper;
-}
-
-// A number that reads back as the same key: no line break, no "=", not a section or
-// comment line, not empty after trimming.
-bool FitsAsKey(std::string_view number)
-{
-    return !number.empty() && number.find_first_of("\r\n=") == std::string_view::npos &&
-           number.front() != '[' && number.front() != ';' && TrimProfileBlanks(number) == number;
 }
 
 PgParam DeskParam(const std::string& deskId) { return deskId.empty() ? PgParam::Null() : PgParam::Text(deskId); }
@@ -111,38 +99,4 @@ std::string BlacklistReasonOf(std::string_view value)
 {
     const size_t separator = value.find(" ; ");
     return std::string(separator == std::string_view::npos ? value : value.substr(separator + 3));
-}
-
-std::string MirrorBlacklistText(std::string_view fileBytes, const std::vector<BlacklistLine>& lines)
-{
-    std::string body;
-    for (const BlacklistLine& line : lines) {
-        if (FitsAsKey(line.number))
-            body += line.number + "=" + BlacklistOneLine(line.value) + "\r\n";
-    }
-    const std::optional<ProfileSectionSpan> span = FindProfileSectionSpan(fileBytes, "BlackList");
-    if (!span) {
-        std::string text(fileBytes);
-        if (!text.empty() && text.back() != '\n' && text.back() != '\r')
-            text += "\r\n";
-        return text + "[BlackList]\r\n" + body;
-    }
-    // A header on the file's last line, without a line end, gets one before the entries.
-    std::string text(fileBytes.substr(0, span->body));
-    if (span->body == fileBytes.size() && !text.empty() && text.back() != '\n' && text.back() != '\r')
-        text += "\r\n";
-    return text + body + std::string(fileBytes.substr(span->end));
-}
-
-bool MirrorBlacklistFile(const std::string& gbkPath, const std::vector<BlacklistLine>& lines)
-{
-    bool unchanged = false;
-    const bool written = UpdateProfileFile(gbkPath.c_str(), [&](std::string_view bytes) -> std::optional<std::string> {
-        std::string mirrored = MirrorBlacklistText(bytes, lines);
-        unchanged = mirrored == bytes;
-        if (unchanged)
-            return std::nullopt;
-        return mirrored;
-    });
-    return written || unchanged;
 }

@@ -1,8 +1,8 @@
-// The one blacklist of a site on the server, and the station folder's "blacklist.txt" as
-// its mirror: the manager adds, finds and deletes on the server; every station (and the
-// manager itself) rewrites the "BlackList" section of its local file to match, so the
-// read side (IsBlacklisted) stays a lookup in a local file and works while the server
-// is away. Numbers and values are GBK here and UTF-8 on the server.
+// The one blacklist of a site on the server, kept as a history of additions and deletions:
+// the manager adds, finds and deletes there, and reads an entry's history. The read side
+// (IsBlacklisted) stays a lookup in each folder's own "blacklist.txt", which follows the
+// history (see blacklist_follow.h) and works while the server is away. Numbers and values
+// are GBK here and UTF-8 on the server.
 #pragma once
 
 #include <optional>
@@ -50,12 +50,3 @@ std::optional<std::vector<BlacklistEvent>> LoadBlacklistHistory(PgConnection& co
 
 // The reason part of a stored value (after "date ; "), the whole value when it has none.
 std::string BlacklistReasonOf(std::string_view value);
-
-// The file's bytes with the body of its first "BlackList" section replaced by the lines
-// (a new section appended when it has none); every other byte stays. Lines that would
-// break the file's line structure are left out.
-std::string MirrorBlacklistText(std::string_view fileBytes, const std::vector<BlacklistLine>& lines);
-
-// Rewrites the file (GBK path) through the profile layer's locked, atomic replacement
-// when its section differs from the lines. False when it could not be written.
-bool MirrorBlacklistFile(const std::string& gbkPath, const std::vector<BlacklistLine>& lines);

@@ -174,53 +174,6 @@ TEST_F(Outbox, ACrashBeforeTheProgressIsWrittenCopiesTheSameReadIntoTheSameFile)
     EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 1, 2}));
 }
 
-TEST(BlacklistMirror, ReplacesOnlyTheListAndKeepsEveryOtherByte)
-{
-    const std::vector<BlacklistLine> lines = {{"910102199001010011", "2026-01-01 10:00:00 ; a"},
-                                              {"91010219900101002X", "2026-01-02 10:00:00 ; b"}};
-    const std::string list = "910102199001010011=2026-01-01 10:00:00 ; a\r\n"
-                             "91010219900101002X=2026-01-02 10:00:00 ; b\r\n";
-    struct Case {
-        const char* what;
-        std::string before;
-        std::string after;
-    };
-    const Case cases[] = {
-        {"no file", "", "[BlackList]\r\n" + list},
-        {"reasons only", "[BlackReason]\r\n1=x", "[BlackReason]\r\n1=x\r\n[BlackList]\r\n" + list},
-        {"list between sections", "[BlackReason]\r\n1=x\r\n[blacklist]\r\nold=1\r\n; note\r\n[Other]\r\nk=v\r\n",
-         "[BlackReason]\r\n1=x\r\n[blacklist]\r\n" + list + "[Other]\r\nk=v\r\n"},
-        {"header on the last line", "[BlackList]", "[BlackList]\r\n" + list},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MirrorBlacklistText(c.before, lines), c.after) << c.what;
-
-    // Nothing from the server may add lines or sections to the file.
-    const std::vector<BlacklistLine> hostile = {{"1\r\n[Evil]", "x"}, {"2=3", "x"}, {"[A]", "x"},
-                                                {"910102199001010011", "a\r\n[Evil]\r\nk=v"}};
-    EXPECT_EQ(MirrorBlacklistText("", hostile), "[BlackList]\r\n910102199001010011=a  [Evil]  k=v\r\n");
-}
-
-TEST(BlacklistMirror, FileFollowsAndIsOnlyRewrittenWhenItDiffers)
-{
-    TempDir dir(true);
-    const std::string path = dir.file("blacklist.txt");
-    WriteFileAtomic(path, "[BlackReason]\r\n1=x\r\n");
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(MirrorBlacklistFile(path, {{PersonIdNumber(1), "2026-01-01 10:00:00 ; a"}}));
-    EXPECT_EQ(IsBlacklisted(PersonIdNumber(1).c_str()), 1);
-    struct stat first {};
-    stat(path.c_str(), &first);
-    EXPECT_EQ(first.st_mode & 07777, 0640u);
-    ASSERT_TRUE(MirrorBlacklistFile(path, {{PersonIdNumber(1), "2026-01-01 10:00:00 ; a"}}));
-    struct stat second {};
-    stat(path.c_str(), &second);
-    EXPECT_EQ(first.st_ino, second.st_ino);
-    ASSERT_TRUE(MirrorBlacklistFile(path, {}));
-    EXPECT_EQ(IsBlacklisted(PersonIdNumber(1).c_str()), 0);
-    EXPECT_EQ(LoadBlacklistReasons().front(), "x");
-}
-
 TEST_F(Outbox, FolderFilesAndProgressAreTheOwnersOnly)
 {
     ArchivePerson(1);
