@@ -2,6 +2,7 @@
 #include "manager_blacklist.h"
 
 #include "gbk.h"
+#include "id_check.h"
 #include "pg_connection.h"
 #include "store_blacklist.h"
 #include "settings.h"
@@ -44,7 +45,7 @@ public:
 
     BlacklistAddResult Add(const char* number, std::string_view reason) override
     {
-        if (!number || std::string_view(number).size() != 18)
+        if (!number || !IsIdNumberLength(std::string_view(number).size()))
             return {BlacklistAddStatus::NotANumber, std::string()};
         PgConnection* connection = Connection();
         const BlacklistLine line{number, FormatBlacklistValue(GetLocalTime(), reason)};

@@ -4,7 +4,7 @@
 SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path)
 {
     CControlExcelDoc sheet;
-    sheet.StartSheet(query.HasStations() ? kStoreSheetColumns : kSheetColumns);
+    sheet.StartSheet(query.HasStations());
     int n = kFirstDataRow;
     query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record, const std::string& station) {
         sheet.WriteRow(n, timeText, record, station);

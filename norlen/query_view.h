@@ -6,11 +6,20 @@
 #include <array>
 #include <string>
 
-// One result row: twelve column texts (GBK): the read's ten, the hidden section name, and
-// the station (the shared store's rows only).
-constexpr int kResultColumns = 12;
+// One result row: column texts (GBK): the read's ten, the hidden section name, the
+// station (the shared store's rows only), the card kind's name, the English name and the
+// nationality, then hidden the kind character and the fields only the card face shows.
+constexpr int kResultColumns = 20;
 constexpr int kSectionColumn = 10;
 constexpr int kStationColumn = 11;
+constexpr int kKindNameColumn = 12;
+constexpr int kEnglishNameColumn = 13;
+constexpr int kNationalityColumn = 14;
+constexpr int kKindColumn = 15;
+constexpr int kPassNumberColumn = 16;
+constexpr int kIssueCountColumn = 17;
+constexpr int kCardVersionColumn = 18;
+constexpr int kIssuerCodeColumn = 19;
 using ResultRow = std::array<std::string, kResultColumns>;
 
 class QueryView {
