@@ -12,8 +12,11 @@ std::string ConnectFailureText(int port, int portType);
 // The text shown when a last-read file (named by its file name) cannot be written.
 std::string WriteFailedText(const char* fileName);
 
-// True for the texts that name the failure of one read: a photo decoder result or a
-// last-read file that could not be written.
+// "无法识别的证件类型，未保存：" and the kind character: a card text no layout decodes.
+std::string UnknownCardText(char kind);
+
+// True for the texts that name the failure of one read: a photo decoder result, a
+// last-read file that could not be written, or a card of an unknown kind.
 bool IsReadFailureText(const char* status);
 
 const char* CreateFolderFailedText(); // "创建目录失败，请退出系统！"

@@ -196,7 +196,7 @@ void CTamsikDlg::Print()
     StopWorker();
     m_timer.stop();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
-    PrintCard(this, BuildPrintFields(last), kPrintFieldCount, last.photoPath);
+    PrintRecord(this, last);
     m_timer.start(m_nTickMs);
     StartWorker();
 }
