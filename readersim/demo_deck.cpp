@@ -61,6 +61,51 @@ const DemoRow kRows[] = {
      {kMidSkin, kBrown, QColor(90, 60, 130), HairStyle::Bun, false}},
 };
 
+// The other kinds: a foreigner's card of 2017 and of 2023, and a residence permit.
+CardFields ForeignerCard()
+{
+    CardFields f;
+    f.kind = "I";
+    f.englishName = "FAIRWEATHER MONTGOMERY, ALEXANDRA CHARLOTTE ELIZABETH";
+    f.name = "费雅丽";
+    f.sex = "2";
+    f.nationality = "GBR";
+    f.birth = "19860214";
+    f.idNumber = "GBR910086021401";
+    f.validFrom = "20190403";
+    f.validTo = "20290403";
+    f.cardVersion = "01";
+    f.issuerCode = "9100";
+    return f;
+}
+
+CardFields PermitCard()
+{
+    CardFields f;
+    f.kind = "J";
+    f.name = "陈家乐";
+    f.sex = "1";
+    f.birth = "19900315";
+    f.address = "云溪省青禾市明湖区港湾路8号";
+    f.idNumber = std::string("81000019900315003") + IdCheckCharacter("81000019900315003");
+    f.issuer = "青禾市公安局明湖分局";
+    f.validFrom = "20210705";
+    f.validTo = "20260705";
+    f.passNumber = "H90031500";
+    f.issueCount = "02";
+    return f;
+}
+
+CardFields Foreigner2023Card()
+{
+    CardFields f;
+    f.kind = "Y";
+    f.idNumber = std::string("91095619750921001") + IdCheckCharacter("91095619750921001");
+    f.validFrom = "20240110";
+    f.validTo = "20340110";
+    return f;
+}
+
 } // namespace
 
 std::vector<DemoCard> DemoDeck()
@@ -73,6 +118,12 @@ std::vector<DemoCard> DemoDeck()
                          row.validTo},
                         row.portrait});
     }
+    deck.push_back({"11-fairweather", ForeignerCard(),
+                    {kLightSkin, QColor(200, 140, 60), QColor(40, 110, 70), HairStyle::Long, false}});
+    deck.push_back({"12-chan-kalok", PermitCard(),
+                    {kMidSkin, kBlack, QColor(200, 200, 210), HairStyle::Short, true}});
+    deck.push_back({"13-novak", Foreigner2023Card(),
+                    {kLightSkin, kBrown, QColor(110, 40, 40), HairStyle::Receding, false}});
     return deck;
 }
 
