@@ -162,8 +162,8 @@ bool ArchiveScan::PeekInfoIdNumber(int n, uint8_t* message) const
 void ArchiveScan::PrefetchInfoIdNumber(int n) const
 {
     const ArchiveSlotValues* slot = Slot(n);
-    constexpr size_t kFirstDigit = 2 * 122;
-    constexpr size_t kLastDigit = kFirstDigit + 4 * 18 - 1;
+    constexpr size_t kFirstDigit = 2 * kIdNumberOffset;
+    constexpr size_t kLastDigit = kFirstDigit + 4 * kIdNumberChars - 1;
     if (!slot || !slot->info || slot->info->size() <= kLastDigit + 1)
         return;
     __builtin_prefetch(slot->info->data() + kFirstDigit);

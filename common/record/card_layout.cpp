@@ -167,8 +167,8 @@ CardLayoutTable BuiltInCardLayouts()
     table.layouts = {
         MakeLayout(kResidentKind, CardFace::Resident, "居民身份证",
                    {{F::Name, {0, 30}}, {F::Sex, {30, 2}}, {F::Nation, {32, 4}}, {F::BirthDate, {36, 16}},
-                    {F::Address, {52, 70}}, {F::IdNumber, {122, 36}}, {F::Issuer, {158, 30}},
-                    {F::ValidFrom, {188, 16}}, {F::ValidTo, {204, 16}}}),
+                    {F::Address, {52, 70}}, {F::IdNumber, {kIdNumberOffset, 2 * kIdNumberChars}},
+                    {F::Issuer, {158, 30}}, {F::ValidFrom, {188, 16}}, {F::ValidTo, {204, 16}}}),
         MakeLayout('J', CardFace::Permit, "港澳台居民居住证",
                    {{F::Name, {0, 30}}, {F::Sex, {30, 2}}, {F::BirthDate, {36, 16}}, {F::Address, {52, 70}},
                     {F::IdNumber, {122, 36}}, {F::Issuer, {158, 30}}, {F::ValidFrom, {188, 16}},

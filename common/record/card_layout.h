@@ -12,6 +12,9 @@
 
 constexpr int kCardKindOffset = 248;
 constexpr char kResidentKind = ' ';
+// Where a resident card keeps its 18-character number; other kinds: see their layouts.
+constexpr int kIdNumberOffset = 122;
+constexpr int kIdNumberChars = 18;
 
 // The fields a card may carry. Each is decoded the same way whatever its place.
 enum class CardField {
