@@ -18,14 +18,15 @@ struct CardFields {
     std::string validFrom; // YYYYMMDD
     std::string validTo;   // YYYYMMDD or 长期
     // The kind character: " " resident card, "J" residence permit, "I" foreigner's card
-    // (2017), "Y" foreigner's card (2023), and the fields only those kinds carry.
+    // (2017), "Y" foreigner's card (2023), and the fields only those kinds carry (with
+    // initializers, so that a resident card's fields can be given alone in braces).
     std::string kind = " ";
-    std::string englishName; // I: up to 60 capital letters, blanks and commas
-    std::string nationality; // I: three capital letters
-    std::string passNumber;  // J: up to 9 characters
-    std::string issueCount;  // J: two digits
-    std::string cardVersion; // I: two digits
-    std::string issuerCode;  // I: four characters
+    std::string englishName{}; // I: up to 60 capital letters, blanks and commas
+    std::string nationality{}; // I: three capital letters
+    std::string passNumber{};  // J: up to 9 characters
+    std::string issueCount{};  // J: two digits
+    std::string cardVersion{}; // I: two digits
+    std::string issuerCode{};  // I: four characters
 };
 
 constexpr int kBaseMessageBytes = 256;

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
@@ -249,7 +250,7 @@ void CTamsikDlg::resizeEvent(QResizeEvent* event)
     }
 }
 
-void CTamsikDlg::paintEvent(QPaintEvent*)
+void CTamsikDlg::paintEvent(QPaintEvent* event)
 {
     IdentityRecord record;
     char status[kStatusSize];
@@ -271,9 +272,18 @@ void CTamsikDlg::paintEvent(QPaintEvent*)
         painter, QRect(QPoint(0, 0), client.size()), record, m_hBackground.isNull() ? nullptr : &m_hBackground,
         m_hPhoto.isNull() ? nullptr : &m_hPhoto, blacklisted, status, CardFaceVariant::Station,
         ToolbarRect(client.size()));
-    std::lock_guard guard(m_display.m_lock);
-    m_display.m_rcStatus = areas.statusArea;
-    m_display.m_rcCard = areas.cardArea;
+    {
+        std::lock_guard guard(m_display.m_lock);
+        m_display.m_rcStatus = areas.statusArea;
+        m_display.m_rcCard = areas.cardArea;
+    }
+    // The reader repaints only the card area; the headline above it names the card's kind
+    // and follows here once the kind shown changes.
+    const QRect headline = areas.headlineArea.translated(client.topLeft());
+    if (event->rect().contains(headline))
+        m_cHeadlineKind = record.cardKind;
+    else if (record.cardKind != m_cHeadlineKind)
+        update(headline);
 }
 
 void CTamsikDlg::OnTimer()

@@ -167,5 +167,5 @@ CardFaceAreas DrawCardFace(QPainter& painter, const QRect& client, const Identit
     }
 
     painter.restore();
-    return {layout.statusArea, layout.cardArea};
+    return {layout.statusArea, layout.cardArea, layout.headline1.rect.united(layout.headline2.rect)};
 }

@@ -121,7 +121,7 @@ KindFace ForeignerFace(const IdentityRecord& record, const CardLayout& card, con
     b.Add(F::IssuerCode, QStringLiteral("机关代码"), l.labels[LabelIssuer], Text(record.issuerCode),
           PlaceIn(e + 7 * c, issuerTop, e + 13 * c, issuerBottom, kSingleBottom));
     b.Add(F::CardVersion, QStringLiteral("证件版本"), PlaceIn(e + 13 * c, issuerTop, e + 18 * c, issuerBottom, kSingleBottom),
-          Text(record.cardVersion), PlaceIn(e + 18 * c, issuerTop, right, issuerBottom, kSingleBottom));
+          Text(record.cardVersion), PlaceIn(e + 19 * c, issuerTop, right, issuerBottom, kSingleBottom));
     b.AddValidity(record, l);
     AddLatestAddress(b.face, record, l);
     return b.face;

@@ -35,7 +35,7 @@ Message Block(std::initializer_list<std::pair<int, std::string>> texts)
 
 std::string Utf8(const char* gbk) { return Utf8FromGbk(gbk); }
 
-const std::string kLongEnglishName = "ABCDEFGHIJ KLMNOPQRST, UVWXYZABCD EFGHIJKLMN OPQRSTUVWX YZABCDEFG"; // 60
+const std::string kLongEnglishName = std::string(29, 'A') + ", " + std::string(29, 'B'); // 60 characters
 
 Message ForeignerBlock(const std::string& englishName)
 {
