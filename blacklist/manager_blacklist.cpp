@@ -3,6 +3,7 @@
 
 #include "files.h"
 #include "gbk.h"
+#include "id_check.h"
 #include "pg_connection.h"
 #include "profile.h"
 #include "settings.h"
@@ -16,8 +17,6 @@
 #include <filesystem>
 
 namespace {
-
-constexpr size_t kNumberLength = 18;
 
 class FileBlacklist : public ManagerBlacklist {
 public:
@@ -81,7 +80,7 @@ public:
 
     void Add(const char* number, std::string_view reason, std::function<void(const BlacklistAddResult&)> done) override
     {
-        if (!number || std::string_view(number).size() != kNumberLength)
+        if (!number || !IsIdNumberLength(std::string_view(number).size()))
             return done({BlacklistAddStatus::NotANumber, std::string()});
         addLine({number, FormatBlacklistValue(GetLocalTime(), reason)}, std::move(done));
     }

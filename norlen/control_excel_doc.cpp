@@ -43,22 +43,26 @@ void WriteCell(lxw_worksheet* sheet, int row, int column, const std::string& gbk
 
 } // namespace
 
-void CControlExcelDoc::StartSheet(int columns)
+CControlExcelDoc::CControlExcelDoc() { StartSheet(); }
+
+void CControlExcelDoc::StartSheet(bool withStation)
 {
     m_rows.clear();
-    m_nColumns = columns;
-    for (int column = 0; column < kStoreSheetColumns; ++column)
-        m_widths[column] = kSheetLayout[column].initialWidth;
+    m_bWithStation = withStation;
+    m_columns = SheetColumnsFor(withStation);
+    m_widths.clear();
+    for (const SheetColumn& column : m_columns)
+        m_widths.push_back(column.initialWidth);
 }
 
-uint16_t CControlExcelDoc::ColumnWidth(int column) const { return m_widths[column]; }
+uint16_t CControlExcelDoc::ColumnWidth(int column) const { return m_widths.at(static_cast<size_t>(column)); }
 
 void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const IdentityRecord& record,
                                 const std::string& station)
 {
-    SheetRow row{n, SheetRowTexts(timeText, record, station)};
-    for (int column = 0; column < m_nColumns; ++column) {
-        if (kSheetLayout[column].grows)
+    SheetRow row{n, SheetRowTexts(timeText, record, station, m_bWithStation)};
+    for (size_t column = 0; column < m_columns.size(); ++column) {
+        if (m_columns[column].grows)
             m_widths[column] = GrownWidth(m_widths[column], row.texts[column].size());
     }
     m_rows.push_back(std::move(row));
@@ -98,20 +102,21 @@ int CControlExcelDoc::WriteWorkbook(const std::string& nativePath) const
 
     lxw_format* title = workbook_add_format(book);
     format_set_align(title, LXW_ALIGN_CENTER);
-    worksheet_merge_range(sheet, 0, 0, 0, m_nColumns - 1, kSheetTitleUtf8, title);
+    const int columns = static_cast<int>(m_columns.size());
+    worksheet_merge_range(sheet, 0, 0, 0, static_cast<lxw_col_t>(columns - 1), kSheetTitleUtf8, title);
 
     lxw_format* heading = CellFormat(book, LXW_ALIGN_CENTER, "");
-    lxw_format* cells[kStoreSheetColumns];
-    for (int column = 0; column < m_nColumns; ++column) {
-        const SheetColumn& layout = kSheetLayout[column];
+    std::vector<lxw_format*> cells;
+    for (int column = 0; column < columns; ++column) {
+        const SheetColumn& layout = m_columns[static_cast<size_t>(column)];
         worksheet_write_string(sheet, 1, column, layout.headingUtf8, heading);
         worksheet_set_column(sheet, column, column, ColumnWidth(column), nullptr);
-        cells[column] = CellFormat(book, layout.align == SheetAlign::Centre ? LXW_ALIGN_CENTER : LXW_ALIGN_NONE,
-                                   layout.numberFormat);
+        cells.push_back(CellFormat(book, layout.align == SheetAlign::Centre ? LXW_ALIGN_CENTER : LXW_ALIGN_NONE,
+                                   layout.numberFormat));
     }
     for (const SheetRow& row : m_rows) {
-        for (int column = 0; column < m_nColumns; ++column)
-            WriteCell(sheet, row.n - 1, column, row.texts[column], cells[column]);
+        for (int column = 0; column < columns; ++column)
+            WriteCell(sheet, row.n - 1, column, row.texts[static_cast<size_t>(column)], cells[static_cast<size_t>(column)]);
     }
     return workbook_close(book);
 }

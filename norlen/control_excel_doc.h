@@ -20,9 +20,11 @@ struct SheetSaveResult {
 
 class CControlExcelDoc {
 public:
-    // Starts a new sheet with the title and headings, columns at their initial widths:
-    // the ten of the archive, or with kStoreSheetColumns the station column too.
-    void StartSheet(int columns = kSheetColumns);
+    CControlExcelDoc();
+
+    // Starts a new sheet with the title and headings, columns at their initial widths
+    // (those of SheetColumnsFor, with the station column for a shared store's reads).
+    void StartSheet(bool withStation = false);
 
     // Writes row n (from 3) from the time stamp text, the record and the station (GBK
     // texts; the station is left out of a sheet without its column).
@@ -42,9 +44,10 @@ private:
 
     struct SheetRow {
         int n;
-        std::array<std::string, kStoreSheetColumns> texts;
+        std::vector<std::string> texts;
     };
     std::vector<SheetRow> m_rows;
-    int m_nColumns = kSheetColumns;
-    std::array<uint16_t, kStoreSheetColumns> m_widths{}; // growing columns follow their texts
+    bool m_bWithStation = false;
+    std::vector<SheetColumn> m_columns;
+    std::vector<uint16_t> m_widths; // growing columns follow their texts
 };

@@ -6,6 +6,22 @@
 
 #include <string>
 
+ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record, const std::string& section)
+{
+    ResultRow row = {timeText,       record.name,        record.sex,     record.idNumber,
+                     record.nation,  record.birthDate,   record.issuer,  record.validPeriod,
+                     record.address, record.latestAddress, section};
+    row[kKindNameColumn] = CardKindName(record.cardKind);
+    row[kEnglishNameColumn] = record.englishName;
+    row[kNationalityColumn] = record.nationality;
+    row[kKindColumn] = std::string(1, record.cardKind == '\0' ? kResidentKind : record.cardKind);
+    row[kPassNumberColumn] = record.passNumber;
+    row[kIssueCountColumn] = record.issueCount;
+    row[kCardVersionColumn] = record.cardVersion;
+    row[kIssuerCodeColumn] = record.issuerCode;
+    return row;
+}
+
 IdentityRecord DetailRecordFromRow(const ResultRow& row, std::string_view gbkSavePath)
 {
     IdentityRecord record{};
@@ -18,8 +34,15 @@ IdentityRecord DetailRecordFromRow(const ResultRow& row, std::string_view gbkSav
     CopyGbk(record.validPeriod, sizeof record.validPeriod, row[7]);
     CopyGbk(record.address, sizeof record.address, row[8]);
     CopyGbk(record.latestAddress, sizeof record.latestAddress, row[9]);
+    record.cardKind = row[kKindColumn].empty() ? kResidentKind : row[kKindColumn][0];
+    CopyGbk(record.englishName, sizeof record.englishName, row[kEnglishNameColumn]);
+    CopyGbk(record.nationality, sizeof record.nationality, row[kNationalityColumn]);
+    CopyGbk(record.passNumber, sizeof record.passNumber, row[kPassNumberColumn]);
+    CopyGbk(record.issueCount, sizeof record.issueCount, row[kIssueCountColumn]);
+    CopyGbk(record.cardVersion, sizeof record.cardVersion, row[kCardVersionColumn]);
+    CopyGbk(record.issuerCode, sizeof record.issuerCode, row[kIssuerCodeColumn]);
     char section[16];
-    CopyGbk(section, sizeof section, row[10]);
+    CopyGbk(section, sizeof section, row[kSectionColumn]);
 
     const std::string photo = ArchivePhotoPath(gbkSavePath, record.idNumber, section);
     if (photo.size() < sizeof record.photoPath)

@@ -14,7 +14,7 @@ std::optional<SheetSaveResult> ExportWalked(bool withStations, const ExportWalk&
                                             const std::filesystem::path& path)
 {
     CControlExcelDoc sheet;
-    sheet.StartSheet(withStations ? kStoreSheetColumns : kSheetColumns);
+    sheet.StartSheet(withStations);
     int n = kFirstDataRow;
     const bool walked = walk([&](const std::string& timeText, const IdentityRecord& record, const std::string& station) {
         sheet.WriteRow(n, timeText, record, station);

@@ -222,7 +222,8 @@ void CNorlenDlg::buildResultColumns()
         m_listResults->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kResultColumnTable[c].heading)));
         m_listResults->setColumnWidth(c, kResultColumnTable[c].width);
     }
-    m_listResults->setColumnHidden(kSectionColumn, true);
+    for (int c = 0; c < kResultColumns; ++c)
+        m_listResults->setColumnHidden(c, kResultColumnTable[c].width == 0);
     m_listResults->setColumnHidden(kStationColumn, true);
     m_listResults->setColumnHidden(kClockColumn, true);
 }

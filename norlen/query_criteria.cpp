@@ -6,8 +6,9 @@
 #include "query_texts.h"
 
 namespace {
-// The longest name filter the stored buffer holds; no decoded name is longer than 30 bytes.
-constexpr size_t kMaxNameFilterBytes = 31;
+// The longest name filter the stored buffer holds; no decoded name is longer than an
+// English name's 120 bytes.
+constexpr size_t kMaxNameFilterBytes = 123;
 }
 
 CheckedCriteria CheckQueryCriteria(const QueryCriteria& criteria)

@@ -8,13 +8,22 @@
 #include <array>
 #include <string>
 
-// One result row: thirteen column texts (GBK): the read's ten, the hidden section name,
-// and the shared store's station and clock mark ("异常" for a read whose time the server
-// doubts).
-constexpr int kResultColumns = 13;
+// One result row: column texts (GBK): the read's ten, the hidden section name, the
+// shared store's station and clock mark ("异常" for a read whose time the server doubts;
+// both empty for the archive's rows), the card kind's name, the English name and the
+// nationality, then hidden the kind character and the fields only the card face shows.
+constexpr int kResultColumns = 21;
 constexpr int kSectionColumn = 10;
 constexpr int kStationColumn = 11;
 constexpr int kClockColumn = 12;
+constexpr int kKindNameColumn = 13;
+constexpr int kEnglishNameColumn = 14;
+constexpr int kNationalityColumn = 15;
+constexpr int kKindColumn = 16;
+constexpr int kPassNumberColumn = 17;
+constexpr int kIssueCountColumn = 18;
+constexpr int kCardVersionColumn = 19;
+constexpr int kIssuerCodeColumn = 20;
 using ResultRow = std::array<std::string, kResultColumns>;
 
 class QueryView {

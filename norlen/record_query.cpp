@@ -2,6 +2,8 @@
 // archive's sections, each walk on one read of the file.
 #include "record_query.h"
 
+#include "detail_record.h"
+
 #include "archive_scan.h"
 #include "files.h"
 #include "gbk.h"
@@ -205,17 +207,13 @@ bool RecordQuery::ReadArchiveSection(const ArchiveScan& archive, int n)
     // A missing or damaged value leaves the block zero: it decodes to an empty name.
     if (!archive.ReadInfo(n, m_baseMessage))
         std::memset(m_baseMessage, 0, sizeof m_baseMessage);
-    return !HasEmptyName(m_baseMessage);
+    return !HoldsNoCard(m_baseMessage);
 }
 
 bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
 {
-    if (m_szNameFilter[0] != '\0') {
-        char name[sizeof m_record.name];
-        DecodeName(name, m_baseMessage);
-        if (std::strcmp(name, m_szNameFilter) != 0)
-            return false;
-    }
+    if (m_szNameFilter[0] != '\0' && !NameFilterMatches(m_baseMessage, m_szNameFilter))
+        return false;
     if (m_szIdFilter[0] != '\0' && !IdNumberIs(m_baseMessage, m_szIdFilter))
         return false;
 
@@ -227,9 +225,9 @@ bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
         else if (femaleBox && !maleBox)
             m_nSexFilter = 2;
     }
-    if (m_nSexFilter == 1 && !IsMaleHolder(m_baseMessage))
+    if (m_nSexFilter == 1 && SexOfHolder(m_baseMessage) != HolderSex::Male)
         return false;
-    if (m_nSexFilter == 2 && IsMaleHolder(m_baseMessage))
+    if (m_nSexFilter == 2 && SexOfHolder(m_baseMessage) != HolderSex::Female)
         return false;
 
     // A section without a readable time stamp counts as time zero rather than keeping the
@@ -249,11 +247,7 @@ void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 void RecordQuery::AppendCurrentRow(const ArchiveScan& archive)
 {
     DecodeCurrentRecord(archive);
-    const ResultRow row = {TimeStampText(m_timeStamp), m_record.name,      m_record.sex,
-                           m_record.idNumber,          m_record.nation,    m_record.birthDate,
-                           m_record.issuer,            m_record.validPeriod, m_record.address,
-                           m_record.latestAddress,     m_szSection};
-    m_view.AppendRow(row);
+    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection));
     ++m_nRowsOnPage;
 }
 

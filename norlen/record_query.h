@@ -66,7 +66,7 @@ private:
 
     QueryView& m_view;
 
-    char m_szNameFilter[32] = {};
+    char m_szNameFilter[124] = {};
     char m_szIdFilter[20] = {};
     int m_nSexFilter = 0;
     char m_szStartKey[50] = {};

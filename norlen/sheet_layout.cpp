@@ -1,14 +1,16 @@
 // The exported sheet's column table, row texts, width growth and date-time parsing.
 #include "sheet_layout.h"
 
+#include "card_layout.h"
 #include "month_tree.h"
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 const char* const kSheetTitleUtf8 = "个人身份证信息表";
 
-const std::array<SheetColumn, kStoreSheetColumns> kSheetLayout = {{
+const std::array<SheetColumn, kSheetColumns> kSheetLayout = {{
     {"验卡时间", 20, SheetAlign::General, "yyyy-mm-dd hh:mm:ss", false},
     {"姓名", 10, SheetAlign::Centre, "", true},
     {"性别", 4, SheetAlign::Centre, "", false},
@@ -19,15 +21,40 @@ const std::array<SheetColumn, kStoreSheetColumns> kSheetLayout = {{
     {"有效日期", 21, SheetAlign::Centre, "", false},
     {"地址", 20, SheetAlign::General, "", true},
     {"更新地址", 10, SheetAlign::General, "", true},
-    {"站点", 10, SheetAlign::Centre, "", true},
 }};
 
-std::array<std::string, kStoreSheetColumns> SheetRowTexts(const std::string& timeText, const IdentityRecord& record,
-                                                          const std::string& station)
+namespace {
+
+const SheetColumn kStationSheetColumn = {"站点", 10, SheetAlign::Centre, "", true};
+const SheetColumn kCardSheetColumns[] = {
+    {"证件类型", 12, SheetAlign::Centre, "", true},
+    {"英文姓名", 20, SheetAlign::General, "", true},
+    {"国籍", 6, SheetAlign::Centre, "", false},
+};
+
+} // namespace
+
+std::vector<SheetColumn> SheetColumnsFor(bool withStation)
 {
-    return {timeText,        record.name,   record.sex,         record.idNumber, record.nation,
-            record.birthDate, record.issuer, record.validPeriod, record.address,  record.latestAddress,
-            station};
+    std::vector<SheetColumn> columns(kSheetLayout.begin(), kSheetLayout.end());
+    if (withStation)
+        columns.push_back(kStationSheetColumn);
+    columns.insert(columns.end(), std::begin(kCardSheetColumns), std::end(kCardSheetColumns));
+    return columns;
+}
+
+std::vector<std::string> SheetRowTexts(const std::string& timeText, const IdentityRecord& record,
+                                       const std::string& station, bool withStation)
+{
+    std::vector<std::string> texts = {timeText,         record.name,   record.sex,         record.idNumber,
+                                      record.nation,    record.birthDate, record.issuer,   record.validPeriod,
+                                      record.address,   record.latestAddress};
+    if (withStation)
+        texts.push_back(station);
+    texts.push_back(CardKindName(record.cardKind));
+    texts.push_back(record.englishName);
+    texts.push_back(record.nationality);
+    return texts;
 }
 
 uint16_t GrownWidth(uint16_t current, size_t gbkByteLength)

@@ -1,6 +1,6 @@
 // The layout of the exported sheet: title, the ten columns with their headings, initial
-// widths, alignments and number formats (and the shared store's station column after
-// them), the cell texts of a record, and the rules of width growth and of the time stamp
+// widths, alignments and number formats (and the shared store's station column and the
+// card's kind, English name and nationality after them), the cell texts of a record, and the rules of width growth and of the time stamp
 // as a date-time. Pure data and functions.
 #pragma once
 
@@ -12,10 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-constexpr int kSheetColumns = 10;
-// With a shared store the sheet has one column more, K: the station of the read.
-constexpr int kStoreSheetColumns = kSheetColumns + 1;
+constexpr int kSheetColumns = 10; // the archive's ten, A to J
 constexpr int kFirstDataRow = 3; // rows counted from 1: title, headings, then records
 
 enum class SheetAlign { General, Centre };
@@ -29,11 +28,15 @@ struct SheetColumn {
 };
 
 extern const char* const kSheetTitleUtf8;
-extern const std::array<SheetColumn, kStoreSheetColumns> kSheetLayout;
+extern const std::array<SheetColumn, kSheetColumns> kSheetLayout;
 
-// The cell texts (GBK) of a record's row, columns A to J, then the station (K).
-std::array<std::string, kStoreSheetColumns> SheetRowTexts(const std::string& timeText, const IdentityRecord& record,
-                                                          const std::string& station);
+// The sheet's columns: the archive's ten, with a shared store the station of the read,
+// then the card kind, the English name and the nationality.
+std::vector<SheetColumn> SheetColumnsFor(bool withStation);
+
+// The cell texts (GBK) of a record's row, in the order of SheetColumnsFor.
+std::vector<std::string> SheetRowTexts(const std::string& timeText, const IdentityRecord& record,
+                                       const std::string& station, bool withStation);
 
 // A growing column's width after a cell of this many GBK bytes: the byte length plus 2
 // when that is wider, else unchanged. Widths never shrink.

@@ -1,6 +1,7 @@
 // Queries, pages and the export's walk on the shared store, run on the worker.
 #include "store_record_query.h"
 
+#include "detail_record.h"
 #include "export_results.h"
 #include "gbk.h"
 #include "query_criteria.h"
@@ -137,10 +138,10 @@ void StoreRecordQuery::ShowRows(int page, const std::vector<StoreReadRow>& rows)
     m_nPage = page;
     m_view.ClearRows();
     for (const StoreReadRow& read : rows) {
-        const IdentityRecord& r = read.record;
-        m_view.AppendRow({TimeStampText(read.stamp), r.name, r.sex, r.idNumber, r.nation, r.birthDate, r.issuer,
-                          r.validPeriod, r.address, r.latestAddress, "#" + std::to_string(read.id), read.station,
-                          read.clockFlag ? GbkFromUtf8("异常") : std::string()});
+        ResultRow row = ResultRowOf(TimeStampText(read.stamp), read.record, "#" + std::to_string(read.id));
+        row[kStationColumn] = read.station;
+        row[kClockColumn] = read.clockFlag ? GbkFromUtf8("异常") : std::string();
+        m_view.AppendRow(row);
     }
     m_view.SetTotalsText(TotalsText(m_nTotal, m_nPage, m_nPageCount));
 }

@@ -4,6 +4,8 @@
 #include "card_writer.h"
 
 #include <QDir>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -61,6 +63,45 @@ const DemoRow kRows[] = {
      {kMidSkin, kBrown, QColor(90, 60, 130), HairStyle::Bun, false}},
 };
 
+// The other kinds: a foreigner's card of 2017 and of 2023, and a residence permit, each
+// given as the fields it carries.
+using FieldValues = std::initializer_list<std::pair<std::string CardFields::*, std::string>>;
+
+CardFields Fields(const char* kind, FieldValues values)
+{
+    CardFields fields;
+    fields.kind = kind;
+    for (const auto& [field, value] : values)
+        fields.*field = value;
+    return fields;
+}
+
+CardFields ForeignerCard()
+{
+    using F = CardFields;
+    return Fields("I", {{&F::englishName, "FAIRWEATHER MONTGOMERY, ALEXANDRA CHARLOTTE ELIZABETH"},
+                        {&F::name, "费雅丽"}, {&F::sex, "2"}, {&F::nationality, "GBR"}, {&F::birth, "19860214"},
+                        {&F::idNumber, "GBR910086021401"}, {&F::validFrom, "20190403"}, {&F::validTo, "20290403"},
+                        {&F::cardVersion, "01"}, {&F::issuerCode, "9100"}});
+}
+
+CardFields PermitCard()
+{
+    using F = CardFields;
+    return Fields("J", {{&F::name, "陈家乐"}, {&F::sex, "1"}, {&F::birth, "19900315"},
+                        {&F::address, "云溪省青禾市明湖区港湾路8号"},
+                        {&F::idNumber, std::string("81000019900315003") + IdCheckCharacter("81000019900315003")},
+                        {&F::issuer, "青禾市公安局明湖分局"}, {&F::validFrom, "20210705"}, {&F::validTo, "20260705"},
+                        {&F::passNumber, "H90031500"}, {&F::issueCount, "02"}});
+}
+
+CardFields Foreigner2023Card()
+{
+    using F = CardFields;
+    return Fields("Y", {{&F::idNumber, std::string("91095619750921001") + IdCheckCharacter("91095619750921001")},
+                        {&F::validFrom, "20240110"}, {&F::validTo, "20340110"}});
+}
+
 } // namespace
 
 std::vector<DemoCard> DemoDeck()
@@ -68,11 +109,20 @@ std::vector<DemoCard> DemoDeck()
     std::vector<DemoCard> deck;
     for (const DemoRow& row : kRows) {
         const std::string id = std::string(row.idFirst17) + IdCheckCharacter(row.idFirst17);
+        using F = CardFields;
         deck.push_back({row.cardName,
-                        {row.name, row.sex, row.nation, row.birth, row.address, id, row.issuer, row.validFrom,
-                         row.validTo},
+                        Fields(" ", {{&F::name, row.name}, {&F::sex, row.sex}, {&F::nation, row.nation},
+                                     {&F::birth, row.birth}, {&F::address, row.address}, {&F::idNumber, id},
+                                     {&F::issuer, row.issuer}, {&F::validFrom, row.validFrom},
+                                     {&F::validTo, row.validTo}}),
                         row.portrait});
     }
+    deck.push_back({"11-fairweather", ForeignerCard(),
+                    {kLightSkin, QColor(200, 140, 60), QColor(40, 110, 70), HairStyle::Long, false}});
+    deck.push_back({"12-chan-kalok", PermitCard(),
+                    {kMidSkin, kBlack, QColor(200, 200, 210), HairStyle::Short, true}});
+    deck.push_back({"13-novak", Foreigner2023Card(),
+                    {kLightSkin, kBrown, QColor(110, 40, 40), HairStyle::Receding, false}});
     return deck;
 }
 

@@ -1,4 +1,4 @@
-// The demo deck: ten fictional people with drawn portraits, written by "mkcard --demo".
+// The demo deck: thirteen fictional people with drawn portraits, written by "mkcard --demo".
 // Its contents are fixed, so scripts and tests may rely on them:
 //
 //   card              name      sex nation  born      ID number           valid
@@ -12,6 +12,12 @@
 //   08-andelie        安德烈    男  98      1988-01-01 950104198801010110 2020.05.06-2040.05.06
 //   09-zhao-yiming    赵一鸣    男  01 汉   2008-06-20 910106200806200111 2024.09.01-2034.09.01
 //   10-su-xiaomei     苏小梅    女  08 壮   1973-04-19 960203197304190102 2014.02.28-2034.02.28
+//
+//   11-fairweather    I foreigner's card (2017): FAIRWEATHER-MONTGOMERY, ALEXANDRA CHARLOTTE
+//                     ELIZABETH, 费雅丽, 女, GBR, 1986-02-14, GBR910086021401, 2019.04.03-2029.04.03
+//   12-chan-kalok     J residence permit: 陈家乐, 男, 1990-03-15, 810000199003150031,
+//                     pass H90031500, issued twice, 2021.07.05-2026.07.05
+//   13-novak          Y foreigner's card (2023): 910956197509210017, 2024.01.10-2034.01.10
 //
 // 02-lin-yuqing has the longest address (35 characters). Region codes 91-96 belong to
 // no real province; places and people are made up.

@@ -4,8 +4,10 @@
 //   mkcard --name 陈晓 --sex 1 --nation 01 --birth 19850312 --address ... --id ...
 //          --issuer ... --from 20150601 --to 20350601 --photo face.png OUT
 //        writes OUT.msg and OUT.wlt (put them in reader-sim/cards/ of a working directory)
+//   mkcard --kind I --english-name "SMITH, JOHN" --nationality GBR --id GBR110012345678 ...
+//        makes a residence permit (J) or a foreigner's card (I, Y) the same way
 //   mkcard --demo DIR
-//        writes the ten demo cards DIR/NAME.msg + DIR/NAME.wlt and lists the people
+//        writes the demo cards DIR/NAME.msg + DIR/NAME.wlt and lists the people
 #include "card_writer.h"
 #include "demo_deck.h"
 
@@ -32,6 +34,13 @@ const FieldOption kFieldOptions[] = {
     {"issuer", "issuing authority, up to 15 characters", &CardFields::issuer},
     {"from", "validity start YYYYMMDD", &CardFields::validFrom},
     {"to", "validity end YYYYMMDD or 长期", &CardFields::validTo},
+    {"kind", "card kind: blank (resident card, the default), J (residence permit), I or Y (foreigner's card, 2017 or 2023)", &CardFields::kind},
+    {"english-name", "I: English name, up to 60 capital letters", &CardFields::englishName},
+    {"nationality", "I: three-letter country code", &CardFields::nationality},
+    {"pass-number", "J: pass number, up to 9 characters", &CardFields::passNumber},
+    {"issue-count", "J: issue count, two digits", &CardFields::issueCount},
+    {"card-version", "I: card version, two digits", &CardFields::cardVersion},
+    {"issuer-code", "I: issuing office code, four characters", &CardFields::issuerCode},
 };
 
 int Fail(const std::string& message)
@@ -44,9 +53,10 @@ void PrintDeck()
 {
     for (const DemoCard& card : DemoDeck()) {
         const CardFields& f = card.fields;
-        std::printf("%-18s %s\t%s %s %s %s %s-%s\n", card.cardName.c_str(), f.name.c_str(),
-                    f.sex == "1" ? "男" : "女", f.nation.c_str(), f.birth.c_str(), f.idNumber.c_str(),
-                    f.validFrom.c_str(), f.validTo.c_str());
+        const std::string& name = f.name.empty() ? f.englishName : f.name;
+        const char* sex = f.sex.empty() ? "" : f.sex == "1" ? "男" : "女";
+        std::printf("%-18s %s %s\t%s %s %s %s %s-%s\n", card.cardName.c_str(), f.kind.c_str(), name.c_str(), sex,
+                    f.nation.c_str(), f.birth.c_str(), f.idNumber.c_str(), f.validFrom.c_str(), f.validTo.c_str());
     }
 }
 
@@ -78,7 +88,8 @@ int main(int argc, char* argv[])
         return Fail("give one OUT base path, or --demo DIR (see --help)");
     CardFields fields;
     for (const FieldOption& f : kFieldOptions)
-        fields.*f.field = parser.value(f.option).toStdString();
+        if (parser.isSet(f.option))
+            fields.*f.field = parser.value(f.option).toStdString();
     if (!parser.isSet(photo))
         return Fail("--photo FILE is required");
     const QImage picture(parser.value(photo));

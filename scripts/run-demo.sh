@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the reader station on the simulated reader in a ready demo station folder demo/:
 # installs what the programs need, builds them (not the tests), writes our pictures, the help
-# page and the demo deck, then starts build/bin/tamsik there. The demo cards are laid on the
-# reader in turn (3 seconds on, 3 seconds off); every read is beeped and archived, and 欧阳明月
-# is on the blacklist. Files that are already in demo/ (settings, archive, blacklist, password) are
-# kept, so running it again loses no records.
+# page and the demo deck, then starts build/bin/tamsik there. The demo cards (every kind of
+# card) are laid on the reader in turn (3 seconds on, 3 seconds off); every read is beeped and
+# archived, and 欧阳明月 is on the blacklist. Files that are already in demo/ (settings, archive,
+# blacklist, password) are kept, so running it again loses no records.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

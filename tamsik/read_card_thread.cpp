@@ -138,10 +138,18 @@ private:
             return;
 
         char idNumber[sizeof(IdentityRecord::idNumber)];
+        bool decodedText = false;
         {
             std::lock_guard guard(m_display.m_lock);
-            DecodeBaseMessage(m_display.m_record, text);
+            decodedText = DecodeBaseMessage(m_display.m_record, text);
             std::memcpy(idNumber, m_display.m_record.idNumber, sizeof idNumber);
+            // A text no layout reads is shown as nothing rather than as some other card.
+            if (!decodedText)
+                m_display.m_record = IdentityRecord{};
+        }
+        if (!decodedText) {
+            SetStatus(UnknownCardText(CardKindOf(text)).c_str(), &DisplayState::m_rcCard);
+            return;
         }
         const int decoded = m_reader.DecodePhoto(m_photoPath.c_str(), m_interfaceKind);
         if (decoded != kPhotoDecoded) {

@@ -74,9 +74,22 @@ std::string WriteFailedText(const char* fileName)
     return WriteFailedPrefix() + GbkFromUtf8(fileName) + WriteFailedSuffix();
 }
 
+const std::string& UnknownCardPrefix()
+{
+    static const std::string text = GbkFromUtf8("无法识别的证件类型，未保存：");
+    return text;
+}
+
+std::string UnknownCardText(char kind)
+{
+    return UnknownCardPrefix() + (kind > ' ' && kind < 0x7F ? std::string(1, kind) : std::string("?"));
+}
+
 bool IsReadFailureText(const char* status)
 {
     const std::string_view text(status);
+    if (text.starts_with(UnknownCardPrefix()))
+        return true;
     for (const std::string& decoderText : DecoderTextsGbk())
         if (text == decoderText)
             return true;

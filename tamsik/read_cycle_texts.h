@@ -12,8 +12,12 @@ std::string ConnectFailureText(int port, int portType);
 // The text shown when a last-read file (named by its file name) cannot be written.
 std::string WriteFailedText(const char* fileName);
 
+// "无法识别的证件类型，未保存：" and the kind character: a card text no layout decodes.
+std::string UnknownCardText(char kind);
+
 // True for the texts that name the failure of one read: a photo decoder result, a
-// last-read file that could not be written, or a read that could not be archived.
+// last-read file that could not be written, a read that could not be archived, or a card
+// of an unknown kind.
 bool IsReadFailureText(const char* status);
 
 const char* ArchiveFailedText();      // "存档失败! 本次读卡未存入 persons.txt"

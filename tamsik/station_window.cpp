@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
@@ -213,7 +214,7 @@ void CTamsikDlg::Print()
     StopWorker();
     m_timer.stop();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
-    PrintCard(this, BuildPrintFields(last), kPrintFieldCount, last.photoPath);
+    PrintRecord(this, last);
     m_timer.start(m_nTickMs);
     StartWorker();
 }
@@ -290,7 +291,7 @@ void CTamsikDlg::resizeEvent(QResizeEvent* event)
     }
 }
 
-void CTamsikDlg::paintEvent(QPaintEvent*)
+void CTamsikDlg::paintEvent(QPaintEvent* event)
 {
     IdentityRecord record;
     char status[kStatusSize];
@@ -313,9 +314,18 @@ void CTamsikDlg::paintEvent(QPaintEvent*)
         m_hPhoto.isNull() ? nullptr : &m_hPhoto, blacklisted, status, CardFaceVariant::Station,
         ToolbarRect(client.size()));
     DrawStoreLine(painter, client.size(), m_szStoreLine);
-    std::lock_guard guard(m_display.m_lock);
-    m_display.m_rcStatus = areas.statusArea;
-    m_display.m_rcCard = areas.cardArea;
+    {
+        std::lock_guard guard(m_display.m_lock);
+        m_display.m_rcStatus = areas.statusArea;
+        m_display.m_rcCard = areas.cardArea;
+    }
+    // The reader repaints only the card area; the headline above it names the card's kind
+    // and follows here once the kind shown changes.
+    const QRect headline = areas.headlineArea.translated(client.topLeft());
+    if (event->rect().contains(headline))
+        m_cHeadlineKind = record.cardKind;
+    else if (record.cardKind != m_cHeadlineKind)
+        update(headline);
 }
 
 void CTamsikDlg::RefreshStoreLine()

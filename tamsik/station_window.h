@@ -104,6 +104,7 @@ private:
     const ReaderInterface& m_reader;
     DisplayState m_display;
     QImage m_hPhoto;
+    char m_cHeadlineKind = '\0'; // the card kind whose headline was painted last
     QImage m_hBackground;
     char m_szBackgroundPath[260] = {};
     int m_nSizeMode = 0;

@@ -1,6 +1,8 @@
 // Paints the card face in one pass, in the order the layers cover each other.
 #include "card_face.h"
 
+#include "card_kind_face.h"
+
 #include "fonts.h"
 #include "frame_3d.h"
 #include "gbk.h"
@@ -59,6 +61,15 @@ void DrawPlacedText(QPainter& painter, const TextPlace& place, const QString& te
         DrawTextAt(painter, place.point, text);
     else
         DrawTextIn(painter, place.rect, place.flags, text);
+}
+
+// A text that must stay whole: wrapped in its rectangle at the largest font that fits.
+void DrawFittedText(QPainter& painter, const QRect& rect, int maxHeight, const QString& text)
+{
+    const QFont font = painter.font();
+    painter.setFont(FaceFont(FittingCellHeight(text, rect.size(), maxHeight, std::max(1, maxHeight / 3))));
+    DrawTextIn(painter, rect, Qt::TextWordWrap | Qt::AlignTop | Qt::AlignLeft, text);
+    painter.setFont(font);
 }
 
 void DrawMark(QPainter& painter, const QRect& photoBox, int iconId)
@@ -122,27 +133,26 @@ CardFaceAreas DrawCardFace(QPainter& painter, const QRect& client, const Identit
     DrawBevel(painter, layout.outerBevel);
     DrawBevel(painter, layout.innerBevel);
 
+    const KindFace face = FaceOfRecord(record, layout);
     painter.setPen(kTextColor);
     painter.setFont(FaceFont(layout.headline1Height));
-    DrawPlacedText(painter, layout.headline1, QStringLiteral("中 华 人 民 共 和 国"));
+    DrawPlacedText(painter, layout.headline1, face.headline1);
     painter.setFont(FaceFont(layout.headline2Height));
-    DrawPlacedText(painter, layout.headline2, QStringLiteral("居  民  身  份  证"));
+    DrawPlacedText(painter, layout.headline2, face.headline2);
 
-    static const char16_t* const kLabels[kCardLabelCount] = {
-        u"姓 名", u"性 别", u"民 族", u"出 生", u"住 址", u"公民身份证号码", u"签发机关", u"有效期限", u"最新地址"};
     painter.setPen(kLabelColor);
     painter.setFont(FaceFont(layout.labelHeight));
-    for (int i = 0; i < kCardLabelCount; ++i)
-        DrawPlacedText(painter, layout.labels[i], QString::fromUtf16(kLabels[i]));
+    for (const FaceText& label : face.labels)
+        DrawPlacedText(painter, label.place, label.text);
 
-    const QString values[kCardValueCount] = {
-        FieldText(record.name),    FieldText(record.sex),    FieldText(record.nation),
-        FieldText(record.birthDate), FieldText(record.address), FieldText(record.issuer),
-        FieldText(record.validPeriod), FieldText(record.latestAddress)};
     painter.setPen(kTextColor);
     painter.setFont(FaceFont(layout.valueHeight));
-    for (int i = 0; i < kCardValueCount; ++i)
-        DrawPlacedText(painter, layout.values[i], values[i]);
+    for (const FaceText& value : face.values) {
+        if (value.fit)
+            DrawFittedText(painter, value.place.rect, layout.valueHeight, value.text);
+        else
+            DrawPlacedText(painter, value.place, value.text);
+    }
 
     if (variant == CardFaceVariant::Station)
         DrawStationPhoto(painter, layout.photoBox, photo, blacklisted);
@@ -158,5 +168,5 @@ CardFaceAreas DrawCardFace(QPainter& painter, const QRect& client, const Identit
     }
 
     painter.restore();
-    return {layout.statusArea, layout.cardArea};
+    return {layout.statusArea, layout.cardArea, layout.headline1.rect.united(layout.headline2.rect)};
 }

@@ -20,6 +20,7 @@ using CardPhotoCache = QImage;
 struct CardFaceAreas {
     QRect statusArea; // repainted when only the status text changes
     QRect cardArea;   // repainted after a card is found or read
+    QRect headlineArea; // the two headline rows, which change with the card's kind
 };
 
 // Paints the face into client (origin at 0, 0). background: drawn unscaled at (0, 0), or

@@ -16,17 +16,17 @@ constexpr int kSingleBottom = Qt::TextSingleLine | Qt::AlignBottom | Qt::AlignLe
 constexpr int kSingleVCenter = Qt::TextSingleLine | Qt::AlignVCenter | Qt::AlignLeft;
 constexpr int kWordBreak = Qt::TextWordWrap | Qt::AlignTop | Qt::AlignLeft;
 
-TextPlace At(int x, int y)
+} // namespace
+
+TextPlace PlaceAt(int x, int y)
 {
     return {TextPlace::AtPoint, QPoint(x, y), QRect(), 0};
 }
 
-TextPlace In(int left, int top, int right, int bottom, int flags)
+TextPlace PlaceIn(int left, int top, int right, int bottom, int flags)
 {
     return {TextPlace::InRect, QPoint(), RectFromEdges(left, top, right, bottom), flags};
 }
-
-} // namespace
 
 CardFaceLayout ComputeCardFaceLayout(int W, int H)
 {
@@ -44,8 +44,8 @@ CardFaceLayout ComputeCardFaceLayout(int W, int H)
     l.outerBevel = {QRect(e + c / 4 - 1, 6 * r + r / 2 - 5, k - c / 2 + 2, 16 * r - r / 2 + 6), true};
     l.innerBevel = {QRect(e + c / 4, 6 * r + r / 2 - 4, k - c / 2, 16 * r - r / 2 + 4), false};
 
-    l.headline1 = In(e + 5 * c, 0, W, 3 * r, kSingleBottomCenter);
-    l.headline2 = In(e + 5 * c, 3 * r, W, 6 * r, kSingleVCenterCenter);
+    l.headline1 = PlaceIn(e + 5 * c, 0, W, 3 * r, kSingleBottomCenter);
+    l.headline2 = PlaceIn(e + 5 * c, 3 * r, W, 6 * r, kSingleVCenterCenter);
 
     const int row2 = 6 * r + (5 * r) / 2;
     const int addressTop = 6 * r + (11 * r) / 2;
@@ -53,28 +53,28 @@ CardFaceLayout ComputeCardFaceLayout(int W, int H)
     const int issuerTop = 6 * r + (21 * r) / 2;
     const int validBottom = 6 * r + (27 * r) / 2;
 
-    l.labels[LabelName] = At(e + c, 7 * r);
-    l.labels[LabelSex] = At(e + c, row2);
-    l.labels[LabelNation] = At(e + 10 * c, row2);
-    l.labels[LabelBirth] = At(e + c, 10 * r);
-    l.labels[LabelAddress] = At(e + c, addressTop);
-    l.labels[LabelIdNumber] = At(e + c, idRow);
-    l.labels[LabelIssuer] = In(e + c, issuerTop, e + 8 * c, 18 * r, kSingleBottom);
-    l.labels[LabelValidPeriod] = In(e + c, 18 * r, e + 8 * c, validBottom, kSingleVCenter);
-    l.labels[LabelLatestAddress] = In(e + c, validBottom, e + 8 * c, 22 * r, kSingleVCenter);
+    l.labels[LabelName] = PlaceAt(e + c, 7 * r);
+    l.labels[LabelSex] = PlaceAt(e + c, row2);
+    l.labels[LabelNation] = PlaceAt(e + 10 * c, row2);
+    l.labels[LabelBirth] = PlaceAt(e + c, 10 * r);
+    l.labels[LabelAddress] = PlaceAt(e + c, addressTop);
+    l.labels[LabelIdNumber] = PlaceAt(e + c, idRow);
+    l.labels[LabelIssuer] = PlaceIn(e + c, issuerTop, e + 8 * c, 18 * r, kSingleBottom);
+    l.labels[LabelValidPeriod] = PlaceIn(e + c, 18 * r, e + 8 * c, validBottom, kSingleVCenter);
+    l.labels[LabelLatestAddress] = PlaceIn(e + c, validBottom, e + 8 * c, 22 * r, kSingleVCenter);
 
-    l.values[ValueName] = At(e + 5 * c, 7 * r);
-    l.values[ValueSex] = At(e + 5 * c, row2);
-    l.values[ValueNation] = At(e + 15 * c, row2);
-    l.values[ValueBirthDate] = At(e + 5 * c, 10 * r);
-    l.values[ValueAddress] = In(e + 5 * c, addressTop, e + (3 * k) / 4 - c, idRow, kWordBreak);
-    l.values[ValueIssuer] = In(e + 7 * c, issuerTop, W - e - c, 18 * r, kSingleBottom);
-    l.values[ValueValidPeriod] = In(e + 7 * c, 18 * r, W - e - c, validBottom, kSingleVCenter);
-    l.values[ValueLatestAddress] = In(e + 7 * c, validBottom, W - e - c, 22 * r, kWordBreak);
+    l.values[ValueName] = PlaceAt(e + 5 * c, 7 * r);
+    l.values[ValueSex] = PlaceAt(e + 5 * c, row2);
+    l.values[ValueNation] = PlaceAt(e + 15 * c, row2);
+    l.values[ValueBirthDate] = PlaceAt(e + 5 * c, 10 * r);
+    l.values[ValueAddress] = PlaceIn(e + 5 * c, addressTop, e + (3 * k) / 4 - c, idRow, kWordBreak);
+    l.values[ValueIssuer] = PlaceIn(e + 7 * c, issuerTop, W - e - c, 18 * r, kSingleBottom);
+    l.values[ValueValidPeriod] = PlaceIn(e + 7 * c, 18 * r, W - e - c, validBottom, kSingleVCenter);
+    l.values[ValueLatestAddress] = PlaceIn(e + 7 * c, validBottom, W - e - c, 22 * r, kWordBreak);
 
     l.photoBox = QRect(e + (3 * k) / 4, 7 * r, k / 4 - e, 9 * r);
-    l.idNumber = At(e + 12 * c, idRow);
-    l.status = In(e + c, 22 * r + 5, W - e - c, H, kSingleVCenter);
+    l.idNumber = PlaceAt(e + 12 * c, idRow);
+    l.status = PlaceIn(e + c, 22 * r + 5, W - e - c, H, kSingleVCenter);
 
     l.statusArea = RectFromEdges(0, 22 * r, W - W / 4, H);
     l.cardArea = RectFromEdges(e + c, 7 * r, W - e, H);

@@ -27,6 +27,10 @@ struct TextPlace {
     int flags; // Qt::AlignmentFlag | Qt::TextFlag combination for InRect
 };
 
+// A text at a point, and in a rectangle given by its edges with Qt alignment flags.
+TextPlace PlaceAt(int x, int y);
+TextPlace PlaceIn(int left, int top, int right, int bottom, int flags);
+
 // The nine labels and eight values in drawing order.
 enum CardLabel { LabelName, LabelSex, LabelNation, LabelBirth, LabelAddress, LabelIdNumber,
                  LabelIssuer, LabelValidPeriod, LabelLatestAddress, kCardLabelCount };

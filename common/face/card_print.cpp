@@ -2,6 +2,7 @@
 #include "card_print.h"
 
 #include "bmp_drawing.h"
+#include "card_face.h"
 #include "files.h"
 #include "fonts.h"
 #include "gbk.h"
@@ -105,6 +106,50 @@ int ComposeCardPrint(QPainter& painter, const PrintFields& fields, int /*count*/
 
     painter.restore();
     return 1;
+}
+
+int ComposeFacePrint(QPainter& painter, const IdentityRecord& record)
+{
+    // A face client whose card outline has nearly the card's proportions; it is then
+    // scaled so that the outline is the card's size on paper.
+    constexpr int kFaceWidth = 1048;
+    constexpr int kFaceHeight = 960;
+    const Settings& settings = GetSettings();
+    const PrintOffsets offsets{settings.xPosFront, settings.yPosFront, settings.xPosBack, settings.yPosBack};
+    const QPaintDevice* device = painter.device();
+    const CardPrintGeometry g = ComputeCardPrintGeometry(device->logicalDpiX(), device->logicalDpiY(), offsets);
+    const CardFaceLayout layout = ComputeCardFaceLayout(kFaceWidth, kFaceHeight);
+    const QRect outline = layout.outerBevel.box;
+    const double scaleX = double(g.cardPicture.width()) / outline.width();
+    const double scaleY = double(g.cardPicture.height()) / outline.height();
+
+    painter.save();
+    painter.translate(g.frontOrigin);
+    painter.scale(scaleX, scaleY);
+    painter.translate(-outline.left(), 0);
+    CardPhotoCache photo;
+    DrawCardFace(painter, QRect(0, 0, kFaceWidth, kFaceHeight), record, nullptr, &photo, false, nullptr,
+                 CardFaceVariant::Detail);
+    painter.restore();
+    return 1;
+}
+
+void PrintRecord(QWidget* owner, const IdentityRecord& record)
+{
+    if (record.cardKind == '\0' || record.cardKind == kResidentKind) {
+        PrintCard(owner, BuildPrintFields(record), kPrintFieldCount, record.photoPath);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCopyCount(1);
+    if (!AskForPrinter(printer, owner))
+        return;
+    printer.setDocName(QStringLiteral("IDCard"));
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        ComposeFacePrint(painter, record);
+        painter.end();
+    }
 }
 
 void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath)

@@ -3,6 +3,7 @@
 // settings.
 #pragma once
 
+#include "identity_record.h"
 #include "print_fields.h"
 
 #include <functional>
@@ -20,6 +21,14 @@ void SetPrintDialogHook(PrintDialogHook hook);
 // directory. count is the number of texts the caller holds (always all ten); the page uses
 // every field. Reports nothing: a cancelled dialog or a failed job just prints nothing.
 void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath);
+
+// Prints a record: a resident card with the templates (PrintCard), any other kind as its
+// card face (the face the screen shows) with the card outline at life size.
+void PrintRecord(QWidget* owner, const IdentityRecord& record);
+
+// Draws a record's card face on a printer's painter: the face from its headline down,
+// starting at the front offset, its card outline 85.6 x 54 mm. Returns 1.
+int ComposeFacePrint(QPainter& painter, const IdentityRecord& record);
 
 // Draws the page on a painter whose origin is the printable area's top-left corner, at the
 // device's resolution, with the offsets of the settings. directory (GBK) holds "front.bmp",

@@ -87,9 +87,7 @@ std::string ArchivePhotoPath(std::string_view savePath, std::string_view idNumbe
 
 std::string IdNumberFromBaseMessage(const uint8_t* message)
 {
-    char number[kIdNumberChars * 2 + 1];
-    GbkFromUcs2(message + kIdNumberOffset, kIdNumberChars, number, kIdNumberChars * 2);
-    return number;
+    return IdNumberOfMessage(message);
 }
 
 bool ArchiveLastRead()

@@ -22,12 +22,14 @@ int NextArchiveSlot(int64_t counter, int maxCount);
 // The section name of a slot: "%05d".
 std::string ArchiveSlotName(int slot);
 
-// "P" + number + "_" + slot name + ".bmp", or empty when the number is not 17 digits and a
-// digit, X or x, or the slot name is not all digits: no other name is ever built from them.
+// "P" + number + "_" + slot name + ".bmp", or empty when the number is not an accepted ID
+// number (17 digits and a digit, X or x; or three capital letters and 12 digits), or the
+// slot name is not all digits: no other name is ever built from them.
 std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName);
 
 // The photo's full path in the save folder (which ends with '/'), or empty as above.
 std::string ArchivePhotoPath(std::string_view savePath, std::string_view idNumber, std::string_view slotName);
 
-// The ID number (18 UCS-2 characters at byte offset 122) of a 256-byte card text block, as GBK.
+// The ID number of a 256-byte card text block, where its kind's layout puts it, as GBK;
+// empty for a kind no layout has.
 std::string IdNumberFromBaseMessage(const uint8_t* message);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <mutex>
@@ -16,8 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A photo the folder holds: its slot and the number its name carries, 24 bytes each, so
-// that 100,000 of them stay small. Temporary files of photos are rare and kept by name.
+// A photo the folder holds: its slot and the number its name carries (18 characters, or
+// 15 padded with zeros), 24 bytes each, so that 100,000 of them stay small. Temporary
+// files of photos are rare and kept by name.
 struct Photo {
     int slot;
     std::array<char, 18> number;
@@ -53,17 +55,19 @@ int SlotNumber(std::string_view slotName)
 
 std::string PhotoName(const Photo& photo)
 {
-    return ArchivePhotoFileName(std::string_view(photo.number.data(), photo.number.size()), ArchiveSlotName(photo.slot));
+    const std::string_view number(photo.number.data(), strnlen(photo.number.data(), photo.number.size()));
+    return ArchivePhotoFileName(number, ArchiveSlotName(photo.slot));
 }
 
-// The photo a name "P<number>_<slot>.bmp" stands for.
+// The photo a name "P<number>_<slot>.bmp" stands for, the number 18 or 15 characters long.
 std::optional<Photo> PhotoOfName(std::string_view name)
 {
     const size_t underscore = name.rfind('_');
-    if (!name.starts_with("P") || !name.ends_with(".bmp") || underscore != 19)
+    if (!name.starts_with("P") || !name.ends_with(".bmp") || (underscore != 19 && underscore != 16) ||
+        name.size() < underscore + 5)
         return std::nullopt;
-    Photo photo{SlotNumber(name.substr(20, name.size() - 24)), {}};
-    std::copy_n(name.begin() + 1, photo.number.size(), photo.number.begin());
+    Photo photo{SlotNumber(name.substr(underscore + 1, name.size() - underscore - 5)), {}};
+    std::copy_n(name.begin() + 1, underscore - 1, photo.number.begin());
     if (photo.slot == 0 || PhotoName(photo) != name)
         return std::nullopt;
     return photo;

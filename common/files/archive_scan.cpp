@@ -142,14 +142,23 @@ bool ArchiveScan::ReadInfo(int n, uint8_t* message) const
     return slot && slot->info && DecodeProfileStructInto(StripProfileQuotes(*slot->info), message, kBaseMessageSize);
 }
 
+// The kind character first: it says where the number lies.
 bool ArchiveScan::PeekInfoIdNumber(int n, uint8_t* message) const
 {
     const ArchiveSlotValues* slot = Slot(n);
-    return slot && slot->info &&
-           DecodeProfileStructPart(StripProfileQuotes(*slot->info), kBaseMessageSize, kIdNumberOffset,
-                                   message + kIdNumberOffset, 2 * kIdNumberChars);
+    if (!slot || !slot->info)
+        return false;
+    const std::string_view info = StripProfileQuotes(*slot->info);
+    if (!DecodeProfileStructPart(info, kBaseMessageSize, kCardKindOffset, message + kCardKindOffset, 2))
+        return false;
+    const CardLayout* layout = LayoutOfMessage(message);
+    const FieldSpan number = layout ? (*layout)[CardField::IdNumber] : FieldSpan{};
+    return number.present() &&
+           DecodeProfileStructPart(info, kBaseMessageSize, static_cast<uint32_t>(number.offset),
+                                   message + number.offset, static_cast<uint32_t>(number.length));
 }
 
+// Every built-in kind has its number at byte 122, at most 18 characters long.
 void ArchiveScan::PrefetchInfoIdNumber(int n) const
 {
     const ArchiveSlotValues* slot = Slot(n);

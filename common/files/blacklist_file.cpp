@@ -1,6 +1,8 @@
 // Lookups, adds and the lists of the blacklist file.
 #include "blacklist_file.h"
 
+#include "id_check.h"
+
 #include "files.h"
 #include "gbk.h"
 #include "profile.h"
@@ -64,7 +66,7 @@ std::string FormatBlacklistValue(const SystemTime& time, std::string_view reason
 
 BlacklistAddResult AddBlacklistEntry(const char* number, std::string_view reason)
 {
-    if (!number || std::strlen(number) != 18)
+    if (!number || !IsIdNumberLength(std::strlen(number)))
         return {BlacklistAddStatus::NotANumber, std::string()};
     if (FindBlacklistEntry(number))
         return {BlacklistAddStatus::AlreadyListed, number + GbkFromUtf8("已经存在")};

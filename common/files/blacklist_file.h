@@ -20,7 +20,7 @@ enum class BlacklistAddStatus {
     Added,         // text is the list line to show and select
     AlreadyListed, // text is the message "<number>已经存在"; nothing written
     WriteFailed,   // text is the message "文件操作失败"; the file is as it was
-    NotANumber,    // the number is not 18 bytes long; nothing written, text empty
+    NotANumber,    // the number is not 18 or 15 bytes long; nothing written, text empty
 };
 
 struct BlacklistAddResult {

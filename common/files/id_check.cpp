@@ -3,15 +3,19 @@
 
 #include "gbk.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kIdLength = 18;
+constexpr size_t kForeignerIdLength = 15;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 IdCheckResult Refuse(const char* utf8Message) { return {std::string(), GbkFromUtf8(utf8Message)}; }
 
-// Checks an 18-byte text whose last character is already upper-cased.
+// Checks a text of an accepted length whose letters are already upper-cased.
 IdCheckResult CheckForm(std::string number)
 {
     if (!IsAcceptedIdNumber(number))
@@ -43,23 +47,29 @@ std::string_view TrimTrailingSpace(std::string_view text)
 
 bool IsAcceptedIdNumber(std::string_view number)
 {
+    if (number.size() == kForeignerIdLength)
+        return std::all_of(number.begin(), number.begin() + 3, IsCapital) &&
+               std::all_of(number.begin() + 3, number.end(), IsDigit);
     if (number.size() != kIdLength)
         return false;
-    for (size_t i = 0; i + 1 < kIdLength; ++i) {
-        if (!IsDigit(number[i]))
-            return false;
-    }
-    return IsDigit(number.back()) || number.back() == 'X';
+    return std::all_of(number.begin(), number.end() - 1, IsDigit) && (IsDigit(number.back()) || number.back() == 'X');
+}
+
+bool IsIdNumberLength(size_t length)
+{
+    return length == kIdLength || length == kForeignerIdLength;
 }
 
 IdCheckResult CheckIdNumber(std::string_view typed)
 {
     if (typed.empty())
         return Refuse("身份证号码为空");
-    if (typed.size() != kIdLength)
+    if (!IsIdNumberLength(typed.size()))
         return Refuse("身份证号码长度无效");
     std::string number(typed);
-    if (number.back() == 'x')
+    if (number.size() == kForeignerIdLength)
+        number = UpperAscii(number);
+    else if (number.back() == 'x')
         number.back() = 'X';
     return CheckForm(std::move(number));
 }
@@ -70,7 +80,7 @@ IdCheckResult CheckIdNumberFilter(std::string_view typed)
     const std::string_view text = TrimTrailingSpace(upper);
     if (text.empty())
         return {};
-    if (text.size() != kIdLength)
+    if (!IsIdNumberLength(text.size()))
         return Refuse("身份证号码长度无效");
     return CheckForm(std::string(text));
 }

@@ -1,5 +1,7 @@
-// The form check of a typed citizen ID number: seventeen ASCII digits and a final digit
-// or upper-case X. Only the shape is checked, not the check character, birth date or region.
+// The form check of a typed ID number: seventeen ASCII digits and a final digit or
+// upper-case X (resident cards, residence permits, the foreigner's card of 2023), or three
+// capital letters and twelve digits (the foreigner's card of 2017). Only the shape is
+// checked, not the check character, birth date or region.
 #pragma once
 
 #include <string>
@@ -14,11 +16,15 @@ struct IdCheckResult {
     bool accepted() const { return message.empty(); }
 };
 
-// True when the text is exactly 18 bytes: 17 digits and a digit or an upper-case X.
+// True when the text is exactly 18 bytes, 17 digits and a digit or an upper-case X, or
+// exactly 15 bytes, three capital letters and 12 digits.
 bool IsAcceptedIdNumber(std::string_view number);
 
+// True for the two lengths an ID number may have, 18 and 15 bytes.
+bool IsIdNumberLength(size_t length);
+
 // The blacklist manager's check: a number is required; the text is taken as typed, only
-// its 18th character is upper-cased (a typed x becomes X).
+// its 18th character is upper-cased (a typed x becomes X), or the letters of a 15-byte one.
 IdCheckResult CheckIdNumber(std::string_view typed);
 
 // The record viewer's check: the whole text is upper-cased and trailing white space

@@ -88,6 +88,5 @@ void CIDCardDlg::keyPressEvent(QKeyEvent* event)
 
 void CIDCardDlg::onPrintClicked()
 {
-    const PrintFields fields = BuildPrintFields(m_record);
-    PrintCard(this, fields, 10, m_record.photoPath);
+    PrintRecord(this, m_record);
 }

@@ -7,21 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <string>
 
 namespace {
 
-// Byte offsets and character counts of the fields in the text block, and the most GBK
-// bytes a converted field may take in its record buffer.
-constexpr int kNameOffset = 0, kNameChars = 15, kNameBytes = 30;
-constexpr int kSexOffset = 30, kSexChars = 1;
-constexpr int kNationOffset = 32, kNationChars = 2;
-constexpr int kBirthOffset = 36, kDateChars = 8;
-constexpr int kAddressOffset = 52, kAddressChars = 35, kAddressBytes = 70;
-constexpr int kIssuerOffset = 158, kIssuerChars = 15, kIssuerBytes = 30;
-constexpr int kValidityOffset = 188, kValidityChars = 16;
-constexpr int kIdNumberBytes = 36;
+constexpr int kDateChars = 8;
 constexpr int kDateBytes = 8; // one YYYYMMDD date as GBK text
 
 // Nation names by code 1..56, UTF-8 here and converted to GBK once on first use.
@@ -84,11 +76,25 @@ unsigned Ucs2At(const uint8_t* message, int offset, int index)
     return message[offset + 2 * index] | message[offset + 2 * index + 1] << 8;
 }
 
-// Converts a field of the text block into dst, which holds maxBytes + 1 bytes.
-void ConvertField(const uint8_t* message, int offset, int chars, char* dst, size_t maxBytes)
+// Converts chars characters from offset into dst, which holds maxBytes + 1 bytes.
+void ConvertChars(const uint8_t* message, int offset, int chars, char* dst, size_t maxBytes)
 {
     std::memset(dst, 0, maxBytes + 1);
     GbkFromUcs2(message + offset, static_cast<size_t>(chars), dst, maxBytes);
+}
+
+// Converts a field into a record buffer of size bytes; an absent field leaves it empty.
+void ConvertField(const uint8_t* message, const FieldSpan& span, char* dst, size_t size)
+{
+    if (span.present())
+        ConvertChars(message, span.offset, span.chars(), dst, std::min<size_t>(span.length, size - 1));
+}
+
+template <size_t N>
+void ConvertTrimmed(const uint8_t* message, const FieldSpan& span, char (&dst)[N])
+{
+    ConvertField(message, span, dst, N);
+    TrimTrailingBlanks(dst);
 }
 
 // Leading decimal digits as a number; no digits gives 0.
@@ -108,60 +114,110 @@ std::string DatePart(const char* date, size_t length, size_t offset, size_t coun
     return std::string(date + offset, std::min(count, length - offset));
 }
 
-void Decode(IdentityRecord& record, const uint8_t* message, bool trim)
+// The name by the layout, with or without the trimming of DecodeBaseMessage.
+void ConvertName(const uint8_t* message, const CardLayout& layout, char* name, bool trim)
 {
-    std::memset(&record, 0, sizeof record);
+    std::memset(name, 0, sizeof IdentityRecord::name);
+    ConvertField(message, layout[CardField::Name], name, sizeof IdentityRecord::name);
+    if (trim) {
+        TrimTrailingBlanks(name);
+        RemoveSpaces(name);
+    }
+}
 
-    if (trim)
-        DecodeName(record.name, message);
-    else
-        ConvertField(message, kNameOffset, kNameChars, record.name, kNameBytes);
+// The validity "from-to" in style 2. The two dates are converted as one text when they
+// lie side by side, as on every card, so that the second starts 8 bytes into it.
+void DecodeValidity(IdentityRecord& record, const uint8_t* message, const CardLayout& layout)
+{
+    const FieldSpan& from = layout[CardField::ValidFrom];
+    const FieldSpan& to = layout[CardField::ValidTo];
+    if (!from.present() && !to.present())
+        return;
+    char fromText[2 * kDateChars + 1] = {};
+    char toText[4 * kDateChars + 1] = {};
+    const char* toDate = toText;
+    if (from.chars() == kDateChars && to.present() && to.offset == from.offset + from.length) {
+        ConvertChars(message, from.offset, kDateChars + std::min(to.chars(), kDateChars), toText, 4 * kDateChars);
+        std::memcpy(fromText, toText, kDateBytes);
+        toDate = toText + kDateBytes;
+    } else {
+        if (from.present())
+            ConvertChars(message, from.offset, std::min(from.chars(), kDateChars), fromText, 2 * kDateChars);
+        if (to.present())
+            ConvertChars(message, to.offset, std::min(to.chars(), kDateChars), toText, 2 * kDateChars);
+    }
+    char fromFormatted[20];
+    char toFormatted[20];
+    FormatCardDate(fromFormatted, sizeof fromFormatted, fromText, 2);
+    FormatCardDate(toFormatted, sizeof toFormatted, toDate, 2);
+    std::snprintf(record.validPeriod, sizeof record.validPeriod, "%s-%s", fromFormatted, toFormatted);
+}
 
-    char scratch[2 * kValidityChars + 1];
+HolderSex SexByLayout(const uint8_t* message, const CardLayout& layout)
+{
+    const FieldSpan& sex = layout[CardField::Sex];
+    if (!sex.present())
+        return HolderSex::Unknown;
+    return Ucs2At(message, sex.offset, 0) == '1' ? HolderSex::Male : HolderSex::Female;
+}
+
+void Decode(IdentityRecord& record, const uint8_t* message, const CardLayout& layout, bool trim)
+{
+    using F = CardField;
+    ConvertName(message, layout, record.name, trim);
+
     static const std::string male = GbkFromUtf8("男");
     static const std::string female = GbkFromUtf8("女");
-    CopyGbk(record.sex, sizeof record.sex, IsMaleHolder(message) ? male : female);
+    if (const HolderSex sex = SexByLayout(message, layout); sex != HolderSex::Unknown)
+        CopyGbk(record.sex, sizeof record.sex, sex == HolderSex::Male ? male : female);
 
-    ConvertField(message, kNationOffset, kNationChars, scratch, 2 * kNationChars);
-    CopyGbk(record.nation, sizeof record.nation, NationName(ParseLeadingDigits(scratch)));
+    char scratch[2 * kDateChars + 1];
+    if (const FieldSpan& nation = layout[F::Nation]; nation.present()) {
+        ConvertChars(message, nation.offset, std::min(nation.chars(), kDateChars), scratch, 2 * kDateChars);
+        CopyGbk(record.nation, sizeof record.nation, NationName(ParseLeadingDigits(scratch)));
+    }
 
-    ConvertField(message, kBirthOffset, kDateChars, scratch, 2 * kDateChars);
-    FormatCardDate(record.birthDate, sizeof record.birthDate, scratch, 1);
+    if (const FieldSpan& birth = layout[F::BirthDate]; birth.present()) {
+        ConvertChars(message, birth.offset, std::min(birth.chars(), kDateChars), scratch, 2 * kDateChars);
+        FormatCardDate(record.birthDate, sizeof record.birthDate, scratch, 1);
+    }
 
-    ConvertField(message, kAddressOffset, kAddressChars, record.address, kAddressBytes);
+    ConvertField(message, layout[F::Address], record.address, sizeof record.address);
     if (trim)
         TrimTrailingBlanks(record.address);
 
-    ConvertField(message, kIdNumberOffset, kIdNumberChars, record.idNumber, kIdNumberBytes);
+    ConvertField(message, layout[F::IdNumber], record.idNumber, sizeof record.idNumber);
 
-    ConvertField(message, kIssuerOffset, kIssuerChars, record.issuer, kIssuerBytes);
+    ConvertField(message, layout[F::Issuer], record.issuer, sizeof record.issuer);
     if (trim)
         TrimTrailingBlanks(record.issuer);
 
-    ConvertField(message, kValidityOffset, kValidityChars, scratch, 2 * kValidityChars);
-    char from[20];
-    char to[20];
-    FormatCardDate(from, sizeof from, scratch, 2);
-    FormatCardDate(to, sizeof to, scratch + kDateBytes, 2);
-    std::snprintf(record.validPeriod, sizeof record.validPeriod, "%s-%s", from, to);
+    DecodeValidity(record, message, layout);
+
+    ConvertTrimmed(message, layout[F::EnglishName], record.englishName);
+    ConvertTrimmed(message, layout[F::Nationality], record.nationality);
+    ConvertTrimmed(message, layout[F::PassNumber], record.passNumber);
+    ConvertTrimmed(message, layout[F::IssueCount], record.issueCount);
+    ConvertTrimmed(message, layout[F::CardVersion], record.cardVersion);
+    ConvertTrimmed(message, layout[F::IssuerCode], record.issuerCode);
 }
 
-} // namespace
-
-void DecodeName(char* name, const uint8_t* message)
+bool DecodeRecord(IdentityRecord& record, const uint8_t* message, const CardLayoutTable& layouts, bool trim)
 {
-    ConvertField(message, kNameOffset, kNameChars, name, kNameBytes);
-    TrimTrailingBlanks(name);
-    RemoveSpaces(name);
+    std::memset(&record, 0, sizeof record);
+    record.cardKind = CardKindOf(message);
+    const CardLayout* layout = layouts.Find(record.cardKind);
+    if (layout == nullptr)
+        return false;
+    Decode(record, message, *layout, trim);
+    return true;
 }
 
-// A code unit converts to a single byte below 0x80 only when it is that character (any
-// other becomes a double-byte character or "?"), so blanks and ASCII numbers can be
-// checked on the units themselves.
-bool HasEmptyName(const uint8_t* message)
+// True when the field holds nothing but blanks (or ends before anything else).
+bool IsBlankField(const uint8_t* message, const FieldSpan& span)
 {
-    for (int i = 0; i < kNameChars; ++i) {
-        const unsigned unit = Ucs2At(message, kNameOffset, i);
+    for (int i = 0; i < span.chars(); ++i) {
+        const unsigned unit = Ucs2At(message, span.offset, i);
         if (unit == 0)
             break;
         if (unit >= 0x80 || !IsTrailingBlank(static_cast<char>(unit)))
@@ -170,26 +226,83 @@ bool HasEmptyName(const uint8_t* message)
     return true;
 }
 
-bool IsMaleHolder(const uint8_t* message)
+} // namespace
+
+void DecodeName(char* name, const uint8_t* message)
 {
-    return Ucs2At(message, kSexOffset, 0) == '1';
+    const CardLayout* layout = LayoutOfMessage(message);
+    if (layout == nullptr)
+        std::memset(name, 0, sizeof IdentityRecord::name);
+    else
+        ConvertName(message, *layout, name, true);
+}
+
+void DecodeEnglishName(char* name, const uint8_t* message)
+{
+    std::memset(name, 0, sizeof IdentityRecord::englishName);
+    const CardLayout* layout = LayoutOfMessage(message);
+    if (layout == nullptr)
+        return;
+    ConvertField(message, (*layout)[CardField::EnglishName], name, sizeof IdentityRecord::englishName);
+    TrimTrailingBlanks(name);
+}
+
+bool NameFilterMatches(const uint8_t* message, const char* filter)
+{
+    char name[sizeof IdentityRecord::englishName];
+    DecodeName(name, message);
+    if (std::strcmp(name, filter) == 0)
+        return true;
+    DecodeEnglishName(name, message);
+    RemoveSpaces(name);
+    return name[0] != '\0' && strcasecmp(name, filter) == 0;
+}
+
+// A code unit converts to a single byte below 0x80 only when it is that character (any
+// other becomes a double-byte character or "?"), so blanks and ASCII numbers can be
+// checked on the units themselves.
+bool HoldsNoCard(const uint8_t* message)
+{
+    const CardLayout* layout = LayoutOfMessage(message);
+    if (layout == nullptr)
+        return false;
+    const bool noName = IsBlankField(message, (*layout)[CardField::Name]);
+    if (layout->kind == kResidentKind)
+        return noName;
+    return noName && IsBlankField(message, (*layout)[CardField::EnglishName]) &&
+           IsBlankField(message, (*layout)[CardField::IdNumber]);
+}
+
+HolderSex SexOfHolder(const uint8_t* message)
+{
+    const CardLayout* layout = LayoutOfMessage(message);
+    return layout == nullptr ? HolderSex::Unknown : SexByLayout(message, *layout);
 }
 
 bool IdNumberIs(const uint8_t* message, const char* number)
 {
+    const CardLayout* layout = LayoutOfMessage(message);
+    if (layout == nullptr)
+        return false;
+    const FieldSpan& span = (*layout)[CardField::IdNumber];
     const size_t length = std::strlen(number);
-    const bool plain = length <= kIdNumberChars && std::all_of(number, number + length, [](char c) {
+    const bool plain = length <= static_cast<size_t>(span.chars()) && std::all_of(number, number + length, [](char c) {
         return c > 0 && c != '?';
     });
-    if (!plain) {
-        char converted[kIdNumberBytes + 1];
-        ConvertField(message, kIdNumberOffset, kIdNumberChars, converted, kIdNumberBytes);
-        return std::strcmp(converted, number) == 0;
-    }
+    if (!plain)
+        return IdNumberOfMessage(message) == number;
     for (size_t i = 0; i < length; ++i)
-        if (Ucs2At(message, kIdNumberOffset, static_cast<int>(i)) != static_cast<unsigned char>(number[i]))
+        if (Ucs2At(message, span.offset, static_cast<int>(i)) != static_cast<unsigned char>(number[i]))
             return false;
-    return length == kIdNumberChars || Ucs2At(message, kIdNumberOffset, static_cast<int>(length)) == 0;
+    return length == static_cast<size_t>(span.chars()) || Ucs2At(message, span.offset, static_cast<int>(length)) == 0;
+}
+
+std::string IdNumberOfMessage(const uint8_t* message)
+{
+    char number[sizeof IdentityRecord::idNumber] = {};
+    if (const CardLayout* layout = LayoutOfMessage(message))
+        ConvertField(message, (*layout)[CardField::IdNumber], number, sizeof number);
+    return number;
 }
 
 const char* NationName(int code)
@@ -223,9 +336,14 @@ void FormatCardDate(char* out, int size, const char* date, int style)
     }
 }
 
-void DecodeBaseMessage(IdentityRecord& record, const uint8_t* message)
+bool DecodeBaseMessage(IdentityRecord& record, const uint8_t* message)
 {
-    Decode(record, message, true);
+    return DecodeRecord(record, message, CardLayouts(), true);
+}
+
+bool DecodeBaseMessageWith(IdentityRecord& record, const uint8_t* message, const CardLayoutTable& layouts)
+{
+    return DecodeRecord(record, message, layouts, true);
 }
 
 int LoadBaseMessageFile(IdentityRecord& record, const char* gbkPath)
@@ -235,6 +353,6 @@ int LoadBaseMessageFile(IdentityRecord& record, const char* gbkPath)
         return 1;
     uint8_t message[kBaseMessageSize] = {};
     in.read(reinterpret_cast<char*>(message), kBaseMessageSize);
-    Decode(record, message, false);
+    DecodeRecord(record, message, CardLayouts(), false);
     return 0;
 }

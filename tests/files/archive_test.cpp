@@ -229,13 +229,36 @@ TEST_F(Archive, LowerCaseXNumberKeepsItsPhoto)
     EXPECT_EQ(Read(Photo("11010519491231002x", "00001")), "photo x");
 }
 
+// A foreigner's card of 2017: its 15-character number names its photo, and a later read
+// into the same slot removes that photo again.
+TEST_F(Archive, ForeignersCardKeepsItsPhotoUntilItsSlotIsReused)
+{
+    std::string foreigner = CardText("GBR910086021401");
+    for (size_t i = 0; i < 3; ++i) // the nationality follows the number
+        foreigner[152 + 2 * i] = "GBR"[i];
+    foreigner[kCardKindOffset] = 'I';
+    ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", foreigner));
+    ASSERT_TRUE(WriteFileAtomic(m_save + "image.bmp", "foreigner's photo"));
+    SetMaxCount(1);
+    ArchiveLastRead();
+    EXPECT_EQ(StoredNumber("00001"), "GBR910086021401");
+    EXPECT_EQ(Read(Photo("GBR910086021401", "00001")), "foreigner's photo");
+
+    LastRead(kNew);
+    ArchiveLastRead();
+    EXPECT_EQ(StoredNumber("00001"), kNew);
+    EXPECT_FALSE(FileExists(Photo("GBR910086021401", "00001")));
+}
+
 TEST(ArchivePhotoNames, OnlyAcceptedNumbersAndSlotsMakeAName)
 {
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "00042"), "P44030419800101123X_00042.bmp");
     EXPECT_EQ(ArchivePhotoPath("/save/", "440304198001011234", "00001"), "/save/P440304198001011234_00001.bmp");
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123x", "00042"), "P44030419800101123x_00042.bmp");
+    EXPECT_EQ(ArchivePhotoFileName("GBR910086021401", "00042"), "PGBR910086021401_00042.bmp");
     for (const char* number : {"", "../../x", "4403041980010112xx", "44030419800101123y", "4403041980010112/X",
-                               "4403041980010112345", "x4403041980010112"})
+                               "4403041980010112345", "x4403041980010112", "GB/910086021401", "gbr910086021401",
+                               "GBR91008602140", "..R910086021401"})
         EXPECT_EQ(ArchivePhotoFileName(number, "00001"), "") << number;
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "../1"), "");
     EXPECT_EQ(ArchivePhotoPath("/save/", "../../x", "00001"), "");

@@ -35,7 +35,17 @@ const IdCase kCases[] = {
     {"11010519491231002A", {"", kInvalid}, {"", kInvalid}},
     {"1101051949123100X1", {"", kInvalid}, {"", kInvalid}},
     {"1101051949123100x1", {"", kInvalid}, {"", kInvalid}},
-    {"110105491231002", {"", kLength}, {"", kLength}},
+    {"110105491231002", {"", kInvalid}, {"", kInvalid}},
+    // A foreigner's card of 2017: three capital letters and twelve digits.
+    {"GBR910086021401", {"GBR910086021401", ""}, {"GBR910086021401", ""}},
+    {"gbr910086021401", {"GBR910086021401", ""}, {"GBR910086021401", ""}},
+    {"GB1910086021401", {"", kInvalid}, {"", kInvalid}},
+    {"GBR91008602140X", {"", kInvalid}, {"", kInvalid}},
+    {"GBR/..086021401", {"", kInvalid}, {"", kInvalid}},
+    {"GBR91008602140", {"", kLength}, {"", kLength}},
+    // A residence permit and a foreigner's card of 2023 have the resident number's form.
+    {"810000199003150031", {"810000199003150031", ""}, {"810000199003150031", ""}},
+    {"910956197509210017", {"910956197509210017", ""}, {"910956197509210017", ""}},
     // A full-width digit is two GBK bytes: 18 bytes, but not 18 ASCII digits.
     {"110105194912310１X", {"", kInvalid}, {"", kInvalid}},
     {"1101051949123100１", {"", kInvalid}, {"", kInvalid}},

@@ -29,7 +29,7 @@ protected:
 
 using SectionList = std::vector<std::string>;
 
-TEST_F(RecordQueryTest, RowHoldsTheElevenColumnsAndNoStation)
+TEST_F(RecordQueryTest, RowHoldsTheReadsColumnsAndNoStation)
 {
     FixtureCard card;
     card.latestAddress = "上海市黄浦区人民大道200号";
@@ -43,7 +43,8 @@ TEST_F(RecordQueryTest, RowHoldsTheElevenColumnsAndNoStation)
     EXPECT_EQ(texts, (std::vector<std::string>{"2009-03-07 08:05:09", "张三", "男", "110101199001011234", "汉",
                                                "1990年01月01日", "北京市公安局东城分局", "2005.01.01-2025.01.01",
                                                "北京市东城区景山前街4号", "上海市黄浦区人民大道200号", "00001",
-                                               "", ""})); // the station and clock columns are the shared store's
+                                               "", "", // the station and clock columns are the shared store's
+                                               "居民身份证", "", "", " ", "", "", "", ""}));
     EXPECT_EQ(m_view.totals, "总计：1条记录  当前记录：1 ～ 1  页数：1/1");
     EXPECT_FALSE(m_view.pagerEnabled);
     EXPECT_TRUE(m_view.messages.empty());
@@ -91,9 +92,10 @@ TEST_F(RecordQueryTest, NameMatchesWholeNamesWithBlanksRemoved)
 TEST_F(RecordQueryTest, OverlongNameIsRefused)
 {
     Write(ArchiveText(1).Card(1, FixtureCard{}));
-    m_criteria.name = GbkFromUtf8("一二三四五六七八九十一二三四五") + "a"; // 31 bytes: still a name
+    // A name filter may be as long as an English name (120 bytes) and a little more.
+    m_criteria.name = std::string(123, 'A'); // still a name
     EXPECT_EQ(Run(), QueryOutcome::NoMatch);
-    m_criteria.name = GbkFromUtf8("一二三四五六七八九十一二三四五六"); // 32 bytes
+    m_criteria.name = std::string(124, 'A');
     EXPECT_EQ(Run(), QueryOutcome::Rejected);
     EXPECT_EQ(m_view.messages, std::vector<std::string>{"姓名长度无效"});
 }

@@ -76,15 +76,18 @@ TEST_F(SheetExportTest, WorkbookHoldsEveryPageInArchiveOrderWithFormats)
     ASSERT_TRUE(saved.ok) << Utf8FromGbk(saved.message);
 
     const QJsonObject book = ReadWorkbook(Target(), {"A1", "B2", "A3", "B4", "D5", "I4"});
-    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:J1"});
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:M1"});
     EXPECT_EQ(book["max_row"].toInt(), 87);
     const QJsonObject cells = book["cells"].toObject();
     EXPECT_EQ(cells["A1"]["value"].toString(), "个人身份证信息表");
     EXPECT_EQ(cells["A1"]["h"].toString(), "center");
 
     const QJsonArray rows = book["rows"].toArray();
+    // The archive's ten columns as they always were, then the card's kind, English name
+    // and nationality.
     EXPECT_EQ(rows[0].toArray(), (QJsonArray{"验卡时间", "姓名", "性别", "身份证号码", "民族", "出生日期", "签发机构",
-                                            "有效日期", "地址", "更新地址"}));
+                                            "有效日期", "地址", "更新地址", "证件类型", "英文姓名", "国籍"}));
+    EXPECT_EQ(rows[1].toArray()[10].toString(), "居民身份证");
     const QJsonObject heading = cells["B2"].toObject();
     EXPECT_EQ(heading["h"].toString(), "center");
     EXPECT_EQ(heading["v"].toString(), "center");
@@ -114,7 +117,7 @@ TEST_F(SheetExportTest, WorkbookHoldsEveryPageInArchiveOrderWithFormats)
     EXPECT_EQ(cells["I4"]["h"].toString(), "general");
 
     // B grows to the 12-byte name + 2, G to the 20-byte issuer + 2, I to the 70-byte address + 2.
-    EXPECT_EQ(Widths(book), (std::vector<int>{20, 14, 4, 20, 6, 15, 22, 21, 72, 10}));
+    EXPECT_EQ(Widths(book), (std::vector<int>{20, 14, 4, 20, 6, 15, 22, 21, 72, 10, 12, 20, 6}));
 }
 
 TEST_F(SheetExportTest, ExportBeforeAnyQueryHoldsTitleAndHeadingsOnly)
@@ -123,8 +126,8 @@ TEST_F(SheetExportTest, ExportBeforeAnyQueryHoldsTitleAndHeadingsOnly)
     ASSERT_TRUE(ExportResults(m_query, Target()).ok);
     const QJsonObject book = ReadWorkbook(Target());
     EXPECT_EQ(book["max_row"].toInt(), 2);
-    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:J1"});
-    EXPECT_EQ(Widths(book), (std::vector<int>{20, 10, 4, 20, 6, 15, 10, 21, 20, 10}));
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:M1"});
+    EXPECT_EQ(Widths(book), (std::vector<int>{20, 10, 4, 20, 6, 15, 10, 21, 20, 10, 12, 20, 6}));
 }
 
 TEST_F(SheetExportTest, ChosenFileIsReplacedWhole)

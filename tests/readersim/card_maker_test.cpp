@@ -40,6 +40,10 @@ void ExpectRecord(const IdentityRecord& r, const CardFields& f, const Expected& 
     EXPECT_EQ(r.idNumber, f.idNumber);
     EXPECT_EQ(r.issuer, GbkFromUtf8(f.issuer));
     EXPECT_EQ(r.validPeriod, GbkFromUtf8(e.validPeriod));
+    EXPECT_EQ(r.cardKind, f.kind[0]);
+    EXPECT_EQ(r.englishName, f.englishName);
+    EXPECT_EQ(r.nationality, f.nationality);
+    EXPECT_EQ(r.passNumber, f.passNumber);
 }
 
 std::string ReadAll(const std::filesystem::path& path)
@@ -67,6 +71,9 @@ TEST(DemoDeck, EveryCardDecodesToItsPerson)
         {"安德烈", "男", "外国血统中国籍人士", "1988年01月01日", "2020.05.06-2040.05.06"},
         {"赵一鸣", "男", "汉", "2008年06月20日", "2024.09.01-2034.09.01"},
         {"苏小梅", "女", "壮", "1973年04月19日", "2014.02.28-2034.02.28"},
+        {"费雅丽", "女", "", "1986年02月14日", "2019.04.03-2029.04.03"},
+        {"陈家乐", "男", "", "1990年03月15日", "2021.07.05-2026.07.05"},
+        {"", "", "", "", "2024.01.10-2034.01.10"},
     };
     const std::vector<DemoCard> deck = DemoDeck();
     ASSERT_EQ(deck.size(), std::size(expected));
@@ -114,6 +121,36 @@ TEST(CardFields, BadFieldsAreNamed)
     };
     for (const Case& c : cases) {
         CardFields fields = good;
+        fields.*c.field = c.value;
+        const std::string error = BuildBaseMessage(fields).error;
+        EXPECT_EQ(error.rfind(c.label, 0), 0u) << c.value << ": " << error;
+    }
+}
+
+TEST(CardFields, EachKindChecksItsOwnFields)
+{
+    const std::vector<DemoCard> deck = DemoDeck();
+    struct Case {
+        size_t card; // 10: foreigner's card of 2017, 11: residence permit, 12: of 2023
+        std::string CardFields::*field;
+        std::string value;
+        const char* label;
+    };
+    const Case cases[] = {
+        {10, &CardFields::englishName, "smith", "english-name"},
+        {10, &CardFields::englishName, std::string(61, 'A'), "english-name"},
+        {10, &CardFields::nationality, "GB", "nationality"},
+        {10, &CardFields::idNumber, "GBR91008602140", "id"},
+        {10, &CardFields::nation, "01", "nation"}, // not on this kind of card
+        {11, &CardFields::idNumber, "910102198503120119", "id"},
+        {11, &CardFields::issueCount, "2", "issue-count"},
+        {11, &CardFields::passNumber, "H900315001", "pass-number"},
+        {12, &CardFields::idNumber, "810000199003150031", "id"},
+        {12, &CardFields::name, "X", "name"},
+        {12, &CardFields::kind, "Z", "kind"},
+    };
+    for (const Case& c : cases) {
+        CardFields fields = deck.at(c.card).fields;
         fields.*c.field = c.value;
         const std::string error = BuildBaseMessage(fields).error;
         EXPECT_EQ(error.rfind(c.label, 0), 0u) << c.value << ": " << error;

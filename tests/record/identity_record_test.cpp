@@ -221,8 +221,8 @@ TEST(QuickLooks, AnswerAsTheDecodedRecordDoes)
         Put(m, 122, c.number);
         const IdentityRecord r = Decode(m);
         SCOPED_TRACE(c.number);
-        EXPECT_EQ(HasEmptyName(m.data()), r.name[0] == '\0');
-        EXPECT_EQ(IsMaleHolder(m.data()), Utf8(r.sex) == "男");
+        EXPECT_EQ(HoldsNoCard(m.data()), r.name[0] == '\0');
+        EXPECT_EQ(SexOfHolder(m.data()) == HolderSex::Male, Utf8(r.sex) == "男");
         char name[32];
         DecodeName(name, m.data());
         EXPECT_STREQ(name, r.name);

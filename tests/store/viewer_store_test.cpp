@@ -200,11 +200,11 @@ TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
     ASSERT_TRUE(Export(query, path).ok);
 
     const QJsonObject book = ReadWorkbook(path, {"K2", "K44"});
-    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:K1"});
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:N1"});
     EXPECT_EQ(book["max_row"].toInt(), 44);
     const QJsonArray rows = book["rows"].toArray();
     EXPECT_EQ(rows[0].toArray(), (QJsonArray{"验卡时间", "姓名", "性别", "身份证号码", "民族", "出生日期", "签发机构",
-                                            "有效日期", "地址", "更新地址", "站点"}));
+                                            "有效日期", "地址", "更新地址", "站点", "证件类型", "英文姓名", "国籍"}));
     EXPECT_EQ(rows[1].toArray()[3].toString().toStdString(), PersonIdNumber(1));
     EXPECT_EQ(rows[1].toArray()[10].toString(), "Gate A");
     EXPECT_EQ(rows[42].toArray()[3].toString().toStdString(), PersonIdNumber(42));
@@ -212,7 +212,7 @@ TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
     const QJsonObject cells = book["cells"].toObject();
     EXPECT_EQ(cells["K44"]["h"].toString(), "center");
     EXPECT_EQ(cells["K44"]["border"].toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
-    EXPECT_EQ(Widths(book).size(), 11u);
+    EXPECT_EQ(Widths(book).size(), 14u);
 
     QueryCriteria gateB = March();
     gateB.station = "Gate B";

@@ -1,0 +1,229 @@
+// Decoding of every kind of card by the layout table, the quick looks per kind, and a
+// site's layout file over the built-in table.
+#include "card_layout.h"
+#include "identity_record.h"
+
+#include "files.h"
+#include "gbk.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Message = std::array<uint8_t, kBaseMessageSize>;
+
+// A block of blanks with UTF-8 texts put at byte offsets, as a card holds them.
+Message Block(std::initializer_list<std::pair<int, std::string>> texts)
+{
+    Message m{};
+    for (size_t i = 0; i < m.size(); i += 2)
+        m[i] = ' ';
+    for (const auto& [offset, utf8] : texts) {
+        const std::u16string units = Ucs2FromUtf8(utf8);
+        for (size_t i = 0; i < units.size(); ++i) {
+            m[offset + 2 * i] = static_cast<uint8_t>(units[i] & 0xFF);
+            m[offset + 2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
+        }
+    }
+    return m;
+}
+
+std::string Utf8(const char* gbk) { return Utf8FromGbk(gbk); }
+
+const std::string kLongEnglishName = std::string(29, 'A') + ", " + std::string(29, 'B'); // 60 characters
+
+Message ForeignerBlock(const std::string& englishName)
+{
+    return Block({{0, englishName}, {120, "2"}, {122, "GBR910086021401"}, {152, "GBR"}, {158, "费雅丽"},
+                  {188, "20190403"}, {204, "20290403"}, {220, "19860214"}, {236, "01"}, {240, "9100"}, {248, "I"}});
+}
+
+Message PermitBlock()
+{
+    return Block({{0, "陈 家乐"}, {30, "1"}, {36, "19900315"}, {52, "云溪省青禾市港湾路8号"}, {122, "810000199003150031"},
+                  {158, "青禾市公安局"}, {188, "20210705"}, {204, "20260705"}, {220, "H90031500"}, {238, "02"}, {248, "J"}});
+}
+
+Message Foreigner2023Block()
+{
+    // Bytes of the 2023 card outside number and validity are not certain: fill them.
+    return Block({{0, "NOVAK PETRA"}, {30, "1"}, {122, "910956197509210017"}, {188, "20240110"}, {204, "20340110"},
+                  {220, "X1"}, {248, "Y"}});
+}
+
+IdentityRecord Decode(const Message& m, bool* known = nullptr)
+{
+    IdentityRecord r;
+    std::memset(&r, 'x', sizeof r);
+    const bool ok = DecodeBaseMessage(r, m.data());
+    if (known)
+        *known = ok;
+    return r;
+}
+
+struct Expected {
+    const char* field;
+    std::string (*get)(const IdentityRecord&);
+    const char* foreigner;
+    const char* permit;
+    const char* foreigner2023;
+};
+
+#define FIELD(member) #member, [](const IdentityRecord& r) { return Utf8(r.member); }
+
+TEST(CardKinds, EveryFieldOfEveryKind)
+{
+    const Expected table[] = {
+        {FIELD(name), "费雅丽", "陈家乐", ""},
+        {FIELD(englishName), "FAIRWEATHER, ALEX", "", ""},
+        {FIELD(sex), "女", "男", ""},
+        {FIELD(nation), "", "", ""},
+        {FIELD(nationality), "GBR", "", ""},
+        {FIELD(birthDate), "1986年02月14日", "1990年03月15日", ""},
+        {FIELD(address), "", "云溪省青禾市港湾路8号", ""},
+        {FIELD(idNumber), "GBR910086021401", "810000199003150031", "910956197509210017"},
+        {FIELD(issuer), "", "青禾市公安局", ""},
+        {FIELD(issuerCode), "9100", "", ""},
+        {FIELD(validPeriod), "2019.04.03-2029.04.03", "2021.07.05-2026.07.05", "2024.01.10-2034.01.10"},
+        {FIELD(passNumber), "", "H90031500", ""},
+        {FIELD(issueCount), "", "02", ""},
+        {FIELD(cardVersion), "01", "", ""},
+        {FIELD(photoPath), "", "", ""},
+    };
+    bool known[3];
+    const IdentityRecord foreigner = Decode(ForeignerBlock("FAIRWEATHER, ALEX"), &known[0]);
+    const IdentityRecord permit = Decode(PermitBlock(), &known[1]);
+    const IdentityRecord foreigner2023 = Decode(Foreigner2023Block(), &known[2]);
+    EXPECT_TRUE(known[0] && known[1] && known[2]);
+    EXPECT_EQ(foreigner.cardKind, 'I');
+    EXPECT_EQ(permit.cardKind, 'J');
+    EXPECT_EQ(foreigner2023.cardKind, 'Y');
+    for (const Expected& row : table) {
+        SCOPED_TRACE(row.field);
+        EXPECT_EQ(row.get(foreigner), row.foreigner);
+        EXPECT_EQ(row.get(permit), row.permit);
+        EXPECT_EQ(row.get(foreigner2023), row.foreigner2023);
+    }
+}
+
+TEST(CardKinds, ResidentCardsKeepTheirKindAndNothingElse)
+{
+    for (const char* kind : {" ", ""}) {
+        const IdentityRecord r = Decode(Block({{0, "张三"}, {30, "1"}, {32, "01"}, {122, "11010119900101123X"}, {248, kind}}));
+        EXPECT_EQ(r.cardKind, kResidentKind);
+        EXPECT_EQ(Utf8(r.nation), "汉");
+        EXPECT_STREQ(r.englishName, "");
+        EXPECT_STREQ(r.passNumber, "");
+    }
+}
+
+TEST(CardKinds, AFullLengthEnglishNameStaysWhole)
+{
+    ASSERT_EQ(kLongEnglishName.size(), 60u);
+    const IdentityRecord r = Decode(ForeignerBlock(kLongEnglishName));
+    EXPECT_EQ(Utf8(r.englishName), kLongEnglishName);
+    EXPECT_STREQ(r.idNumber, "GBR910086021401"); // the name ends right before the sex code
+    char name[sizeof r.englishName];
+    DecodeEnglishName(name, ForeignerBlock(kLongEnglishName).data());
+    EXPECT_STREQ(name, r.englishName);
+}
+
+TEST(CardKinds, AnUnknownKindDecodesToNothing)
+{
+    for (const char* kind : {"Q", "居", "i"}) {
+        SCOPED_TRACE(kind);
+        Message m = PermitBlock();
+        const std::u16string unit = Ucs2FromUtf8(kind);
+        m[248] = static_cast<uint8_t>(unit[0] & 0xFF);
+        m[249] = static_cast<uint8_t>(unit[0] >> 8);
+        bool known = true;
+        const IdentityRecord r = Decode(m, &known);
+        EXPECT_FALSE(known);
+        EXPECT_EQ(r.cardKind, CardKindOf(m.data()));
+        EXPECT_STREQ(r.name, "");
+        EXPECT_STREQ(r.sex, "");
+        EXPECT_STREQ(r.idNumber, "");
+        EXPECT_STREQ(r.validPeriod, "");
+        EXPECT_EQ(IdNumberOfMessage(m.data()), "");
+        EXPECT_FALSE(IdNumberIs(m.data(), "810000199003150031"));
+        EXPECT_FALSE(HoldsNoCard(m.data()));
+    }
+}
+
+TEST(CardKinds, QuickLooksFollowTheKind)
+{
+    const Message foreigner = ForeignerBlock("FAIRWEATHER, ALEX");
+    EXPECT_TRUE(IdNumberIs(foreigner.data(), "GBR910086021401"));
+    // The nationality right after the number is no part of it.
+    EXPECT_FALSE(IdNumberIs(foreigner.data(), "GBR910086021401GBR"));
+    EXPECT_EQ(IdNumberOfMessage(foreigner.data()), "GBR910086021401");
+    EXPECT_EQ(SexOfHolder(foreigner.data()), HolderSex::Female);
+    EXPECT_EQ(SexOfHolder(Foreigner2023Block().data()), HolderSex::Unknown);
+    EXPECT_EQ(SexOfHolder(PermitBlock().data()), HolderSex::Male);
+
+    for (const char* filter : {"费雅丽", "FAIRWEATHER,ALEX", "fairweather,alex"})
+        EXPECT_TRUE(NameFilterMatches(foreigner.data(), GbkFromUtf8(filter).c_str())) << filter;
+    EXPECT_FALSE(NameFilterMatches(foreigner.data(), "FAIRWEATHER"));
+    EXPECT_TRUE(NameFilterMatches(PermitBlock().data(), GbkFromUtf8("陈家乐").c_str()));
+
+    // A card without a name is still a card; a slot of blanks is none.
+    EXPECT_FALSE(HoldsNoCard(Foreigner2023Block().data()));
+    EXPECT_FALSE(HoldsNoCard(ForeignerBlock("A").data()));
+    EXPECT_TRUE(HoldsNoCard(Block({{248, "Y"}}).data()));
+    EXPECT_TRUE(HoldsNoCard(Block({}).data()));
+}
+
+TEST(CardLayoutFile, OverridesFieldsAndAddsKinds)
+{
+    TempDir dir;
+    const std::string path = dir.file("CardLayout.ini");
+    ASSERT_TRUE(WriteFileAtomic(path, "[Y]\r\nName=0,30\r\nIdNumber=\r\nKindName=2023 card\r\n"
+                                      "[K]\r\nFace=I\r\nIdNumber=122,36\r\nSex=bad\r\nBirthDate=240,16\r\n"
+                                      "[Z]\r\nIdNumber=122,36\r\n"
+                                      "[blank]\r\nNation=32,3\r\nAddress=52,70\r\n"));
+    const CardLayoutTable table = ApplyCardLayoutFile(BuiltInCardLayouts(), path.c_str());
+
+    const CardLayout* y = table.Find('Y');
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ((*y)[CardField::Name].offset, 0);
+    EXPECT_EQ((*y)[CardField::Name].length, 30);
+    EXPECT_FALSE((*y)[CardField::IdNumber].present());
+    EXPECT_EQ(y->name, "2023 card");
+
+    const CardLayout* k = table.Find('K');
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->face, CardFace::Foreigner);
+    EXPECT_EQ((*k)[CardField::IdNumber].length, 36);
+    EXPECT_FALSE((*k)[CardField::Sex].present());       // a bad value is ignored
+    EXPECT_FALSE((*k)[CardField::BirthDate].present()); // it would cover the kind character
+    EXPECT_EQ(table.Find('Z'), nullptr);                // a new kind needs its face
+
+    const CardLayout* resident = table.Find(kResidentKind);
+    EXPECT_EQ((*resident)[CardField::Nation].length, 4); // odd length ignored
+
+    // Decoding goes by the table it is given.
+    IdentityRecord r;
+    Message m = Foreigner2023Block();
+    ASSERT_TRUE(DecodeBaseMessageWith(r, m.data(), table));
+    EXPECT_EQ(Utf8(r.name), "NOVAKPETRA");
+    EXPECT_STREQ(r.idNumber, "");
+    m[248] = 'K';
+    ASSERT_TRUE(DecodeBaseMessageWith(r, m.data(), table));
+    EXPECT_STREQ(r.idNumber, "910956197509210017");
+}
+
+TEST(CardLayoutFile, MissingFileKeepsTheBuiltInTable)
+{
+    const CardLayoutTable table = ApplyCardLayoutFile(BuiltInCardLayouts(), "/nonexistent/CardLayout.ini");
+    EXPECT_EQ(table.layouts.size(), BuiltInCardLayouts().layouts.size());
+    EXPECT_EQ(CardKindName('J'), GbkFromUtf8("港澳台居民居住证"));
+    EXPECT_EQ(CardKindName('\0'), GbkFromUtf8("居民身份证"));
+    EXPECT_EQ(CardKindName('Q'), "?Q");
+}
+
+} // namespace
