@@ -37,8 +37,13 @@ Filter MakeFilter(const StoreQueryCriteria& criteria)
     Filter filter;
     filter.params = {PgParam::Text(SecondText(criteria.start)), PgParam::Text(SecondText(criteria.end))};
     filter.where = " WHERE read_at >= $1::timestamp AND read_at < $2::timestamp + interval '1 second'";
-    if (!criteria.name.empty())
-        filter.add("name", Utf8FromGbk(criteria.name));
+    if (!criteria.name.empty()) {
+        // The Chinese name, or the English name as typed without blanks, in any case.
+        filter.params.push_back(PgParam::Text(Utf8FromGbk(criteria.name)));
+        filter.params.push_back(PgParam::Text(EnglishNameKey(criteria.name)));
+        filter.where += " AND (name = $" + std::to_string(filter.params.size() - 1) + " OR english_name = $" +
+                        std::to_string(filter.params.size()) + ")";
+    }
     if (!criteria.idNumber.empty())
         filter.add("id_number", Utf8FromGbk(criteria.idNumber));
     if (criteria.sex == 1 || criteria.sex == 2)

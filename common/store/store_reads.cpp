@@ -2,6 +2,7 @@
 #include "store_reads.h"
 
 #include "gbk.h"
+#include "card_layout.h"
 #include "identity_record.h"
 #include "pg_connection.h"
 
@@ -45,14 +46,16 @@ StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const
 
     const PgResult result = connection.exec(
         "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, photo, name, sex, id_number,"
-        " latest_address, read_at_utc) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11::timestamptz)"
+        " latest_address, read_at_utc, card_kind, english_name, nationality)"
+        " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11::timestamptz, $12, $13, $14)"
         " ON CONFLICT DO NOTHING",
         {PgParam::Text(desk.id), PgParam::Text(desk.label), PgParam::Binary(read.stamp),
          PgParam::Text(ServerTimeText(time)),
          PgParam::Binary(read.baseMessage), read.photo.empty() ? PgParam::Null() : PgParam::Binary(read.photo),
          PgParam::Text(Utf8FromGbk(record.name)), PgParam::Text(Utf8FromGbk(record.sex)),
          PgParam::Text(Utf8FromGbk(record.idNumber)), PgParam::Text(Utf8FromGbk(read.latestAddress)),
-         utc.empty() ? PgParam::Null() : PgParam::Text(utc)});
+         utc.empty() ? PgParam::Null() : PgParam::Text(utc), PgParam::Text(CardKindText(record.cardKind)),
+         PgParam::Text(EnglishNameKey(record.englishName)), PgParam::Text(Utf8FromGbk(record.nationality))});
     if (result.ok())
         return result.affectedRows() > 0 ? StoreReadResult::Stored : StoreReadResult::AlreadyThere;
     if (result.dataRefused())

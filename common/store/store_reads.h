@@ -5,6 +5,7 @@
 #include "systime.h"
 
 #include <string>
+#include <string_view>
 
 class PgConnection;
 
@@ -29,6 +30,12 @@ enum class StoreReadResult {
 // answer is Unreachable, failure (when given) says why.
 StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read,
                           StoreFailure* failure = nullptr);
+
+// The card kind as the store keeps it: empty for the resident card, else the kind character.
+std::string CardKindText(char kind);
+// An English name as the store keeps it for the name filter: its letters in capitals,
+// without blanks (as the viewer's filter compares it).
+std::string EnglishNameKey(std::string_view name);
 
 // The time of a 16-byte time record as the server's timestamp text
 // ("YYYY-MM-DD hh:mm:ss.mmm"); a record that names no real instant gives the epoch, so a

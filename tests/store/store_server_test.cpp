@@ -89,6 +89,49 @@ TEST_F(StoreServer, AReadIsStoredOnceWhateverTimesItIsSent)
     EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads"), 3);
 }
 
+// A foreigner's card keeps its kind, English name and nationality on the server, and the
+// viewer's name filter finds it by the English name typed without blanks, in any case.
+TEST_F(StoreServer, OtherCardKindsAreStoredWithTheirFieldsAndFoundByTheEnglishName)
+{
+    CardFields fields;
+    fields.kind = "I";
+    fields.name = "林海";
+    fields.englishName = "FAIRWEATHER, MORGAN LEE";
+    fields.nationality = "GBR";
+    fields.sex = "2";
+    fields.birth = "19800101";
+    fields.idNumber = "GBR110080010115";
+    fields.validFrom = "20200101";
+    fields.validTo = "20300101";
+    fields.cardVersion = "01";
+    fields.issuerCode = "1100";
+    const BuiltMessage message = BuildBaseMessage(fields);
+    ASSERT_EQ(message.error, "");
+    StoredRead read;
+    const SystemTime time = At(3, 9, 0, 0);
+    read.stamp.assign(reinterpret_cast<const char*>(&time), sizeof time);
+    read.baseMessage.assign(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
+    ASSERT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 1"), read), StoreReadResult::Stored);
+    ASSERT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 1"), PersonRead(1, time)), StoreReadResult::Stored);
+
+    const PgResult stored = connection->exec("SELECT card_kind, english_name, nationality, id_number FROM vossa_reads"
+                                             " ORDER BY card_kind DESC");
+    ASSERT_EQ(stored.rows(), 2);
+    EXPECT_EQ(stored.text(0, 0), "I");
+    EXPECT_EQ(stored.text(0, 1), "FAIRWEATHER,MORGANLEE");
+    EXPECT_EQ(stored.text(0, 2), "GBR");
+    EXPECT_EQ(stored.text(0, 3), "GBR110080010115");
+    EXPECT_EQ(stored.text(1, 0), ""); // the resident card
+
+    StoreQueryCriteria criteria;
+    criteria.start = At(1, 0, 0, 0);
+    criteria.end = At(28, 23, 59, 59);
+    for (const char* typed : {"fairweather,morganlee", "林海"}) {
+        criteria.name = GbkFromUtf8(typed);
+        EXPECT_EQ(CountStoreReads(*connection, criteria), 1) << typed;
+    }
+}
+
 TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
 {
     // Person n read at day n % 3 + 1, minute n, at Gate A for even n, Gate B for odd n.
