@@ -2,6 +2,7 @@
 #include "read_cycle_texts.h"
 
 #include "gbk.h"
+#include "print_job_check.h"
 #include "sdtapi.h"
 
 #include <array>
@@ -82,6 +83,12 @@ bool IsReadFailureText(const char* status)
             return true;
     return text.size() > WriteFailedPrefix().size() + WriteFailedSuffix().size() &&
            text.starts_with(WriteFailedPrefix()) && text.ends_with(WriteFailedSuffix());
+}
+
+bool IsPrintFailureText(const char* status)
+{
+    static const std::string prefix = GbkFromUtf8(kPrintFailedPrefix);
+    return std::string_view(status).starts_with(prefix);
 }
 
 const char* CreateFolderFailedText()

@@ -16,6 +16,9 @@ std::string WriteFailedText(const char* fileName);
 // last-read file that could not be written.
 bool IsReadFailureText(const char* status);
 
+// True for the line that tells a print failed ("打印失败: ..."); it stays until the next read.
+bool IsPrintFailureText(const char* status);
+
 const char* CreateFolderFailedText(); // "创建目录失败，请退出系统！"
 const char* PlaceCardText();          // "请放卡..."
 const char* ReadingText();            // "正在读卡..."

@@ -210,7 +210,16 @@ void CTamsikDlg::Print()
     StopWorker();
     m_timer.stop();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
-    PrintCard(this, BuildPrintFields(last), kPrintFieldCount, last.photoPath);
+    const QString failure = PrintCard(this, BuildPrintFields(last), kPrintFieldCount, last.photoPath);
+    if (!failure.isEmpty()) {
+        QRect area;
+        {
+            std::lock_guard guard(m_display.m_lock);
+            CopyGbk(m_display.m_szStatus, kStatusSize, GbkFromQString(failure));
+            area = m_display.m_rcStatus;
+        }
+        Invalidate(area);
+    }
     m_timer.start(m_nTickMs);
     StartWorker();
 }

@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "gbk.h"
 #include "print_geometry.h"
+#include "print_job_check.h"
 #include "settings.h"
 #include "text_drawing.h"
 
@@ -107,12 +108,16 @@ int ComposeCardPrint(QPainter& painter, const PrintFields& fields, int /*count*/
     return 1;
 }
 
-void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath)
+QString PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setCopyCount(1);
     if (!AskForPrinter(printer, owner))
-        return;
+        return QString();
+    // The offsets count from the corner of the area the device can print, so the page's
+    // margins are the device's own: Qt's default of 10 pt would push both sides right and
+    // down on a printer that prints to the paper's edge (PDF queues, borderless printers).
+    printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
 
     // The templates are read from the working directory as it is once the dialog closes,
     // and that directory is kept whatever happens while printing.
@@ -121,9 +126,15 @@ void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char*
     const std::filesystem::path workingDir = std::filesystem::current_path(ignored);
     printer.setDocName(QStringLiteral("IDCard"));
     QPainter painter;
+    QString failure;
     if (painter.begin(&printer)) {
         ComposeCardPrint(painter, fields, count, photoPath, directory.c_str());
-        painter.end();
+        painter.end(); // hands the page to the print system
+        const bool toPrintSystem = printer.outputFormat() == QPrinter::NativeFormat &&
+                                   printer.outputFileName().isEmpty() && !printer.printerName().isEmpty();
+        if (toPrintSystem)
+            failure = PrintJobFailure(printer.printerName());
     }
     std::filesystem::current_path(workingDir, ignored);
+    return failure;
 }

@@ -5,6 +5,7 @@
 
 #include "print_fields.h"
 
+#include <QString>
 #include <functional>
 
 class QPainter;
@@ -18,8 +19,9 @@ void SetPrintDialogHook(PrintDialogHook hook);
 
 // Asks for a printer, then prints one page named "IDCard" from the files of the working
 // directory. count is the number of texts the caller holds (always all ten); the page uses
-// every field. Reports nothing: a cancelled dialog or a failed job just prints nothing.
-void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath);
+// every field. Returns the one line to show the operator when the print system refused or
+// failed the job ("打印失败: ..."), else an empty text (a cancelled dialog included).
+QString PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath);
 
 // Draws the page on a painter whose origin is the printable area's top-left corner, at the
 // device's resolution, with the offsets of the settings. directory (GBK) holds "front.bmp",

@@ -8,6 +8,7 @@
 #include "dialog_units.h"
 #include "face_drag.h"
 #include "gbk.h"
+#include "msgbox.h"
 #include "resources.h"
 #include "settings.h"
 
@@ -89,5 +90,7 @@ void CIDCardDlg::keyPressEvent(QKeyEvent* event)
 void CIDCardDlg::onPrintClicked()
 {
     const PrintFields fields = BuildPrintFields(m_record);
-    PrintCard(this, fields, 10, m_record.photoPath);
+    const QString failure = PrintCard(this, fields, 10, m_record.photoPath);
+    if (!failure.isEmpty())
+        ShowMessageBox(this, failure, QCoreApplication::applicationName(), MsgIcon::Error);
 }
