@@ -99,6 +99,7 @@ def station_steps(cups):
     def steps(display, folder, tamsik):
         station_window = display.wait_window(station_flow.STATION_TITLE)
         station_flow.read_card(display, folder, "01-chen-xiao")
+        station.lay_card(folder, "")  # taken off: the card shown is the last read
         display.park_pointer()
         display.wait_still(station_window)
         read_ok = status_image(display, station_window)
