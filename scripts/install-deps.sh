@@ -9,7 +9,7 @@ set -euo pipefail
 run_packages=(
   # build
   cmake g++ make pkg-config qt6-base-dev libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev
-  libpq-dev
+  libpq-dev libcups2-dev
   # run: the fonts, and Qt's own dialogs in Chinese
   fonts-noto-cjk qt6-translations-l10n
 )
@@ -24,6 +24,8 @@ test_packages=(
   lintian desktop-file-utils
   # the server the store's tests start (runuser: util-linux)
   postgresql util-linux
+  # the print system the printing test starts, its PDF printer, and the PDF read back to pixels
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
 )
 
 packages=("${run_packages[@]}")

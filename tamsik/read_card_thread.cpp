@@ -252,8 +252,8 @@ private:
     }
 
     // "请放卡..." unless the status line still has something to say: the success text of
-    // a read card on display, or the failure of the last read, which stays until the next
-    // read or a change of the reader's state. Anything else (the start-up text above a
+    // a read card on display, or the failure of the last read or print, which stays until
+    // the next read or a change of the reader's state. Anything else (the start-up text above a
     // card loaded from the last-read files, say) gives way at once.
     void ShowNoCard()
     {
@@ -265,7 +265,8 @@ private:
             const char* status = m_display.m_szStatus;
             const bool readCardShown =
                 m_display.m_record.photoPath[0] != '\0' && std::strcmp(status, ReadOkText()) == 0;
-            if (readCardShown || IsReadFailureText(status) || std::strcmp(status, PlaceCardText()) == 0)
+            if (readCardShown || IsReadFailureText(status) || IsPrintFailureText(status) ||
+                std::strcmp(status, PlaceCardText()) == 0)
                 return;
             CopyGbk(m_display.m_szStatus, kStatusSize, PlaceCardText());
             area = m_display.m_rcStatus;

@@ -2,6 +2,7 @@
 #include "read_cycle_texts.h"
 
 #include "gbk.h"
+#include "print_job_check.h"
 #include "sdtapi.h"
 
 #include <array>
@@ -109,6 +110,12 @@ const char* SaveFolderBusyText()
 {
     static const std::string text = GbkFromUtf8("保存目录正被另一台阅读站使用，等待中...");
     return text.c_str();
+}
+
+bool IsPrintFailureText(const char* status)
+{
+    static const std::string prefix = GbkFromUtf8(kPrintFailedPrefix);
+    return std::string_view(status).starts_with(prefix);
 }
 
 const char* CreateFolderFailedText()

@@ -23,6 +23,9 @@ bool IsReadFailureText(const char* status);
 const char* ArchiveFailedText();      // "存档失败! 本次读卡未存入 persons.txt"
 const char* SaveFolderBusyText();     // "保存目录正被另一台阅读站使用，等待中..."
 
+// True for the line that tells a print failed ("打印失败: ..."); it stays until the next read.
+bool IsPrintFailureText(const char* status);
+
 const char* CreateFolderFailedText(); // "创建目录失败，请退出系统！"
 const char* PlaceCardText();          // "请放卡..."
 const char* ReadingText();            // "正在读卡..."

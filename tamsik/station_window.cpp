@@ -214,7 +214,16 @@ void CTamsikDlg::Print()
     StopWorker();
     m_timer.stop();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
-    PrintRecord(this, last);
+    const QString failure = PrintRecord(this, last);
+    if (!failure.isEmpty()) {
+        QRect area;
+        {
+            std::lock_guard guard(m_display.m_lock);
+            CopyGbk(m_display.m_szStatus, kStatusSize, GbkFromQString(failure));
+            area = m_display.m_rcStatus;
+        }
+        Invalidate(area);
+    }
     m_timer.start(m_nTickMs);
     StartWorker();
 }

@@ -7,6 +7,7 @@
 #include "fonts.h"
 #include "gbk.h"
 #include "print_geometry.h"
+#include "print_job_check.h"
 #include "settings.h"
 #include "text_drawing.h"
 
@@ -14,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -134,41 +136,51 @@ int ComposeFacePrint(QPainter& painter, const IdentityRecord& record)
     return 1;
 }
 
-void PrintRecord(QWidget* owner, const IdentityRecord& record)
+namespace {
+
+// Asks for a printer, lays out the page from the device's printable area and hands it to
+// the print system; the operator's one line when the print system refused or failed the
+// job, else empty (also when the dialog was cancelled).
+QString PrintPage(QWidget* owner, const std::function<void(QPainter&)>& compose)
 {
-    if (record.cardKind == '\0' || record.cardKind == kResidentKind) {
-        PrintCard(owner, BuildPrintFields(record), kPrintFieldCount, record.photoPath);
-        return;
-    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setCopyCount(1);
     if (!AskForPrinter(printer, owner))
-        return;
+        return QString();
+    // The offsets count from the corner of the area the device can print, so the page's
+    // margins are the device's own: Qt's default of 10 pt would push both sides right and
+    // down on a printer that prints to the paper's edge (PDF queues, borderless printers).
+    printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
     printer.setDocName(QStringLiteral("IDCard"));
     QPainter painter;
-    if (painter.begin(&printer)) {
-        ComposeFacePrint(painter, record);
-        painter.end();
-    }
+    if (!painter.begin(&printer))
+        return QString();
+    compose(painter);
+    painter.end(); // hands the page to the print system
+    const bool toPrintSystem = printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty() &&
+                               !printer.printerName().isEmpty();
+    return toPrintSystem ? PrintJobFailure(printer.printerName()) : QString();
 }
 
-void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCopyCount(1);
-    if (!AskForPrinter(printer, owner))
-        return;
+} // namespace
 
+QString PrintRecord(QWidget* owner, const IdentityRecord& record)
+{
+    if (record.cardKind == '\0' || record.cardKind == kResidentKind)
+        return PrintCard(owner, BuildPrintFields(record), kPrintFieldCount, record.photoPath);
+    return PrintPage(owner, [&](QPainter& painter) { ComposeFacePrint(painter, record); });
+}
+
+QString PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath)
+{
     // The templates are read from the working directory as it is once the dialog closes,
     // and that directory is kept whatever happens while printing.
-    const std::string directory = CurrentDirGbk();
     std::error_code ignored;
     const std::filesystem::path workingDir = std::filesystem::current_path(ignored);
-    printer.setDocName(QStringLiteral("IDCard"));
-    QPainter painter;
-    if (painter.begin(&printer)) {
+    const QString failure = PrintPage(owner, [&](QPainter& painter) {
+        const std::string directory = CurrentDirGbk();
         ComposeCardPrint(painter, fields, count, photoPath, directory.c_str());
-        painter.end();
-    }
+    });
     std::filesystem::current_path(workingDir, ignored);
+    return failure;
 }

@@ -6,6 +6,7 @@
 #include "identity_record.h"
 #include "print_fields.h"
 
+#include <QString>
 #include <functional>
 
 class QPainter;
@@ -19,12 +20,14 @@ void SetPrintDialogHook(PrintDialogHook hook);
 
 // Asks for a printer, then prints one page named "IDCard" from the files of the working
 // directory. count is the number of texts the caller holds (always all ten); the page uses
-// every field. Reports nothing: a cancelled dialog or a failed job just prints nothing.
-void PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath);
+// every field. Returns the one line to show the operator when the print system refused or
+// failed the job ("打印失败: ..."), else an empty text (a cancelled dialog included).
+QString PrintCard(QWidget* owner, const PrintFields& fields, int count, const char* photoPath);
 
 // Prints a record: a resident card with the templates (PrintCard), any other kind as its
-// card face (the face the screen shows) with the card outline at life size.
-void PrintRecord(QWidget* owner, const IdentityRecord& record);
+// card face (the face the screen shows) with the card outline at life size. Returns what
+// PrintCard returns.
+QString PrintRecord(QWidget* owner, const IdentityRecord& record);
 
 // Draws a record's card face on a printer's painter: the face from its headline down,
 // starting at the front offset, its card outline 85.6 x 54 mm. Returns 1.

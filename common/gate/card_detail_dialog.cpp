@@ -8,6 +8,7 @@
 #include "dialog_units.h"
 #include "face_drag.h"
 #include "gbk.h"
+#include "msgbox.h"
 #include "resources.h"
 #include "settings.h"
 
@@ -88,5 +89,7 @@ void CIDCardDlg::keyPressEvent(QKeyEvent* event)
 
 void CIDCardDlg::onPrintClicked()
 {
-    PrintRecord(this, m_record);
+    const QString failure = PrintRecord(this, m_record);
+    if (!failure.isEmpty())
+        ShowMessageBox(this, failure, QCoreApplication::applicationName(), MsgIcon::Error);
 }

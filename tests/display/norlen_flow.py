@@ -77,6 +77,28 @@ def check_workbook(path, reads):
         raise DisplayTestError(f"the workbook holds {found[:3]}... ({len(found)} rows), expected {len(expected)} reads")
 
 
+def name_heading(display, viewer):
+    """Where the list's 姓名 heading is on the viewer."""
+    _, _, w, h = display.geometry(viewer)
+    return (int(LIST[0] * w / VIEWER_TEMPLATE[0]) + FIRST_COLUMN_WIDTH + 25, int(LIST[1] * h / VIEWER_TEMPLATE[1]) + 8)
+
+
+def open_detail(display, viewer):
+    """A double-click on the first row opens the read in the card detail window, on top."""
+    known = display.windows()
+    heading = name_heading(display, viewer)
+    display.click(viewer, heading[0], heading[1] + 22, repeat=2)
+    detail = display.wait_new_window(known, "the card detail window")
+    poll("the detail window above the viewer", lambda: display.is_above(detail, viewer), 5)
+    return detail
+
+
+def click_detail_print(display, detail):
+    """Its printer button: 36 pixels, 108 from the right, 38 from the bottom."""
+    _, _, dw, dh = display.geometry(detail)
+    display.click(detail, dw - 90, dh - 20)
+
+
 def flow(display, folder, norlen):
     viewer = station.pass_gate(display, VIEWER_TITLE)
     empty = list_image(display, viewer)
@@ -87,20 +109,12 @@ def flow(display, folder, norlen):
     display.click_dialog_units(viewer, VIEWER_TEMPLATE, NEXT_PAGE)
     second_page = wait_list_change(display, viewer, first_page, "the next page")
 
-    _, _, w, h = display.geometry(viewer)
-    name_heading = (int(LIST[0] * w / VIEWER_TEMPLATE[0]) + FIRST_COLUMN_WIDTH + 25, int(LIST[1] * h / VIEWER_TEMPLATE[1]) + 8)
-    display.click(viewer, *name_heading)
+    display.click(viewer, *name_heading(display, viewer))
     wait_list_change(display, viewer, second_page, "the page sorted by name")
 
-    # A double-click on the first row opens the read in the card detail window, on top; Esc closes it.
-    known = display.windows()
-    row = (name_heading[0], name_heading[1] + 22)
-    display.click(viewer, *row, repeat=2)
-    detail = display.wait_new_window(known, "the card detail window")
-    poll("the detail window above the viewer", lambda: display.is_above(detail, viewer), 5)
-    # Its printer button (36 pixels, 108 from the right, 38 from the bottom) opens the print dialog on top.
-    _, _, dw, dh = display.geometry(detail)
-    display.check_dialog(detail, lambda: display.click(detail, dw - 90, dh - 20), "the detail window's print dialog")
+    # The detail window's printer button opens the print dialog on top; Esc closes both.
+    detail = open_detail(display, viewer)
+    display.check_dialog(detail, lambda: click_detail_print(display, detail), "the detail window's print dialog")
     display.wait_focus(detail)
     display.key("Escape")
     poll("the detail window to close", lambda: detail not in display.windows(), 5)
