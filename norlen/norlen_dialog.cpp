@@ -333,12 +333,15 @@ void CNorlenDlg::SetBusy(bool busy)
 {
     m_btnQuery->setText(busy ? QStringLiteral("取消") : QStringLiteral("查询"));
     m_btnExport->setEnabled(!busy);
-    m_treeMonths->setEnabled(!busy);
     m_pager->setEnabled(m_pagerWanted && !busy);
     if (busy)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
+    if (!busy && m_monthQueryPending) {
+        m_monthQueryPending = false;
+        QMetaObject::invokeMethod(this, [this] { runQuery(); }, Qt::QueuedConnection);
+    }
 }
 
 void CNorlenDlg::QueryEnded(QueryOutcome outcome)
@@ -434,6 +437,12 @@ void CNorlenDlg::onTreeNodeSelected(QTreeWidgetItem* node)
         m_comboStation->setCurrentIndex(0);
     if (m_checkFlagged)
         m_checkFlagged->setChecked(false);
+    // Walking the tree by keys while the store answers: the month last picked is asked for
+    // once the query under way has ended.
+    if (m_storeQuery && m_storeQuery->Busy()) {
+        m_monthQueryPending = true;
+        return;
+    }
     runQuery();
 }
 

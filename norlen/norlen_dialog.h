@@ -106,5 +106,6 @@ private:
     QComboBox* m_comboStation = nullptr;
     QCheckBox* m_checkFlagged = nullptr; // only reads whose time the server doubts
     bool m_pagerWanted = false;          // the pager's state once the store's work is done
+    bool m_monthQueryPending = false;    // a month picked while the store was still answering
     StorePhotoFile m_photoFile; // a store read's photo, for the detail window
 };

@@ -21,8 +21,6 @@ enum class Verb {
     Version,
 };
 
-enum class LoginKind { Desk, Manager, Viewer };
-
 // What the administrator gives for the command's own connection; what is left empty
 // comes from libpq's defaults (PG* variables, ~/.pgpass, service files).
 struct AdminConnectionOptions {

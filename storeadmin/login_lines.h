@@ -2,9 +2,10 @@
 // passwords, and the [Store] lines a desk or a companion pastes into its Vossa.ini.
 #pragma once
 
-#include "admin_command_line.h"
-
 #include <string>
+
+// The three kinds of login the store knows.
+enum class LoginKind { Desk, Manager, Viewer };
 
 // Why the text cannot name a login, or "" when it can: ASCII letters, digits, '_' and '-',
 // a letter first, at most 63 characters, and not one of the server's ("pg_") or the

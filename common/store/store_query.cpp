@@ -40,7 +40,7 @@ Filter MakeFilter(const StoreQueryCriteria& criteria)
     if (!criteria.name.empty()) {
         // The Chinese name, or the English name as typed without blanks, in any case.
         filter.params.push_back(PgParam::Text(Utf8FromGbk(criteria.name)));
-        filter.params.push_back(PgParam::Text(EnglishNameKey(criteria.name)));
+        filter.params.push_back(PgParam::Text(EnglishNameKey(Utf8FromGbk(criteria.name))));
         filter.where += " AND (name = $" + std::to_string(filter.params.size() - 1) + " OR english_name = $" +
                         std::to_string(filter.params.size()) + ")";
     }

@@ -33,6 +33,18 @@ std::string ServerUtcText(const SystemTime& time)
     return QDateTime(date, clock).toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
+std::string CardKindText(char kind) { return kind == '\0' || kind == kResidentKind ? std::string() : std::string(1, kind); }
+
+std::string EnglishNameKey(std::string_view name)
+{
+    std::string key;
+    for (const char c : name) {
+        if (c != ' ')
+            key += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+    return key;
+}
+
 StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read,
                           StoreFailure* failure)
 {

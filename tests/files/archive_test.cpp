@@ -233,7 +233,7 @@ TEST_F(Archive, LowerCaseXNumberKeepsItsPhoto)
 // into the same slot removes that photo again.
 TEST_F(Archive, ForeignersCardKeepsItsPhotoUntilItsSlotIsReused)
 {
-    std::string foreigner = CardText("GBR910086021401");
+    std::string foreigner = CardTextWithNumber("GBR910086021401");
     for (size_t i = 0; i < 3; ++i) // the nationality follows the number
         foreigner[152 + 2 * i] = "GBR"[i];
     foreigner[kCardKindOffset] = 'I';

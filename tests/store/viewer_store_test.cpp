@@ -306,7 +306,8 @@ TEST_F(ViewerOnStore, AFrozenServerLeavesTheWindowResponsiveAndCancelEndsTheWait
         queryButton->click();
         EXPECT_LT(clicked.elapsed(), 1000);
         EXPECT_EQ(queryButton->text(), "取消");
-        EXPECT_FALSE(tree->isEnabled());
+        // The tree stays open to the keys: a month picked now is asked for afterwards.
+        EXPECT_TRUE(tree->isEnabled());
 
         // Half a second of waiting, the window painting throughout.
         QElapsedTimer waiting;
