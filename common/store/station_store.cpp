@@ -151,8 +151,9 @@ void StationStore::Run()
             if (CaptureArchivedReads(m_stationDir, inputs.savePath, inputs.maxCount) >= 0)
                 captured = inputs;
             nextCapture = Clock::now() + kRecapturePeriod;
+            // The outbox changes only here and when sending, which counts it again itself.
+            status.waiting = static_cast<int>(PendingOutboxFiles(m_stationDir).size());
         }
-        status.waiting = static_cast<int>(PendingOutboxFiles(m_stationDir).size());
 
         if (!connection && Clock::now() >= nextConnect) {
             if (!desk) {
@@ -167,7 +168,7 @@ void StationStore::Run()
                                                                 .interrupt = &m_interrupt});
                      !opened.connection)
                 fail(opened.failure);
-            else if (const PgResult listen = opened.connection->exec("LISTEN vossa_blacklist"); !listen.ok())
+            else if (const PgResult listen = opened.connection->exec((std::string("LISTEN ") + kBlacklistChannel).c_str()); !listen.ok())
                 fail(StatementFailure(listen));
             else {
                 connection = std::move(opened.connection);
