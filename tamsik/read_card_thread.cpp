@@ -51,6 +51,7 @@ public:
           m_display(*context.display),
           m_window(context.window),
           m_wait(std::move(context.wait)),
+          m_archived(std::move(context.archived)),
           m_port(GetPortNumber()),
           m_interfaceKind(GetPortType() == 1 ? kInterfaceUsb : kInterfaceSerial),
           m_autoSave(GetAutoSave() == 1),
@@ -160,10 +161,20 @@ private:
         // The number decoded from this read, not whatever the display holds by now (the
         // window's timed clear may have blanked it meanwhile).
         // A read that is not in the archive is not a success: the operator must know.
-        if (m_autoSave && idNumber[0] != '\0' && !ArchiveLastRead())
-            SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);
+        if (m_autoSave && idNumber[0] != '\0')
+            Archive();
         if (listed)
             WaitForBlacklistWarning();
+    }
+
+    // Archives the last read and tells whoever follows the archive.
+    void Archive()
+    {
+        ArchivedRead archived;
+        if (!ArchiveLastRead(m_archived ? &archived : nullptr))
+            SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);
+        else if (m_archived)
+            m_archived(archived);
     }
 
     // Writes "basemsg.txt" and "image.wlt"; on failure the status line names the file.
@@ -323,6 +334,7 @@ private:
     DisplayState& m_display;
     ReadCycleWindow* const m_window;
     const std::function<void(int)> m_wait;
+    const std::function<void(const ArchivedRead&)> m_archived;
     const int m_port;
     const int m_interfaceKind;
     const bool m_autoSave;

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <functional>
 
+struct ArchivedRead;
+
 // Values of ReadRunState.
 constexpr int kReadStopRequested = 0; // also the value before the first start
 constexpr int kReadRunning = 1;
@@ -26,6 +28,8 @@ struct ReadCycleContext {
     DisplayState* display = nullptr;
     ReadCycleWindow* window = nullptr; // null: the window is gone; nothing is posted
     std::function<void(int ms)> wait;  // empty: sleep the thread
+    // Told of each read archived (the shared store's thread); empty: nobody is.
+    std::function<void(const ArchivedRead&)> archived;
 };
 
 // Sets the run flag to running and starts ReadCardThread on a detached thread.

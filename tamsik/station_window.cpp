@@ -63,7 +63,8 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
       m_reader(reader),
       m_nTickMs(options.tickMs),
       m_szReaderFault(std::move(options.readerFault)),
-      m_storeLine(std::move(options.storeLine))
+      m_storeLine(std::move(options.storeLine)),
+      m_archived(std::move(options.archived))
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
@@ -162,7 +163,7 @@ void CTamsikDlg::StartWorker()
     if (!m_szReaderFault.empty())
         return;
     m_bWorkerRunning = true;
-    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}});
+    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived});
 }
 
 void CTamsikDlg::StopWorker()

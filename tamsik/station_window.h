@@ -43,6 +43,9 @@ struct StationWindowOptions {
     // The shared store's state in a few words (UTF-8), asked once a second; none without
     // a store. Shown above the card (store_line.h).
     std::function<std::string()> storeLine = nullptr;
+    // Told of each read archived, on the read worker's thread (the shared store); none
+    // without a store.
+    std::function<void(const ArchivedRead&)> archived = nullptr;
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -117,5 +120,6 @@ private:
     std::string m_szReaderFault;
     std::function<std::string()> m_storeLine;
     QString m_szStoreLine;
+    std::function<void(const ArchivedRead&)> m_archived;
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
 };

@@ -31,10 +31,12 @@ int CTamsikApp::InitInstance()
             store->SetArchive(GetSavePath(), GetMaxCount());
         StationWindowOptions options;
         options.readerFault = linked.fault;
-        if (store)
+        if (store) {
             options.storeLine = [&store] {
                 return StoreStatusText(store->Status(), QDateTime::currentMSecsSinceEpoch());
             };
+            options.archived = [&store](const ArchivedRead& read) { store->NoteArchived(read); };
+        }
         return CTamsikDlg(linked.reader, options).exec();
     });
     dialog.Run();

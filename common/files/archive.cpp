@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -90,7 +91,7 @@ std::string IdNumberFromBaseMessage(const uint8_t* message)
     return IdNumberOfMessage(message);
 }
 
-bool ArchiveLastRead()
+bool ArchiveLastRead(ArchivedRead* archived)
 {
     const std::string savePath = GetSavePath();
     const auto lastRead = ReadFileBytes(savePath + "basemsg.txt");
@@ -133,15 +134,21 @@ bool ArchiveLastRead()
         }
         return ArchiveIndexPieces(bytes, update);
     };
+    const FileState indexBefore = archived ? FileStateOf(index) : FileState{};
     if (!UpdateProfileFilePieces(index.c_str(), edit, IsWholeArchiveIndex)) {
         dropNewPhoto();
         return false;
     }
+    const FileState indexAfter = archived ? FileStateOf(index) : FileState{};
     if (oldPhoto != newPhoto && !oldPhoto.empty())
         DeleteFileIfPresent(oldPhoto);
     const std::string newName = newPhoto.empty() ? std::string() : newPhoto.substr(savePath.size());
     NoteSlotPhoto(savePath, newName);
     RemoveSlotPhotos(savePath, OtherSlotPhotos(savePath, update.slot, newName));
     RemoveUnnamedPhotos(savePath, index, update.previousSlot);
+    if (archived) {
+        *archived = {std::atoi(update.slot.c_str()), now, std::string(reinterpret_cast<const char*>(message), sizeof message),
+                     newPhoto.empty() ? std::string() : *photo, indexBefore, indexAfter};
+    }
     return true;
 }

@@ -4,16 +4,34 @@
 // the companions read it with the helpers below.
 #pragma once
 
+#include "files.h"
+#include "systime.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// What one archiving stored, for a follower of the archive in the same process (the
+// station's store thread), which then need not read the whole index again to find it: the
+// slot, its time record, the card text and photo as archived, and the index file's state
+// just before and just after the write (a follower that knows the state before knows
+// nothing else changed in between).
+struct ArchivedRead {
+    int slot = 0;
+    SystemTime stamp{};
+    std::string message; // the 256-byte card text
+    std::string photo;   // the photo file's bytes; empty when no photo was stored
+    FileState indexBefore;
+    FileState indexAfter;
+};
 
 // Archives the last-read files of the save folder ("basemsg.txt", "image.bmp") as the next
 // slot. True once the slot is in the index with its photo; false when nothing was
 // archived: "basemsg.txt" missing, the photo or the index not written (a full disk, a
 // read-only file), or an index that stayed a fragment (see IsWholeArchiveIndex). The
 // archive is then as it was: a slot is never indexed without the photo its number names.
-bool ArchiveLastRead();
+// When archived is given, a success fills it.
+bool ArchiveLastRead(ArchivedRead* archived = nullptr);
 
 // The slot that follows the counter in a ring of maxCount slots (1 when it would leave
 // the ring, and always 1 when maxCount is 0 or less).

@@ -62,20 +62,25 @@ GapFillResult FillReadGap(PgConnection& connection, const StoreDesk& desk, const
     std::set<ReadKey> onServer;
     for (int row = 0; row < held.rows(); ++row)
         onServer.insert({PgBytea(held.text(row, 0)), held.text(row, 1)});
+    ReadBatch batch;
+    const auto send = [&] {
+        const StoreBatchResult stored = StoreReads(connection, desk, batch.take());
+        result.sent += stored.stored;
+        if (stored.unreachable)
+            result.failure = stored.failure;
+        return !stored.unreachable;
+    };
     for (const RingRead& read : ring) {
         if (stopRequested())
-            break;
+            return result;
         if (onServer.contains(read.key))
             continue;
-        const std::optional<StoredRead> stored = ReadArchivedSlot(archive, savePath, read.slot);
-        if (!stored)
-            continue;
-        switch (StoreRead(connection, desk, *stored, &result.failure)) {
-        case StoreReadResult::Stored: ++result.sent; break;
-        case StoreReadResult::AlreadyThere:
-        case StoreReadResult::Refused: break;
-        case StoreReadResult::Unreachable: return result;
-        }
+        if (std::optional<StoredRead> stored = ReadArchivedSlot(archive, savePath, read.slot))
+            batch.add(std::move(*stored));
+        if (batch.full() && !send())
+            return result;
     }
+    if (!batch.empty())
+        send();
     return result;
 }

@@ -1,6 +1,7 @@
 // The station's store thread.
 #include "station_store.h"
 
+#include "archive_capture.h"
 #include "blacklist_follow.h"
 #include "files.h"
 #include "read_gap_fill.h"
@@ -14,11 +15,13 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -29,23 +32,22 @@ constexpr auto kCheckPeriod = std::chrono::seconds(3);
 // The greeting tells the server this desk is alive and how many reads wait, and brings
 // the store's identity and epoch (an administrator's acceptance is seen within it).
 constexpr auto kGreetPeriod = std::chrono::seconds(30);
-constexpr int kPollMs = 200;
+// How often the archive index's state is looked at for a change from outside.
+constexpr auto kLookPeriod = std::chrono::seconds(3);
+// The longest the thread copies or sends at one go before it looks at the server's
+// notifications and its clocks again.
+constexpr auto kWorkSlice = std::chrono::milliseconds(500);
 // Short statements only: a frozen server is noticed within this and a few seconds.
 constexpr int kStatementTimeoutMs = 10000;
-// Even with no sign of change the archive is looked at again this often: a file's state
-// could in principle come back the same after two quick writes.
-constexpr auto kRecapturePeriod = std::chrono::seconds(5);
+// Notes the thread has not taken yet beyond this are dropped (each holds a photo); the
+// archive holds their reads, and the thread walks it instead.
+constexpr size_t kMaxNotes = 1000;
 
-// What a capture of archived reads depends on. Each archived read replaces the archive,
-// so while none of this changes there is nothing new to copy, and the archive (tens of
-// megabytes on a large ring) is not read again at every pass.
-struct CaptureInputs {
-    std::string savePath;
-    int maxCount = 0;
-    FileState archive;
-    FileState progress;
-    bool operator==(const CaptureInputs&) const = default;
-};
+int MsUntil(Clock::time_point when)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
 
 } // namespace
 
@@ -63,7 +65,6 @@ StationStore::~StationStore()
         m_stop = true;
     }
     m_interrupt.fire();
-    m_wake.notify_all();
     m_thread.join();
 }
 
@@ -74,10 +75,30 @@ void StationStore::SetArchive(std::string savePath, int maxCount)
     m_maxCount = maxCount;
 }
 
+void StationStore::NoteArchived(const ArchivedRead& read)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_notes.size() < kMaxNotes) {
+            m_notes.push_back(read);
+        } else {
+            m_notes.clear();
+            m_notesLost = true;
+        }
+    }
+    m_noted.fire();
+}
+
 StationStoreStatus StationStore::Status() const
 {
     std::lock_guard lock(m_mutex);
     return m_status;
+}
+
+int StationStore::ArchiveWalks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_archiveWalks;
 }
 
 bool StationStore::StopRequested()
@@ -96,15 +117,19 @@ void StationStore::Publish(const StationStoreStatus& status)
     m_status = status;
 }
 
-bool StationStore::WaitForServer(PgConnection& connection, int ms)
+bool StationStore::Wait(PgConnection* connection, int ms)
 {
-    pollfd fds[2] = {{connection.socket(), POLLIN, 0}, {m_interrupt.fd(), POLLIN, 0}};
-    ::poll(fds, 2, ms);
-    return !connection.takeNotifications(kBlacklistChannel).empty();
+    pollfd fds[3] = {{m_interrupt.fd(), POLLIN, 0}, {m_noted.fd(), POLLIN, 0}, {-1, POLLIN, 0}};
+    if (connection)
+        fds[2].fd = connection->socket();
+    ::poll(fds, 3, ms);
+    return connection && !connection->takeNotifications(kBlacklistChannel).empty();
 }
 
 void StationStore::Run()
 {
+    ReadOutbox outbox(m_stationDir);
+    ArchiveCapture capture(outbox);
     std::unique_ptr<PgConnection> connection;
     std::optional<StoreDesk> desk;
     StationStoreStatus status;
@@ -114,10 +139,9 @@ void StationStore::Run()
     Clock::time_point nextConnect{};
     Clock::time_point nextGreeting{};
     Clock::time_point nextCheck{};
+    Clock::time_point nextLook{};
     bool gapFilled = false;
     bool notified = false;
-    std::optional<CaptureInputs> captured; // the inputs of the last capture that succeeded
-    Clock::time_point nextCapture{};
 
     // A failure drops the connection; the next try waits the longer the more failed in a row.
     const auto fail = [&](const StoreFailure& why) {
@@ -136,24 +160,32 @@ void StationStore::Run()
     };
 
     while (!StopRequested()) {
-        CaptureInputs inputs;
+        // The doorbell first: a note that comes after the notes are taken rings it again.
+        m_noted.reset();
+        std::string savePath;
         {
             std::lock_guard lock(m_mutex);
-            inputs.savePath = m_savePath;
-            inputs.maxCount = m_maxCount;
+            savePath = m_savePath;
+            capture.Follow(m_savePath, m_maxCount);
+            capture.Noted(std::exchange(m_notes, {}));
+            if (std::exchange(m_notesLost, false))
+                capture.WalkAgain();
         }
-        inputs.archive = FileStateOf(inputs.savePath + "persons.txt");
-        inputs.progress = FileStateOf(OutboxProgressPath(m_stationDir));
-        if (inputs != captured || Clock::now() >= nextCapture) {
-            // A failed capture is tried again at the next pass. One that copies rewrites the
-            // progress file, so the next pass looks once more and then rests.
-            captured.reset();
-            if (CaptureArchivedReads(m_stationDir, inputs.savePath, inputs.maxCount) >= 0)
-                captured = inputs;
-            nextCapture = Clock::now() + kRecapturePeriod;
-            // The outbox changes only here and when sending, which counts it again itself.
-            status.waiting = static_cast<int>(PendingOutboxFiles(m_stationDir).size());
+        if (Clock::now() >= nextLook) {
+            capture.LookForOutsideChange();
+            nextLook = Clock::now() + kLookPeriod;
         }
+        // A capture that cannot write is tried again at the next look, not at once.
+        const Clock::time_point sliceEnd = Clock::now() + kWorkSlice;
+        bool captureFailed = false;
+        do {
+            captureFailed = !capture.Step();
+        } while (!captureFailed && capture.Busy() && Clock::now() < sliceEnd);
+        {
+            std::lock_guard lock(m_mutex);
+            m_archiveWalks = capture.Walks();
+        }
+        status.waiting = outbox.WaitingReads();
 
         if (!connection && Clock::now() >= nextConnect) {
             if (!desk) {
@@ -193,34 +225,38 @@ void StationStore::Run()
         // Reads go to the store this desk follows; to another database only once an
         // administrator has accepted it.
         const bool sending = connection && status.stop != FollowStop::AnotherStore;
-        if (sending && !gapFilled) {
-            const GapFillResult filled = FillReadGap(*connection, *desk, inputs.savePath, [this] { return StopRequested(); });
+        if (sending && !outbox.Waiting().empty()) {
+            const SendOutcome sent = SendOutbox(*connection, *desk, outbox, Clock::now() + kWorkSlice);
+            if (sent.unreachable)
+                fail(sent.failure);
+            status.waiting = outbox.WaitingReads();
+        }
+        // What the server lacks of the ring is asked for once all that was copied is sent:
+        // reads still on their way are no gap.
+        if (sending && connection && !gapFilled && !capture.Busy() && outbox.Waiting().empty()) {
+            const GapFillResult filled = FillReadGap(*connection, *desk, savePath, [this] { return StopRequested(); });
             if (!filled.failure.ok())
                 fail(filled.failure);
             gapFilled = true;
-        }
-        if (sending && connection) {
-            const SendOutcome sent = SendOutbox(*connection, *desk, m_stationDir);
-            if (sent.unreachable)
-                fail(sent.failure);
-            status.waiting = static_cast<int>(PendingOutboxFiles(m_stationDir).size());
         }
         if (connection && status.stop == FollowStop::None && (notified || Clock::now() >= nextCheck)) {
             followed(CatchUpBlacklist(*connection, m_stationDir));
             nextCheck = Clock::now() + kCheckPeriod;
         }
-        notified = false;
-        if (connection) {
-            notified = WaitForServer(*connection, kPollMs);
-            if (!connection->connected())
-                fail(ConnectFailure(connection->connectError()));
-        }
         // A connection cut short by the stop is no change of state worth telling.
         if (!StopRequested())
             Publish(status);
-        if (!connection) {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait_for(lock, std::chrono::milliseconds(kPollMs), [this] { return m_stop; });
-        }
+
+        // Sleeps until something is due, unless copying or sending has more to do now.
+        const bool moreToSend = connection && status.stop != FollowStop::AnotherStore && !outbox.Waiting().empty();
+        const bool moreToCopy = !captureFailed && capture.Busy();
+        Clock::time_point due = nextLook;
+        if (connection)
+            due = std::min({due, nextCheck, nextGreeting});
+        else
+            due = std::min(due, nextConnect);
+        notified = Wait(connection.get(), moreToSend || moreToCopy ? 0 : MsUntil(due));
+        if (connection && !connection->connected())
+            fail(ConnectFailure(connection->connectError()));
     }
 }

@@ -12,23 +12,23 @@ std::optional<ImportCounts> ImportStationReads(PgConnection& connection, const S
     ImportCounts counts;
     const std::string index = savePath + "persons.txt";
     const ArchiveScan archive = ArchiveScan::Load(index.c_str());
+    ReadBatch batch;
+    const auto send = [&] {
+        const StoreBatchResult stored = StoreReads(connection, desk, batch.take());
+        counts.readsStored += stored.stored;
+        counts.readsAlreadyThere += stored.alreadyThere;
+        counts.readsRefused += static_cast<int>(stored.refused.size());
+        if (stored.unreachable)
+            failure = stored.failure;
+        return !stored.unreachable;
+    };
     for (const int slot : archive.Slots()) {
-        const std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, slot);
-        if (!read)
-            continue;
-        switch (StoreRead(connection, desk, *read, &failure)) {
-        case StoreReadResult::Stored:
-            ++counts.readsStored;
-            break;
-        case StoreReadResult::AlreadyThere:
-            ++counts.readsAlreadyThere;
-            break;
-        case StoreReadResult::Refused:
-            ++counts.readsRefused;
-            break;
-        case StoreReadResult::Unreachable:
+        if (std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, slot))
+            batch.add(std::move(*read));
+        if (batch.full() && !send())
             return std::nullopt;
-        }
     }
+    if (!batch.empty() && !send())
+        return std::nullopt;
     return counts;
 }

@@ -1,11 +1,15 @@
-// Archived reads on the server: what one read carries, and storing it once.
+// Archived reads on the server: what one read carries, and storing reads once, many in
+// one statement.
 #pragma once
 
 #include "store_desk.h"
 #include "systime.h"
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class PgConnection;
 
@@ -24,10 +28,52 @@ enum class StoreReadResult {
     Unreachable,  // the connection failed: try again later
 };
 
-// Stores the read under the desk's identity, with its label as the read's station. A read
-// is the same read when its desk, time record and ID number are the same (or, for reads
-// stored before desks had identities, its station, time record and ID number). When the
-// answer is Unreachable, failure (when given) says why.
+// Reads gathered for one statement: enough that the statement's own cost is small beside
+// theirs, few enough bytes that a slow link carries them well within the statement timeout
+// (a read with its photo is about 39 kB).
+class ReadBatch {
+public:
+    static constexpr size_t kMaxReads = 500;
+    static constexpr size_t kMaxBytes = 4 << 20;
+
+    explicit ReadBatch(size_t maxReads = kMaxReads) : m_maxReads(maxReads) {}
+
+    void add(StoredRead read);
+    // No more reads go in (a single read larger than the bytes allowed fills it alone).
+    bool full() const { return m_reads.size() >= m_maxReads || m_bytes >= kMaxBytes; }
+    bool empty() const { return m_reads.empty(); }
+    const std::vector<StoredRead>& reads() const { return m_reads; }
+    // Hands the reads over and starts empty.
+    std::vector<StoredRead> take();
+
+private:
+    size_t m_maxReads;
+    std::vector<StoredRead> m_reads;
+    size_t m_bytes = 0;
+};
+
+// The bytes a read takes to send (its photo, mostly).
+size_t StoredReadBytes(const StoredRead& read);
+
+// What the server made of a batch of reads.
+struct StoreBatchResult {
+    int stored = 0;              // new on the server
+    int alreadyThere = 0;        // stored before (sent again after a crash, or imported)
+    std::vector<size_t> refused; // the reads (by position) refused for their own data
+    bool unreachable = false;    // stopped part-way: the connection failed (failure says why);
+                                 // the reads counted nowhere above are still to go
+    StoreFailure failure;
+};
+
+// Stores the reads under the desk's identity, with its label as each read's station, in
+// one statement (one transaction). A read is the same read when its desk, time record and
+// ID number are the same (or, for reads stored before desks had identities, its station,
+// time record and ID number), so sending a read again never stores it twice. When the
+// server refuses the statement for the data of some read, each read goes alone, so that
+// only the refused ones stay behind.
+StoreBatchResult StoreReads(PgConnection& connection, const StoreDesk& desk, std::span<const StoredRead> reads);
+
+// One read alone. When the answer is Unreachable, failure (when given) says why.
 StoreReadResult StoreRead(PgConnection& connection, const StoreDesk& desk, const StoredRead& read,
                           StoreFailure* failure = nullptr);
 

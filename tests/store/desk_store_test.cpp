@@ -135,7 +135,10 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
             const auto store = Start();
             ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
             AddServerBlacklistEntry(*admin, {PersonIdNumber(3), "2026-01-03 10:00:00 ; c"}, "");
-            ASSERT_TRUE(WaitFor([&] { return LocalNumbers(desk).contains(PersonIdNumber(3)); }, 5000));
+            // Until the desk has followed the history to its end (it may list the number already).
+            const long long last = ServerNumber(*admin, "SELECT max(seq) FROM vossa_blacklist_events");
+            ASSERT_TRUE(WaitFor([&] { return LoadFollowState(desk).value_or(FollowState{}).position == last; }, 5000));
+            ASSERT_TRUE(LocalNumbers(desk).contains(PersonIdNumber(3)));
         }
         const std::string before = ReadFileBytes(StationBlacklistPath(desk)).value_or("");
         c.befall();
@@ -144,7 +147,7 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
         EXPECT_EQ(StoreStatusText(store->Status(), 0), FollowStopText(c.stop));
         // Reads still archived meanwhile reach a restored store, but not another database.
         SetSavePath((desk + "/bmp").c_str());
-        ArchivePerson(7);
+        store->NoteArchived(ArchivePerson(7));
         std::this_thread::sleep_for(std::chrono::seconds(4));
         EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
         PgConnection target(server.connection() + c.connection);
@@ -205,7 +208,7 @@ TEST_F(DeskOnStore, ARenamedDeskOrALostProgressFileDoublesNothing)
     ArchivePerson(4);
     const auto store = Start("North Gate");
     ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") >= 4; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return PendingOutboxFiles(desk).empty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 10000));
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 4);
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_desks"), 1);
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_desks WHERE label = 'North Gate'"), 1);
@@ -233,7 +236,7 @@ TEST_F(DeskOnStore, TheStoreThreadStopsAtOnceWhateverAFrozenServerDoes)
     ASSERT_TRUE(server.freeze());
     // Long enough for the periodic check to be waiting on the frozen server.
     SetSavePath((desk + "/bmp").c_str());
-    ArchivePerson(1);
+    store->NoteArchived(ArchivePerson(1));
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const auto stopping = std::chrono::steady_clock::now();
     store.reset();
@@ -256,7 +259,7 @@ TEST_F(DeskOnStore, AWrongPasswordAndANewerSchemaAreShownInTheirWords)
         const auto store = Start("Desk", " user=gate_desk password=right");
         ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
         SetSavePath((desk + "/bmp").c_str());
-        ArchivePerson(1);
+        store->NoteArchived(ArchivePerson(1));
         EXPECT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 1; }, 10000));
         EXPECT_EQ(Events("login = 'gate_desk'"), 2);
     }

@@ -1,10 +1,14 @@
 // The station's store thread against a real server: two desks share one blacklist and
-// one archive, and reads made while the server is away all arrive, once and in order.
+// one archive, reads made while the server is away all arrive, once and in order, and the
+// station's note of a new read brings it without reading the archive again. The outbox's
+// sending in batches: each read stored once, a refused read kept aside without holding
+// up the others, and the files of earlier versions still sent.
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
 #include "profile.h"
 #include "read_outbox.h"
+#include "read_sender.h"
 #include "station_store.h"
 #include "store_blacklist.h"
 #include "store_query.h"
@@ -50,6 +54,105 @@ std::vector<std::string> ServerNumbersInArrivalOrder(PgConnection& connection)
     return numbers;
 }
 
+std::vector<std::string> Numbers(std::initializer_list<int> persons)
+{
+    std::vector<std::string> numbers;
+    for (int n : persons)
+        numbers.push_back(PersonIdNumber(n));
+    return numbers;
+}
+
+std::vector<StoredRead> PersonReads(std::initializer_list<int> persons)
+{
+    std::vector<StoredRead> reads;
+    for (int n : persons)
+        reads.push_back(PersonRead(n, SystemTime{2026, 3, 0, 2, 8, 0, 0, static_cast<uint16_t>(n)}));
+    return reads;
+}
+
+// An outbox file as earlier versions wrote it, one read each.
+std::string SingleReadFile(const StoredRead& read)
+{
+    std::string bytes = "VOSSA-READ 1\n" + read.stamp + read.baseMessage;
+    const uint32_t addressSize = static_cast<uint32_t>(read.latestAddress.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>((addressSize >> shift) & 0xFF));
+    return bytes + read.latestAddress + read.photo;
+}
+
+class OutboxSending : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.error(), "");
+        ASSERT_TRUE(connection.connected() && UpgradeStoreSchema(connection).ok());
+        desk = TestDesk(connection, "Desk");
+        CreateOneDirectory(OutboxFolder(station));
+    }
+    SendOutcome Send(ReadOutbox& outbox) { return SendOutbox(connection, desk, outbox, std::chrono::steady_clock::now()); }
+    long long ServerReads() { return ServerNumber(connection, "SELECT count(*) FROM vossa_reads"); }
+
+    PgTestServer server;
+    PgConnection connection{server.connection()};
+    StoreDesk desk;
+    TempDir root{true};
+    const std::string station = root.path().string();
+};
+
+} // namespace
+
+// The files of earlier versions and new ones, with reads sent again (as after a crash
+// between the server's commit and a file's removal), go together, each read stored once.
+TEST_F(OutboxSending, EveryReadIsStoredOnceWhateverTimesItIsSent)
+{
+    const std::vector<StoredRead> reads = PersonReads({1, 2, 3, 4});
+    WriteFileAtomic(OutboxFolder(station) + "000000000001.read", SingleReadFile(reads[0]));
+    WriteFileAtomic(OutboxFolder(station) + "000000000002.read", SingleReadFile(reads[1]));
+    {
+        ReadOutbox outbox(station);
+        EXPECT_EQ(outbox.WaitingReads(), 2);
+        ASSERT_TRUE(outbox.Add(reads, {4, reads[3].stamp}));
+        ASSERT_TRUE(outbox.Add(std::span(reads).subspan(2), {4, reads[3].stamp}));
+        EXPECT_EQ(outbox.WaitingReads(), 8);
+        const SendOutcome sent = Send(outbox);
+        EXPECT_FALSE(sent.unreachable) << sent.failure.reason;
+        EXPECT_EQ(sent.sent, 8);
+        EXPECT_EQ(outbox.WaitingReads(), 0);
+    }
+    EXPECT_EQ(ServerNumbersInArrivalOrder(connection), Numbers({1, 2, 3, 4}));
+    EXPECT_TRUE(ReadOutbox(station).WaitingReads() == 0);
+
+    ReadOutbox outbox(station);
+    ASSERT_TRUE(outbox.Add(reads, {4, reads[3].stamp}));
+    EXPECT_EQ(Send(outbox).sent, 4);
+    EXPECT_EQ(ServerReads(), 4);
+}
+
+// A read the server refuses for its own data (here a check the administrator added) is
+// kept aside in "<file>.refused"; the reads before and after it in its batch are stored,
+// in order, and so is the next file.
+TEST_F(OutboxSending, ARefusedReadInABatchIsKeptAsideAndTheOthersStored)
+{
+    ASSERT_TRUE(connection.exec(("ALTER TABLE vossa_reads ADD CONSTRAINT refuse_three CHECK (id_number <> '" +
+                                 PersonIdNumber(3) + "')").c_str()).ok());
+    const std::vector<StoredRead> reads = PersonReads({1, 2, 3, 4, 5});
+    ReadOutbox outbox(station);
+    ASSERT_TRUE(outbox.Add(std::span(reads).first(4), {4, reads[3].stamp}));
+    ASSERT_TRUE(outbox.Add(std::span(reads).last(1), {5, reads[4].stamp}));
+    const std::string refusedFile = outbox.Waiting().front().path + ".refused";
+    const SendOutcome sent = Send(outbox);
+    EXPECT_FALSE(sent.unreachable) << sent.failure.reason;
+    EXPECT_EQ(sent.sent, 4);
+    EXPECT_EQ(ServerNumbersInArrivalOrder(connection), Numbers({1, 2, 4, 5}));
+    EXPECT_TRUE(outbox.Waiting().empty());
+    const auto kept = DecodeOutboxReads(ReadFileBytes(refusedFile).value_or(""));
+    ASSERT_TRUE(kept && kept->size() == 1);
+    EXPECT_EQ(kept->front().baseMessage, reads[2].baseMessage);
+    EXPECT_TRUE(ReadOutbox(station).WaitingReads() == 0);
+}
+
+namespace {
+
 } // namespace
 
 TEST(StationStore, TwoDesksFollowOneBlacklistAndShowUpInOneQuery)
@@ -78,9 +181,9 @@ TEST(StationStore, TwoDesksFollowOneBlacklistAndShowUpInOneQuery)
     EXPECT_TRUE(WaitFor([&] { return !Listed(north, number) && !Listed(south, number); }, 5000));
 
     SetSavePath((north + "/bmp").c_str());
-    ArchivePerson(1);
+    northStore.NoteArchived(ArchivePerson(1));
     SetSavePath((south + "/bmp").c_str());
-    ArchivePerson(2);
+    southStore.NoteArchived(ArchivePerson(2));
     StoreQueryCriteria all;
     all.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
     all.end = SystemTime{2100, 1, 0, 1, 0, 0, 0, 0};
@@ -89,6 +192,38 @@ TEST(StationStore, TwoDesksFollowOneBlacklistAndShowUpInOneQuery)
     ASSERT_TRUE(rows && rows->size() == 2);
     std::set<std::string> stations = {(*rows)[0].station, (*rows)[1].station};
     EXPECT_EQ(stations, (std::set<std::string>{"North", "South"}));
+}
+
+// The station's note brings a new read to the server without another reading of the
+// archive; a read archived with nobody told (another program's change) still arrives.
+TEST(StationStore, ANotedReadArrivesWithoutAWalkAndAnOutsideChangeIsSeen)
+{
+    PgTestServer server;
+    ASSERT_EQ(server.error(), "");
+    PgConnection viewer(server.connection());
+    ASSERT_TRUE(viewer.connected() && UpgradeStoreSchema(viewer).ok());
+    TempDir root(true);
+    const std::string desk = MakeStation(root, "desk");
+    LoadSettings();
+    SetSavePath((desk + "/bmp").c_str());
+    SetMaxCount(100);
+    ArchivePerson(1);
+    StationStore store({server.connection(), "Desk"}, desk, desk + "/bmp/", 100);
+    const auto serverHolds = [&](long long reads) {
+        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa_reads") == reads; }, 10000);
+    };
+    ASSERT_TRUE(serverHolds(1));
+    const int walks = store.ArchiveWalks();
+    EXPECT_EQ(walks, 1);
+
+    store.NoteArchived(ArchivePerson(2));
+    EXPECT_TRUE(serverHolds(2));
+    EXPECT_EQ(store.ArchiveWalks(), walks);
+
+    ArchivePerson(3);
+    EXPECT_TRUE(serverHolds(3));
+    EXPECT_EQ(store.ArchiveWalks(), walks + 1);
+    EXPECT_EQ(ServerNumbersInArrivalOrder(viewer), Numbers({1, 2, 3}));
 }
 
 TEST(StationStore, ReadsMadeWhileTheServerIsAwayAllArriveOnceInOrder)
@@ -108,7 +243,7 @@ TEST(StationStore, ReadsMadeWhileTheServerIsAwayAllArriveOnceInOrder)
 
     ASSERT_TRUE(server.stop());
     for (int n = 1; n <= 50; ++n)
-        ArchivePerson(n);
+        store.NoteArchived(ArchivePerson(n));
     ASSERT_TRUE(server.start());
 
     PgConnection viewer(server.connection());
@@ -118,5 +253,5 @@ TEST(StationStore, ReadsMadeWhileTheServerIsAwayAllArriveOnceInOrder)
     for (int n = 1; n <= 50; ++n)
         expected.push_back(PersonIdNumber(n));
     EXPECT_EQ(ServerNumbersInArrivalOrder(viewer), expected);
-    EXPECT_TRUE(WaitFor([&] { return PendingOutboxFiles(desk).empty(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 5000));
 }

@@ -1,8 +1,10 @@
 // The station's side of the store without a server: the [Store] settings, the outbox that
-// copies archived reads in order (also across a lost progress file and a lapped ring),
-// and the blacklist mirror's text.
+// copies archived reads in order (also across a lost progress file and a lapped ring, and
+// from the station's notes without reading the archive again), and the blacklist mirror's
+// text.
 #include "store_fixture.h"
 
+#include "archive_capture.h"
 #include "blacklist_file.h"
 #include "gbk.h"
 #include "pg_connection.h"
@@ -21,15 +23,17 @@
 
 namespace {
 
+std::deque<ReadOutbox::File> Waiting(const std::string& stationDir) { return ReadOutbox(stationDir).Waiting(); }
+
 // The ID numbers of the reads waiting in the outbox, oldest first.
 std::vector<std::string> OutboxNumbers(const std::string& stationDir)
 {
     std::vector<std::string> numbers;
-    for (const std::string& file : PendingOutboxFiles(stationDir)) {
-        const auto read = DecodeOutboxRead(ReadFileBytes(file).value_or(""));
-        EXPECT_TRUE(read) << file;
-        if (read)
-            numbers.push_back(IdNumberFromBaseMessage(reinterpret_cast<const uint8_t*>(read->baseMessage.data())));
+    for (const ReadOutbox::File& file : Waiting(stationDir)) {
+        const auto reads = DecodeOutboxReads(ReadFileBytes(file.path).value_or(""));
+        EXPECT_TRUE(reads) << file.path;
+        for (const StoredRead& read : reads.value_or(std::vector<StoredRead>{}))
+            numbers.push_back(IdNumberFromBaseMessage(reinterpret_cast<const uint8_t*>(read.baseMessage.data())));
     }
     return numbers;
 }
@@ -50,7 +54,20 @@ protected:
         CreateOneDirectory(dir.dir() + "bmp");
         LoadSettings();
     }
-    int Capture() { return CaptureArchivedReads(station, GetSavePath(), GetMaxCount()); }
+    // A capture as at the station's start: the outbox as the folder holds it and a walk of
+    // the archive. Returns how many reads it copied, or -1 when a file could not be written.
+    int Capture()
+    {
+        ReadOutbox outbox(station);
+        const int before = outbox.WaitingReads();
+        ArchiveCapture capture(outbox);
+        capture.Follow(GetSavePath(), GetMaxCount());
+        while (capture.Busy()) {
+            if (!capture.Step())
+                return -1;
+        }
+        return outbox.WaitingReads() - before;
+    }
 
     TempDir dir{true};
     const std::string station = dir.path().string();
@@ -131,10 +148,10 @@ TEST_F(Outbox, CopiesTheWholeRingFirstThenEachNewReadInOrder)
     EXPECT_EQ(Capture(), 2);
     EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 3, 4}));
 
-    const auto read = DecodeOutboxRead(ReadFileBytes(PendingOutboxFiles(station).back()).value_or(""));
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->photo, PersonPhoto(4));
-    EXPECT_EQ(read->stamp.size(), 16u);
+    const auto reads = DecodeOutboxReads(ReadFileBytes(Waiting(station).back().path).value_or(""));
+    ASSERT_TRUE(reads && reads->size() == 2);
+    EXPECT_EQ(reads->back().photo, PersonPhoto(4));
+    EXPECT_EQ(reads->back().stamp.size(), 16u);
 }
 
 TEST_F(Outbox, FollowsTheRingRoundAndCopiesAllOfItWhenLapped)
@@ -156,22 +173,37 @@ TEST_F(Outbox, FollowsTheRingRoundAndCopiesAllOfItWhenLapped)
     EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}));
 }
 
-TEST_F(Outbox, ACrashBeforeTheProgressIsWrittenCopiesTheSameReadIntoTheSameFile)
+// A crash between a file and the progress, or a progress file lost, copies reads again
+// into new files after the waiting ones: the server keeps each read once, and no waiting
+// file is ever written over.
+TEST_F(Outbox, ACrashBeforeTheProgressOrALostProgressCopiesAgainAfterTheWaitingFiles)
 {
     ArchivePerson(1);
     EXPECT_EQ(Capture(), 1);
     const std::string before = ReadFileBytes(OutboxProgressPath(station)).value_or("");
     ArchivePerson(2);
     EXPECT_EQ(Capture(), 1);
+    const auto waitingBytes = [&] {
+        std::vector<std::string> files;
+        for (const ReadOutbox::File& file : Waiting(station))
+            files.push_back(file.path + ReadFileBytes(file.path).value_or(""));
+        return files;
+    };
+    std::vector<std::string> waiting = waitingBytes();
+
     // As if the station died after writing the outbox file and before the progress.
     WriteFileAtomic(OutboxProgressPath(station), before);
     EXPECT_EQ(Capture(), 1);
-    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2}));
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 2}));
+    std::vector<std::string> now = waitingBytes();
+    EXPECT_TRUE(std::equal(waiting.begin(), waiting.end(), now.begin()));
 
-    // A lost progress file copies the ring again, after the files waiting, never over them.
     DeleteFileIfPresent(OutboxProgressPath(station));
     EXPECT_EQ(Capture(), 2);
-    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 1, 2}));
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 2, 1, 2}));
+    waiting = std::move(now);
+    now = waitingBytes();
+    EXPECT_TRUE(std::equal(waiting.begin(), waiting.end(), now.begin()));
 }
 
 TEST_F(Outbox, FolderFilesAndProgressAreTheOwnersOnly)
@@ -186,8 +218,78 @@ TEST_F(Outbox, FolderFilesAndProgressAreTheOwnersOnly)
     };
     EXPECT_EQ(mode(OutboxFolder(station)), 0700u);
     EXPECT_EQ(mode(OutboxProgressPath(station)), 0600u);
-    for (const std::string& file : PendingOutboxFiles(station))
-        EXPECT_EQ(mode(file), 0600u) << file;
+    for (const ReadOutbox::File& file : Waiting(station))
+        EXPECT_EQ(mode(file.path), 0600u) << file.path;
+}
+
+// After the walk at the start, the station's notes bring each new read without another
+// reading of the index; an index changed from outside (here: archived with nobody told)
+// is walked again once a second look still finds it changed.
+TEST_F(Outbox, NotedReadsAreCopiedWithoutAWalkAndAnOutsideChangeIsWalked)
+{
+    ArchivePerson(1);
+    ReadOutbox outbox(station);
+    ArchiveCapture capture(outbox);
+    capture.Follow(GetSavePath(), GetMaxCount());
+    while (capture.Busy())
+        ASSERT_TRUE(capture.Step());
+    EXPECT_EQ(capture.Walks(), 1);
+
+    capture.Noted({ArchivePerson(2), ArchivePerson(3)});
+    capture.LookForOutsideChange();
+    capture.LookForOutsideChange();
+    while (capture.Busy())
+        ASSERT_TRUE(capture.Step());
+    EXPECT_EQ(capture.Walks(), 1);
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 3}));
+    const auto reads = DecodeOutboxReads(ReadFileBytes(outbox.Waiting().back().path).value_or(""));
+    ASSERT_TRUE(reads && reads->size() == 2);
+    EXPECT_EQ(reads->back().photo, PersonPhoto(3));
+
+    ArchivePerson(4);
+    capture.LookForOutsideChange();
+    EXPECT_FALSE(capture.Busy());
+    capture.LookForOutsideChange();
+    while (capture.Busy())
+        ASSERT_TRUE(capture.Step());
+    EXPECT_EQ(capture.Walks(), 2);
+    // A note of a read archived after another that nobody told of is not taken alone.
+    ArchivePerson(5);
+    capture.Noted({ArchivePerson(6)});
+    while (capture.Busy())
+        ASSERT_TRUE(capture.Step());
+    EXPECT_EQ(capture.Walks(), 3);
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 3, 4, 5, 6}));
+    // Nothing changed: a look reads nothing.
+    capture.LookForOutsideChange();
+    capture.LookForOutsideChange();
+    EXPECT_FALSE(capture.Busy());
+}
+
+// A walk copies from one reading of the index; reads the ring overwrites meanwhile come
+// from the station's notes after it, so the old reads and the new are all copied.
+TEST_F(Outbox, TheRingOverwritingDuringAWalkLosesNothing)
+{
+    WriteStationSettings(station, "[Save]\nAutoSave=1\nMaxCount=6\n");
+    LoadSettings();
+    for (int n = 1; n <= 6; ++n)
+        ArchivePerson(n);
+    ReadOutbox outbox(station);
+    ArchiveCapture capture(outbox, 2);
+    capture.Follow(GetSavePath(), GetMaxCount());
+    ASSERT_TRUE(capture.Step());
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2}));
+    // Slots 1 to 3 are overwritten, the third before the walk reaches it.
+    std::vector<ArchivedRead> notes;
+    for (int n = 7; n <= 9; ++n)
+        notes.push_back(ArchivePerson(n));
+    capture.Noted(std::move(notes));
+    while (capture.Busy())
+        ASSERT_TRUE(capture.Step());
+    EXPECT_EQ(capture.Walks(), 1);
+    EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // And a capture at a restart finds nothing more to copy.
+    EXPECT_EQ(Capture(), 0);
 }
 
 // libpq's refusals, as older and newer libpq word them, sorted by their SQLSTATE first.
