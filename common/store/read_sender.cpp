@@ -29,8 +29,9 @@ OutboxBatch LoadBatch(const ReadOutbox& outbox)
             break;
         reads += file.reads;
         bytes += file.bytes;
-        const auto contents = ReadFileBytes(file.path);
-        std::optional<std::vector<StoredRead>> decoded = contents ? DecodeOutboxReads(*contents) : std::nullopt;
+        const FileContents contents = ReadWholeFile(file.path);
+        std::optional<std::vector<StoredRead>> decoded =
+            contents.state == FileContents::State::Read ? DecodeOutboxReads(contents.bytes.view()) : std::nullopt;
         if (!decoded) {
             batch.ends.push_back(std::nullopt);
             continue;

@@ -11,7 +11,6 @@
 #include <QTime>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -50,67 +49,12 @@ std::string EnglishNameKey(std::string_view name)
 
 namespace {
 
-// Type numbers of the server's catalogue, for the arrays' binary form.
-constexpr uint32_t kByteaType = 17;
-constexpr uint32_t kTextType = 25;
-
-void AppendInt32(std::string& bytes, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-// A one-dimensional array in the server's binary form: the reads of a batch travel as
-// one array per column, bound as parameters like any other value, with no text escaping
-// of the photos' bytes.
-class BinaryArray {
-public:
-    explicit BinaryArray(uint32_t elementType) : m_type(elementType) {}
-
-    void add(std::string_view value)
-    {
-        AppendInt32(m_elements, static_cast<uint32_t>(value.size()));
-        m_elements.append(value);
-        ++m_count;
-    }
-    void addNull()
-    {
-        AppendInt32(m_elements, 0xFFFFFFFF); // length -1
-        m_nulls = true;
-        ++m_count;
-    }
-    PgParam param() const
-    {
-        std::string bytes;
-        bytes.reserve(20 + m_elements.size());
-        AppendInt32(bytes, 1); // dimensions
-        AppendInt32(bytes, m_nulls ? 1 : 0);
-        AppendInt32(bytes, m_type);
-        AppendInt32(bytes, m_count);
-        AppendInt32(bytes, 1); // lower bound
-        bytes += m_elements;
-        return PgParam::Binary(bytes);
-    }
-
-private:
-    uint32_t m_type;
-    uint32_t m_count = 0;
-    bool m_nulls = false;
-    std::string m_elements;
-};
-
-// The rows keep the order they are given in, so the server's ids follow the desk's order.
+// The columns a desk fills, in the order of each row's values: the desk and its label
+// ($1 and $2, the same for every row), then twelve of the read's own.
 constexpr const char* kInsertReads =
     "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, photo, name, sex, id_number,"
-    " latest_address, read_at_utc, card_kind, english_name, nationality)"
-    " SELECT $1, $2, r.stamp, r.read_at::timestamp, r.base_message, r.photo, r.name, r.sex, r.id_number,"
-    " r.latest_address, r.read_at_utc::timestamptz, r.card_kind, r.english_name, r.nationality"
-    " FROM unnest($3::bytea[], $4::text[], $5::bytea[], $6::bytea[], $7::text[], $8::text[], $9::text[],"
-    " $10::text[], $11::text[], $12::text[], $13::text[], $14::text[]) WITH ORDINALITY"
-    " AS r(stamp, read_at, base_message, photo, name, sex, id_number, latest_address, read_at_utc, card_kind,"
-    " english_name, nationality, position)"
-    " ORDER BY r.position"
-    " ON CONFLICT DO NOTHING";
+    " latest_address, read_at_utc, card_kind, english_name, nationality) VALUES ";
+constexpr int kValuesPerRead = 12;
 
 // A read the server could make nothing of: a time record or card text of the wrong size.
 bool WellFormed(const StoredRead& read)
@@ -118,43 +62,43 @@ bool WellFormed(const StoredRead& read)
     return read.stamp.size() == sizeof(SystemTime) && read.baseMessage.size() == kBaseMessageSize;
 }
 
-// Inserts the reads at the given positions in one statement.
+// Inserts the reads at the given positions in one statement of many rows (rows go in in
+// the order given, so the server's ids follow the desk's order). Every value is a bound
+// parameter; the statement's text holds only their numbers.
 PgResult InsertReads(PgConnection& connection, const StoreDesk& desk, std::span<const StoredRead> reads,
                      std::span<const size_t> positions)
 {
-    BinaryArray stamp(kByteaType), readAt(kTextType), baseMessage(kByteaType), photo(kByteaType), name(kTextType),
-        sex(kTextType), idNumber(kTextType), latestAddress(kTextType), readAtUtc(kTextType), cardKind(kTextType),
-        englishName(kTextType), nationality(kTextType);
+    std::string sql = kInsertReads;
+    std::vector<PgParam> params;
+    params.reserve(2 + kValuesPerRead * positions.size());
+    params.push_back(PgParam::Text(desk.id));
+    params.push_back(PgParam::Text(desk.label));
     for (const size_t position : positions) {
+        sql += params.size() == 2 ? "($1, $2" : ", ($1, $2";
+        for (size_t k = params.size() + 1; k <= params.size() + kValuesPerRead; ++k)
+            sql += ", $" + std::to_string(k);
+        sql += ")";
         const StoredRead& read = reads[position];
         SystemTime time;
         std::memcpy(&time, read.stamp.data(), sizeof time);
         IdentityRecord record{};
         DecodeBaseMessage(record, reinterpret_cast<const uint8_t*>(read.baseMessage.data()));
-        stamp.add(read.stamp);
-        readAt.add(ServerTimeText(time));
-        baseMessage.add(read.baseMessage);
-        if (read.photo.empty())
-            photo.addNull();
-        else
-            photo.add(read.photo);
-        name.add(Utf8FromGbk(record.name));
-        sex.add(Utf8FromGbk(record.sex));
-        idNumber.add(Utf8FromGbk(record.idNumber));
-        latestAddress.add(Utf8FromGbk(read.latestAddress));
-        if (const std::string utc = ServerUtcText(time); utc.empty())
-            readAtUtc.addNull();
-        else
-            readAtUtc.add(utc);
-        cardKind.add(CardKindText(record.cardKind));
-        englishName.add(EnglishNameKey(record.englishName));
-        nationality.add(Utf8FromGbk(record.nationality));
+        const std::string utc = ServerUtcText(time);
+        params.push_back(PgParam::Binary(read.stamp));
+        params.push_back(PgParam::Text(ServerTimeText(time)));
+        params.push_back(PgParam::Binary(read.baseMessage));
+        params.push_back(read.photo.empty() ? PgParam::Null() : PgParam::Binary(read.photo));
+        params.push_back(PgParam::Text(Utf8FromGbk(record.name)));
+        params.push_back(PgParam::Text(Utf8FromGbk(record.sex)));
+        params.push_back(PgParam::Text(Utf8FromGbk(record.idNumber)));
+        params.push_back(PgParam::Text(Utf8FromGbk(read.latestAddress)));
+        params.push_back(utc.empty() ? PgParam::Null() : PgParam::Text(utc));
+        params.push_back(PgParam::Text(CardKindText(record.cardKind)));
+        params.push_back(PgParam::Text(EnglishNameKey(record.englishName)));
+        params.push_back(PgParam::Text(Utf8FromGbk(record.nationality)));
     }
-    return connection.exec(kInsertReads,
-                           {PgParam::Text(desk.id), PgParam::Text(desk.label), stamp.param(), readAt.param(),
-                            baseMessage.param(), photo.param(), name.param(), sex.param(), idNumber.param(),
-                            latestAddress.param(), readAtUtc.param(), cardKind.param(), englishName.param(),
-                            nationality.param()});
+    sql += " ON CONFLICT DO NOTHING";
+    return connection.exec(sql.c_str(), params);
 }
 
 } // namespace
