@@ -29,7 +29,7 @@ std::optional<CountedQuery> CountAndLoadFirstPage(PgConnection& connection, Stor
         return std::nullopt;
     CountedQuery counted{criteria, *total, {}};
     if (*total > 0) {
-        auto rows = LoadStoreReads(connection, criteria, 0, kRowsPerPage);
+        auto rows = LoadStoreReadsAfter(connection, criteria, std::nullopt, kRowsPerPage);
         if (!rows)
             return std::nullopt;
         counted.firstPage = std::move(*rows);
@@ -85,6 +85,8 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
     m_nPage = 1;
     m_nPageCount = 0;
     m_criteria.reset();
+    m_pageFirst.reset();
+    m_pageLast.reset();
     m_view.SetPagerEnabled(true);
     m_view.ClearRows();
 
@@ -143,17 +145,25 @@ void StoreRecordQuery::ShowRows(int page, const std::vector<StoreReadRow>& rows)
         row[kClockColumn] = read.clockFlag ? GbkFromUtf8("异常") : std::string();
         m_view.AppendRow(row);
     }
+    if (!rows.empty()) {
+        m_pageFirst = KeyOf(rows.front());
+        m_pageLast = KeyOf(rows.back());
+    }
     m_view.SetTotalsText(TotalsText(m_nTotal, m_nPage, m_nPageCount));
 }
 
+// The next page continues after the last read shown, the previous one ends before the
+// first: the server finds either by key, whatever the page's depth.
 void StoreRecordQuery::TurnTo(int page)
 {
-    if (m_busy || !m_criteria)
+    if (m_busy || !m_criteria || !m_pageFirst || !m_pageLast)
         return;
-    const long long offset = static_cast<long long>(page - 1) * kRowsPerPage;
+    const bool forward = page > m_nPage;
+    const StoreReadKey key = forward ? *m_pageLast : *m_pageFirst;
     RunBusy<std::vector<StoreReadRow>>(
-        [criteria = *m_criteria, offset](PgConnection& connection) {
-            return LoadStoreReads(connection, criteria, offset, kRowsPerPage);
+        [criteria = *m_criteria, key, forward](PgConnection& connection) {
+            return forward ? LoadStoreReadsAfter(connection, criteria, key, kRowsPerPage)
+                           : LoadStoreReadsBefore(connection, criteria, key, kRowsPerPage);
         },
         [this, page](StoreAnswer<std::vector<StoreReadRow>> answer) {
             if (answer.cancelled)
@@ -162,6 +172,9 @@ void StoreRecordQuery::TurnTo(int page)
                 Failed(answer.failure);
                 return;
             }
+            // Reads removed from the server since the count leave nothing to turn to.
+            if (answer.value->empty())
+                return;
             ShowRows(page, *answer.value);
             m_view.PageTurned();
         });

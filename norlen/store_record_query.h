@@ -66,6 +66,9 @@ private:
     QueryView& m_view;
     std::unique_ptr<StoreWorker> m_worker;
     std::optional<StoreQueryCriteria> m_criteria; // set by the last query that counted
+    // The first and last reads of the page shown, where the previous and the next page start.
+    std::optional<StoreReadKey> m_pageFirst;
+    std::optional<StoreReadKey> m_pageLast;
     bool m_busy = false;
     int m_nTotal = 0;
     int m_nPage = 1;

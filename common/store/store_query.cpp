@@ -7,6 +7,7 @@
 #include "pg_connection.h"
 #include "store_reads.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -71,6 +72,7 @@ StoreReadRow RowAt(const PgResult& result, int row)
 {
     StoreReadRow read;
     read.id = result.integer(row, 0);
+    read.readAt = result.text(row, 6);
     read.station = GbkFromUtf8(result.text(row, 1));
     const std::string stamp = PgBytea(result.text(row, 2));
     if (stamp.size() == sizeof read.stamp)
@@ -97,6 +99,33 @@ std::optional<std::vector<StoreReadRow>> LoadRows(PgConnection& connection, cons
     return rows;
 }
 
+enum class Direction { Forward, Backward };
+
+// A page of matches next to the key (from the first match when there is none) in the
+// direction given, handed back in time order. Backwards the server walks the same index
+// from the other end and the page is turned round here, so either way a page costs the
+// same at any depth.
+std::optional<std::vector<StoreReadRow>> LoadPage(PgConnection& connection, const StoreQueryCriteria& criteria,
+                                                  const StoreReadKey* key, Direction direction, int limit)
+{
+    const bool forward = direction == Direction::Forward;
+    Filter filter = MakeFilter(criteria);
+    std::string sql = kRowColumns + filter.where;
+    if (key) {
+        filter.params.push_back(PgParam::Text(key->readAt));
+        filter.params.push_back(PgParam::Text(std::to_string(key->id)));
+        sql += std::string(" AND (read_at, id) ") + (forward ? ">" : "<") + " ($" +
+               std::to_string(filter.params.size() - 1) + "::timestamp, $" + std::to_string(filter.params.size()) +
+               "::bigint)";
+    }
+    sql += forward ? " ORDER BY read_at, id" : " ORDER BY read_at DESC, id DESC";
+    sql += " LIMIT " + std::to_string(limit);
+    auto rows = LoadRows(connection, sql, filter.params);
+    if (rows && !forward)
+        std::reverse(rows->begin(), rows->end());
+    return rows;
+}
+
 } // namespace
 
 std::optional<long long> LastStoreReadId(PgConnection& connection)
@@ -116,47 +145,33 @@ std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQu
     return result.integer(0, 0);
 }
 
-std::optional<std::vector<StoreReadRow>> LoadStoreReads(PgConnection& connection,
-                                                        const StoreQueryCriteria& criteria, long long offset,
-                                                        int limit)
+std::optional<std::vector<StoreReadRow>> LoadStoreReadsAfter(PgConnection& connection,
+                                                             const StoreQueryCriteria& criteria,
+                                                             const std::optional<StoreReadKey>& after, int limit)
 {
-    Filter filter = MakeFilter(criteria);
-    filter.params.push_back(PgParam::Text(std::to_string(limit)));
-    filter.params.push_back(PgParam::Text(std::to_string(offset)));
-    const std::string n = std::to_string(filter.params.size());
-    const std::string sql = kRowColumns + filter.where + " ORDER BY read_at, id LIMIT $" +
-                            std::to_string(filter.params.size() - 1) + " OFFSET $" + n;
-    return LoadRows(connection, sql, filter.params);
+    return LoadPage(connection, criteria, after ? &*after : nullptr, Direction::Forward, limit);
+}
+
+std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& connection,
+                                                              const StoreQueryCriteria& criteria,
+                                                              const StoreReadKey& before, int limit)
+{
+    return LoadPage(connection, criteria, &before, Direction::Backward, limit);
 }
 
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
                      const std::function<void(const StoreReadRow&)>& visit)
 {
-    // Slices continue after the last read handed over (time, then number), so a slice
-    // costs the same however far the export has come.
-    std::string lastTime;
-    long long lastId = 0;
+    std::optional<StoreReadKey> last;
     for (;;) {
-        Filter filter = MakeFilter(criteria);
-        std::string sql = kRowColumns + filter.where;
-        if (!lastTime.empty()) {
-            filter.params.push_back(PgParam::Text(lastTime));
-            filter.params.push_back(PgParam::Text(std::to_string(lastId)));
-            sql += " AND (read_at, id) > ($" + std::to_string(filter.params.size() - 1) + "::timestamp, $" +
-                   std::to_string(filter.params.size()) + "::bigint)";
-        }
-        sql += " ORDER BY read_at, id LIMIT " + std::to_string(kExportSlice);
-        const PgResult result = connection.exec(sql.c_str(), filter.params);
-        if (!result.ok())
+        const auto slice = LoadStoreReadsAfter(connection, criteria, last, kExportSlice);
+        if (!slice)
             return false;
-        for (int row = 0; row < result.rows(); ++row) {
-            const StoreReadRow read = RowAt(result, row);
+        for (const StoreReadRow& read : *slice)
             visit(read);
-            lastId = read.id;
-            lastTime = result.text(row, 6);
-        }
-        if (result.rows() < kExportSlice)
+        if (slice->size() < static_cast<size_t>(kExportSlice))
             return true;
+        last = KeyOf(slice->back());
     }
 }
 

@@ -174,10 +174,12 @@ TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
         EXPECT_EQ(CountStoreReads(*connection, c.criteria), c.count) << c.what;
 
     // Pages of 40 in time order; the third holds the last 11.
-    const auto first = LoadStoreReads(*connection, all, 0, 40);
-    const auto third = LoadStoreReads(*connection, all, 80, 40);
-    ASSERT_TRUE(first && third);
-    EXPECT_EQ(first->size(), 40u);
+    const auto first = LoadStoreReadsAfter(*connection, all, std::nullopt, 40);
+    ASSERT_TRUE(first && first->size() == 40u);
+    const auto second = LoadStoreReadsAfter(*connection, all, KeyOf(first->back()), 40);
+    ASSERT_TRUE(second && second->size() == 40u);
+    const auto third = LoadStoreReadsAfter(*connection, all, KeyOf(second->back()), 40);
+    ASSERT_TRUE(third);
     EXPECT_EQ(third->size(), 11u);
     EXPECT_STREQ(third->back().record.name, GbkFromUtf8("王小明").c_str());
     EXPECT_EQ(third->back().station, "Gate A");
@@ -246,7 +248,7 @@ TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
     all.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
     all.end = SystemTime{2100, 1, 0, 1, 0, 0, 0, 0};
     all.idNumber = PersonIdNumber(2);
-    const auto rows = LoadStoreReads(*connection, all, 0, 40);
+    const auto rows = LoadStoreReadsAfter(*connection, all, std::nullopt, 40);
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_STREQ((*rows)[0].record.latestAddress, GbkFromUtf8("新地址1号").c_str());
 }
