@@ -26,17 +26,10 @@ struct Filter {
 };
 
 // The time window to the second: from the start's second to the end of the end's second.
-std::string SecondText(const SystemTime& time)
-{
-    SystemTime whole = time;
-    whole.wMilliseconds = 0;
-    return ServerTimeText(whole);
-}
-
 Filter MakeFilter(const StoreQueryCriteria& criteria)
 {
     Filter filter;
-    filter.params = {PgParam::Text(SecondText(criteria.start)), PgParam::Text(SecondText(criteria.end))};
+    filter.params = {PgParam::Text(StoreSecondText(criteria.start)), PgParam::Text(StoreSecondText(criteria.end))};
     filter.where = " WHERE read_at >= $1::timestamp AND read_at < $2::timestamp + interval '1 second'";
     if (!criteria.name.empty()) {
         // The Chinese name, or the English name as typed without blanks, in any case.
@@ -127,6 +120,13 @@ std::optional<std::vector<StoreReadRow>> LoadPage(PgConnection& connection, cons
 }
 
 } // namespace
+
+std::string StoreSecondText(const SystemTime& time)
+{
+    SystemTime whole = time;
+    whole.wMilliseconds = 0;
+    return ServerTimeText(whole).substr(0, 19);
+}
 
 std::optional<long long> LastStoreReadId(PgConnection& connection)
 {

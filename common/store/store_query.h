@@ -39,6 +39,10 @@ struct StoreReadRow {
     bool clockFlag = false; // read ahead of the server's receive time, or its desk's clock off
 };
 
+// A time of the window to the second ("2024-03-01 00:00:00"), as the server takes it and
+// a person reads it.
+std::string StoreSecondText(const SystemTime& time);
+
 // The number of the newest read the server holds (0 for none), the bound of a query's
 // reads; nullopt when the server failed.
 std::optional<long long> LastStoreReadId(PgConnection& connection);

@@ -8,6 +8,7 @@
 #include "identity_record.h"
 #include "profile.h"
 #include "blacklist_follow.h"
+#include "store_access_log.h"
 #include "store_blacklist.h"
 #include "store_import.h"
 #include "store_query.h"
@@ -199,6 +200,36 @@ TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
     const auto stations = LoadStoreStations(*connection);
     ASSERT_TRUE(stations);
     EXPECT_EQ(*stations, (std::vector<std::string>{"Gate A", "Gate B"}));
+}
+
+// The access log's criteria: one line a person reads, the window to the second, then
+// the filters given, typed control characters kept off the line.
+TEST(StoreCriteriaText, NamesTheWindowAndEachFilterOnOneLine)
+{
+    StoreQueryCriteria month;
+    month.start = SystemTime{2024, 3, 5, 1, 0, 0, 0, 0};
+    month.end = SystemTime{2024, 3, 0, 31, 23, 59, 59, 999};
+    StoreQueryCriteria every = month, female = month, oddStation = month;
+    every.name = GbkFromUtf8("张三");
+    every.idNumber = "91010219900101001X";
+    every.station = "Gate 3";
+    every.sex = 1;
+    every.flaggedOnly = true;
+    female.sex = 2;
+    oddStation.station = GbkFromUtf8("北门\n\t2");
+    struct Case {
+        StoreQueryCriteria criteria;
+        const char* text;
+    };
+    const Case cases[] = {
+        {month, "2024-03-01 00:00:00 .. 2024-03-31 23:59:59"},
+        {every, "2024-03-01 00:00:00 .. 2024-03-31 23:59:59; 姓名=张三; 身份证号码=91010219900101001X; 站点=Gate 3;"
+                " 性别=男; 时钟异常"},
+        {female, "2024-03-01 00:00:00 .. 2024-03-31 23:59:59; 性别=女"},
+        {oddStation, "2024-03-01 00:00:00 .. 2024-03-31 23:59:59; 站点=北门  2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoreCriteriaText(c.criteria), c.text);
 }
 
 TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
