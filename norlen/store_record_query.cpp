@@ -6,41 +6,13 @@
 #include "gbk.h"
 #include "query_criteria.h"
 #include "query_texts.h"
+#include "store_access_log.h"
+#include "store_query_run.h"
 #include "store_settings.h"
-
-namespace {
-
-// What a query's one trip to the server brings back: its criteria with the bound of the
-// reads received by then, how many match, and page 1.
-struct CountedQuery {
-    StoreQueryCriteria criteria;
-    long long total = 0;
-    std::vector<StoreReadRow> firstPage;
-};
-
-std::optional<CountedQuery> CountAndLoadFirstPage(PgConnection& connection, StoreQueryCriteria criteria)
-{
-    const std::optional<long long> last = LastStoreReadId(connection);
-    if (!last)
-        return std::nullopt;
-    criteria.upToId = *last;
-    const std::optional<long long> total = CountStoreReads(connection, criteria);
-    if (!total)
-        return std::nullopt;
-    CountedQuery counted{criteria, *total, {}};
-    if (*total > 0) {
-        auto rows = LoadStoreReadsAfter(connection, criteria, std::nullopt, kRowsPerPage);
-        if (!rows)
-            return std::nullopt;
-        counted.firstPage = std::move(*rows);
-    }
-    return counted;
-}
-
-} // namespace
 
 StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
     : m_view(view),
+      m_desk(settings.station),
       m_worker(std::make_unique<StoreWorker>(settings.connection,
                                              PgSessionOptions{.applicationName = "norlen: " + settings.station}))
 {
@@ -106,9 +78,11 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
     store.station = criteria.station;
     store.flaggedOnly = criteria.flaggedOnly;
 
-    RunBusy<CountedQuery>(
-        [store](PgConnection& connection) { return CountAndLoadFirstPage(connection, store); },
-        [this](StoreAnswer<CountedQuery> answer) {
+    RunBusy<StoreQueryRun>(
+        [store, desk = m_desk](PgConnection& connection) {
+            return RunStoreQuery(connection, store, kRowsPerPage, desk);
+        },
+        [this](StoreAnswer<StoreQueryRun> answer) {
             if (!answer.value) {
                 if (answer.cancelled) {
                     m_view.SetTotalsText(std::string());
@@ -202,11 +176,18 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<v
     // boxes say now; before any query the walk hands over nothing.
     const std::optional<StoreQueryCriteria> criteria = m_criteria;
     RunBusy<SheetSaveResult>(
-        [criteria, path](PgConnection& connection) {
+        [criteria, path, desk = m_desk](PgConnection& connection) {
+            // The log has the export's line before the workbook is written, or there is none.
             const ExportWalk walk = [&](const ExportVisit& visit) {
-                return !criteria || VisitStoreReads(connection, *criteria, [&](const StoreReadRow& read) {
-                    visit(TimeStampText(read.stamp), read.record, read.station);
-                });
+                if (!criteria)
+                    return true;
+                long long rows = 0;
+                return VisitStoreReads(connection, *criteria,
+                                       [&](const StoreReadRow& read) {
+                                           visit(TimeStampText(read.stamp), read.record, read.station);
+                                           ++rows;
+                                       }) &&
+                       LogStoreAccess(connection, kAccessExport, desk, StoreCriteriaText(*criteria), rows);
             };
             return ExportWalked(true, walk, path);
         },

@@ -25,6 +25,12 @@ struct Filter {
     }
 };
 
+// The sex filter as the reads hold it; null for none.
+const char* SexText(const StoreQueryCriteria& criteria)
+{
+    return criteria.sex == 1 ? "男" : criteria.sex == 2 ? "女" : nullptr;
+}
+
 // The time window to the second: from the start's second to the end of the end's second.
 Filter MakeFilter(const StoreQueryCriteria& criteria)
 {
@@ -40,8 +46,8 @@ Filter MakeFilter(const StoreQueryCriteria& criteria)
     }
     if (!criteria.idNumber.empty())
         filter.add("id_number", Utf8FromGbk(criteria.idNumber));
-    if (criteria.sex == 1 || criteria.sex == 2)
-        filter.add("sex", criteria.sex == 1 ? "男" : "女");
+    if (const char* sex = SexText(criteria))
+        filter.add("sex", sex);
     if (!criteria.station.empty())
         filter.add("station", Utf8FromGbk(criteria.station));
     if (criteria.flaggedOnly)
@@ -138,8 +144,22 @@ std::optional<long long> LastStoreReadId(PgConnection& connection)
 
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria)
 {
-    const Filter filter = MakeFilter(criteria);
-    const PgResult result = connection.exec(("SELECT count(*) FROM vossa_reads" + filter.where).c_str(), filter.params);
+    PgResult result;
+    if (criteria.name.empty() && criteria.idNumber.empty()) {
+        // The server adds up its per-day summary over the whole days of the window and
+        // counts only the partial days at its edges on the table, so a month or a year
+        // costs what a day does.
+        const char* sex = SexText(criteria);
+        result = connection.exec(
+            "SELECT vossa_count_reads($1::timestamp, $2::timestamp + interval '1 second', $3, $4, $5::boolean)",
+            {PgParam::Text(StoreSecondText(criteria.start)), PgParam::Text(StoreSecondText(criteria.end)),
+             criteria.station.empty() ? PgParam::Null() : PgParam::Text(Utf8FromGbk(criteria.station)),
+             sex ? PgParam::Text(sex) : PgParam::Null(), PgParam::Text(criteria.flaggedOnly ? "true" : "false")});
+    } else {
+        // A name or an ID number has few reads, found by its own index.
+        const Filter filter = MakeFilter(criteria);
+        result = connection.exec(("SELECT count(*) FROM vossa_reads" + filter.where).c_str(), filter.params);
+    }
     if (!result.ok() || result.rows() != 1)
         return std::nullopt;
     return result.integer(0, 0);

@@ -47,7 +47,10 @@ std::string StoreSecondText(const SystemTime& time);
 // reads; nullopt when the server failed.
 std::optional<long long> LastStoreReadId(PgConnection& connection);
 
-// How many reads match; nullopt when the server failed.
+// How many reads match, exactly; nullopt when the server failed. Without a name or an ID
+// number the server's day summary answers, which cannot hold to criteria.upToId: count in
+// the same REPEATABLE READ transaction as the bound was taken (RunStoreQuery does), where
+// no read beyond it is visible.
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria);
 
 // A read's place in the order of the viewer's pages: its time, then its number.
