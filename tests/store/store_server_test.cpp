@@ -202,6 +202,67 @@ TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
     EXPECT_EQ(*stations, (std::vector<std::string>{"Gate A", "Gate B"}));
 }
 
+// Without a name or an ID number the count comes from the server's day summary and the
+// partial days at the window's edges; it equals a plain COUNT of the same criteria for
+// windows of whole days, windows that start and end inside a day, one day, and with a
+// station, a sex and the doubted-time filter. Reads stand at midnight, mid-day and in the
+// last millisecond of each day, so every edge is met exactly.
+TEST_F(StoreServer, CountsWithoutANameOrNumberEqualAPlainCount)
+{
+    // Gate F's clock is off, so each of its reads is flagged.
+    const StoreDesk gateA = TestDesk(*connection, "Gate A"), gateB = TestDesk(*connection, "Gate B"),
+                    gateF = TestDesk(*connection, "Gate F");
+    ASSERT_TRUE(connection->exec("UPDATE vossa_desks SET clock_offset = '10 minutes' WHERE label = 'Gate F'").ok());
+    int n = 0;
+    for (int day = 1; day <= 5; ++day) {
+        for (const SystemTime& time : {At(day, 0, 0, 0), At(day, 6, 0, 0), At(day, 12, 0, 0, 500), At(day, 23, 59, 59, 999)}) {
+            for (const StoreDesk* desk : {&gateA, &gateB, &gateF}) {
+                ASSERT_EQ(StoreRead(*connection, *desk, PersonRead(++n, time)), StoreReadResult::Stored);
+            }
+        }
+    }
+    ASSERT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads WHERE clock_flag"), 20);
+
+    struct Case {
+        const char* what;
+        SystemTime start, end;
+        const char* station; // nullptr: any
+        int sex;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"whole days", At(2, 0, 0, 0), At(4, 23, 59, 59), nullptr, 0, false},
+        {"partial days at both edges", At(1, 6, 0, 0), At(4, 12, 0, 0), nullptr, 0, false},
+        {"from a day's last second", At(1, 23, 59, 59), At(2, 0, 0, 0), nullptr, 0, false},
+        {"one day", At(3, 0, 0, 0), At(3, 23, 59, 59), nullptr, 0, false},
+        {"inside one day", At(3, 0, 0, 1), At(3, 12, 0, 0), nullptr, 0, false},
+        {"one second", At(3, 6, 0, 0), At(3, 6, 0, 0), nullptr, 0, false},
+        {"beyond the reads", At(20, 0, 0, 0), At(28, 23, 59, 59), nullptr, 0, false},
+        {"station", At(1, 6, 0, 0), At(5, 6, 0, 0), "Gate B", 0, false},
+        {"male", At(1, 12, 0, 0), At(4, 23, 59, 59), nullptr, 1, false},
+        {"female at a station", At(2, 0, 0, 0), At(5, 12, 0, 0), "Gate A", 2, false},
+        {"flagged", At(1, 6, 0, 0), At(5, 0, 0, 0), nullptr, 0, true},
+        {"flagged elsewhere", At(1, 0, 0, 0), At(5, 23, 59, 59), "Gate A", 0, true},
+    };
+    for (const Case& c : cases) {
+        StoreQueryCriteria criteria;
+        criteria.start = c.start;
+        criteria.end = c.end;
+        criteria.station = c.station ? c.station : "";
+        criteria.sex = c.sex;
+        criteria.flaggedOnly = c.flagged;
+        const PgResult plain = connection->exec(
+            "SELECT count(*) FROM vossa_reads WHERE read_at >= $1::timestamp"
+            " AND read_at < $2::timestamp + interval '1 second' AND ($3::text IS NULL OR station = $3)"
+            " AND ($4::text IS NULL OR sex = $4) AND (NOT $5::boolean OR clock_flag)",
+            {PgParam::Text(StoreSecondText(c.start)), PgParam::Text(StoreSecondText(c.end)),
+             c.station ? PgParam::Text(c.station) : PgParam::Null(),
+             c.sex ? PgParam::Text(c.sex == 1 ? "男" : "女") : PgParam::Null(), PgParam::Text(c.flagged ? "t" : "f")});
+        ASSERT_TRUE(plain.ok()) << plain.error();
+        EXPECT_EQ(CountStoreReads(*connection, criteria), plain.integer(0, 0)) << c.what;
+    }
+}
+
 // The access log's criteria: one line a person reads, the window to the second, then
 // the filters given, typed control characters kept off the line.
 TEST(StoreCriteriaText, NamesTheWindowAndEachFilterOnOneLine)

@@ -426,6 +426,40 @@ TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
     EXPECT_TRUE(view.messages.empty()) << view.messages.front();
 }
 
+// A query and an export each leave one line in the server's access log: the login, the
+// program, the desk's station label, the criteria and the rows. When no line can be
+// written, no read is shown and no workbook written.
+TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
+{
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    TempDir dir(false);
+    StoreRecordQuery query(view, Settings(" user=viewer_login"));
+    QueryCriteria gateA = March();
+    gateA.station = "Gate A";
+    view.maleChecked = false;
+    ASSERT_EQ(Run(query, gateA), QueryOutcome::Results);
+    ASSERT_EQ(query.Total(), 20);
+    ASSERT_TRUE(Export(query, (dir.path() / "a.xlsx").string()).ok);
+
+    const std::string criteria = "2026-03-01 00:00:00 .. 2026-03-31 23:59:59; 站点=Gate A; 性别=女";
+    const std::vector<std::string> written = {
+        "viewer_login | norlen: Test desk | Test desk | query | " + criteria + " | 20",
+        "viewer_login | norlen: Test desk | Test desk | export | " + criteria + " | 20",
+    };
+    EXPECT_EQ(AccessLogLines(admin), written);
+
+    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
+                           " FROM PUBLIC, vossa_viewer").ok());
+    EXPECT_FALSE(Export(query, (dir.path() / "b.xlsx").string()).ok);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.xlsx"));
+    EXPECT_EQ(Run(query, gateA), QueryOutcome::Rejected);
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_FALSE(view.pagerEnabled);
+    EXPECT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(AccessLogLines(admin), written);
+}
+
 TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
 {
     TempDir dir(true);
