@@ -451,12 +451,15 @@ TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
 
     ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
                            " FROM PUBLIC, vossa_viewer").ok());
-    EXPECT_FALSE(Export(query, (dir.path() / "b.xlsx").string()).ok);
+    const SheetSaveResult refused = Export(query, (dir.path() / "b.xlsx").string());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(Utf8FromGbk(refused.message).find("vossa_log_access"), std::string::npos) << Utf8FromGbk(refused.message);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.xlsx"));
     EXPECT_EQ(Run(query, gateA), QueryOutcome::Rejected);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_FALSE(view.pagerEnabled);
-    EXPECT_EQ(view.messages.size(), 2u);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find("vossa_log_access"), std::string::npos) << view.messages[0];
     EXPECT_EQ(AccessLogLines(admin), written);
 }
 
