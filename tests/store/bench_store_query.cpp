@@ -15,6 +15,8 @@
 #include "store_query_run.h"
 #include "store_schema.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,14 +51,15 @@ double MedianMs(const std::function<void()>& work)
 }
 
 // A read every 6 seconds from 2024-01-01 on, from eight desks in turn, 20,000 names, every
-// ID number its own, one read in 500 with a time the server doubts.
+// ID number its own, one read in 500 with a time the server doubts. The receive trigger
+// is off during the fill (the flag is set here); the day summary's trigger runs as on
+// every insert.
 constexpr const char* kFill =
-    "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, read_at_utc, base_message, name, sex, id_number)"
+    "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number, clock_flag)"
     " SELECT '0000000000000bec' || (g % 8), 'Gate ' || (g % 8), int8send(g) || int8send(0),"
-    " timestamp '2024-01-01' + g * interval '6 seconds',"
-    " CASE WHEN g % 500 = 0 THEN timestamptz '2100-01-01' END, $3::bytea,"
+    " timestamp '2024-01-01' + g * interval '6 seconds', $3::bytea,"
     " '测试' || (g * 7919 % 20000), CASE WHEN g % 2 = 1 THEN '男' ELSE '女' END,"
-    " '9101021990' || lpad((g % 100000000)::text, 8, '0')"
+    " '9101021990' || lpad((g % 100000000)::text, 8, '0'), g % 500 = 0"
     " FROM generate_series($1::bigint, $2::bigint) AS g";
 
 bool Fill(PgConnection& connection, long long total)
@@ -65,11 +68,16 @@ bool Fill(PgConnection& connection, long long total)
                       "20150601", "20350601"};
     const BuiltMessage message = BuildBaseMessage(fields);
     const std::string block(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
-    const PgResult desks = connection.exec(
-        "INSERT INTO vossa_desks (desk_id, login, label)"
-        " SELECT '0000000000000bec' || d, current_user, 'Gate ' || d FROM generate_series(0, 7) AS d");
-    if (!desks.ok()) {
-        std::fprintf(stderr, "desks: %s\n", desks.error().c_str());
+    // The desks, and a partition for each month of the reads, as the store's upkeep makes them.
+    const PgResult prepared = connection.execScript(
+        ("INSERT INTO vossa_desks (desk_id, login, label)"
+         " SELECT '0000000000000bec' || d, current_user, 'Gate ' || d FROM generate_series(0, 7) AS d;"
+         "SELECT vossa_reads_add_month(m::date) FROM generate_series(timestamp '2024-01-01',"
+         " timestamp '2024-01-01' + " + std::to_string(total) + " * interval '6 seconds', interval '1 month') AS m;"
+         "ALTER TABLE vossa_reads DISABLE TRIGGER vossa_reads_received")
+            .c_str());
+    if (!prepared.ok()) {
+        std::fprintf(stderr, "preparing: %s\n", prepared.error().c_str());
         return false;
     }
     const auto fillStart = Clock::now();
@@ -86,7 +94,8 @@ bool Fill(PgConnection& connection, long long total)
         std::fflush(stdout);
     }
     std::printf("\n");
-    return connection.execScript("VACUUM ANALYZE").ok();
+    return connection.execScript("ALTER TABLE vossa_reads ENABLE TRIGGER vossa_reads_received").ok() &&
+           connection.execScript("VACUUM ANALYZE").ok();
 }
 
 struct Criterion {
@@ -94,11 +103,15 @@ struct Criterion {
     StoreQueryCriteria criteria;
 };
 
-std::vector<Criterion> ViewerCriteria()
+// The criteria the viewer offers, on the month in the middle of the reads and on the
+// first year, the name and the ID number of a read in the middle.
+std::vector<Criterion> ViewerCriteria(long long total)
 {
+    const QDate middle = QDate(2024, 1, 1).addDays(total / 2 * 6 / 86400);
     StoreQueryCriteria month;
-    month.start = SystemTime{2024, 6, 0, 1, 0, 0, 0, 0};
-    month.end = SystemTime{2024, 6, 0, 30, 23, 59, 59, 0};
+    month.start = SystemTime{uint16_t(middle.year()), uint16_t(middle.month()), 0, 1, 0, 0, 0, 0};
+    month.end = SystemTime{uint16_t(middle.year()), uint16_t(middle.month()), 0, uint16_t(middle.daysInMonth()),
+                           23, 59, 59, 0};
     StoreQueryCriteria everything;
     everything.start = SystemTime{2024, 1, 0, 1, 0, 0, 0, 0};
     everything.end = SystemTime{2026, 12, 0, 31, 23, 59, 59, 0};
@@ -108,8 +121,10 @@ std::vector<Criterion> ViewerCriteria()
     stationYear.station = "Gate 3";
     stationYear.start = SystemTime{2024, 1, 0, 1, 0, 0, 0, 0};
     stationYear.end = SystemTime{2024, 12, 0, 31, 23, 59, 59, 0};
-    name.name = GbkFromUtf8("测试4242");
-    idNumber.idNumber = "910102199000424242";
+    name.name = GbkFromUtf8("测试" + std::to_string(total / 2 * 7919 % 20000));
+    char number[32];
+    std::snprintf(number, sizeof number, "9101021990%08lld", total / 2 % 100000000);
+    idNumber.idNumber = number;
     sex.sex = 2;
     flagged.flaggedOnly = true;
     return {{"one month", month},          {"one month, one station", monthStation},
@@ -183,7 +198,7 @@ int main(int argc, char* argv[])
         StoreQueryRun run;
     };
     std::vector<Counted> counted;
-    const std::vector<Criterion> criteria = ViewerCriteria();
+    const std::vector<Criterion> criteria = ViewerCriteria(total);
     for (const Criterion& criterion : criteria) {
         std::optional<StoreQueryRun> run;
         const double queryMs =
