@@ -189,10 +189,11 @@ int main(int argc, char* argv[])
         return 1;
 
     std::printf("\n%lld reads from 8 stations; median of %d warm runs.\n", total, kRuns);
-    std::printf("\nQuery: bound, count, log line and page 1 in one transaction (goal <= %.0f ms);"
-                " a plain COUNT(*) of the same criteria beside it.\n",
+    std::printf("\nQuery: bound, count, log line and page 1 in one transaction (goal <= %.0f ms); its bound"
+                " (newest read) and count alone, and a plain COUNT(*) of the same criteria beside it.\n",
                 kQueryGoalMs);
-    std::printf("  %-24s %10s %10s %10s\n", "criterion", "matches", "query ms", "COUNT ms");
+    std::printf("  %-24s %10s %10s %10s %10s %10s\n", "criterion", "matches", "query ms", "bound ms", "count ms",
+                "COUNT ms");
     struct Counted {
         const Criterion* criterion;
         StoreQueryRun run;
@@ -205,11 +206,14 @@ int main(int argc, char* argv[])
             MedianMs([&] { run = RunStoreQuery(connection, criterion.criteria, kPage, "bench"); });
         const std::string plain = "SELECT count(*) FROM vossa_reads" + PlainWhere(criterion.criteria);
         const double plainMs = MedianMs([&] { connection.exec(plain.c_str()); });
+        const double boundMs = MedianMs([&] { LastStoreReadId(connection); });
+        const double countMs = MedianMs([&] { CountStoreReads(connection, criterion.criteria); });
         if (!run) {
             std::printf("  %-24s failed: %s\n", criterion.what, connection.lastError().c_str());
             continue;
         }
-        std::printf("  %-24s %10lld %10.1f %10.1f", criterion.what, run->total, queryMs, plainMs);
+        std::printf("  %-24s %10lld %10.1f %10.1f %10.1f %10.1f", criterion.what, run->total, queryMs, boundMs,
+                    countMs, plainMs);
         Verdict(queryMs, kQueryGoalMs);
         counted.push_back({&criterion, *run});
     }
