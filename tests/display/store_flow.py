@@ -114,7 +114,8 @@ def viewer_flow(display, folder, norlen):
 
 
 def check_access_log(server):
-    """The viewer's two queries and two exports, each a line of the access log."""
+    """The viewer's two queries and two exports, each a line of the access log, after the
+    queries of the months the tree's keys passed on their way to March."""
     march = "2009-03-01 00:00:00 .. 2009-03-31 23:59:59"
     expected = [f"vossa|norlen: Gate A|Gate A|{action}|{criteria}|{rows}"
                 for criteria, rows in ((march, 45), (march + "; 站点=Gate B", 15))
@@ -122,7 +123,7 @@ def check_access_log(server):
     found = subprocess.run([os.path.join(server.bin, "psql"), server.connection, "-XAt", "-c",
                             "SELECT login, program, desk, action, criteria, rows FROM vossa_access_log ORDER BY seq"],
                            check=True, capture_output=True, text=True).stdout.splitlines()
-    if found != expected:
+    if found[-4:] != expected or any(line.split("|")[3] != "query" for line in found[:-4]):
         raise DisplayTestError(f"the access log holds {found}, expected {expected}")
 
 
