@@ -363,6 +363,9 @@ TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistIt
     EXPECT_TRUE(Has(upgrade.err, "REASSIGN OWNED BY \"sitedesk\"")) << upgrade.err;
 
     EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0), reads);
+    // Every read sits in its month's partition, and the server counts it.
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads_202603"), 6);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa_read_days"), 6);
     const PgResult events =
         admin->exec("SELECT string_agg(action || ' ' || id_number || ' ' || value, ',' ORDER BY seq)"
                     " FROM vossa_blacklist_events");
