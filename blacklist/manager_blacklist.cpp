@@ -7,6 +7,7 @@
 #include "pg_connection.h"
 #include "profile.h"
 #include "settings.h"
+#include "store_access_log.h"
 #include "store_desk.h"
 #include "store_photo_file.h"
 #include "store_query.h"
@@ -57,7 +58,8 @@ class StoreBlacklist : public ManagerBlacklist {
 public:
     StoreBlacklist(const StoreSettings& settings, std::optional<std::string> deskId)
         : m_worker(settings.connection, PgSessionOptions{.applicationName = "blacklist: " + settings.station}),
-          m_deskId(std::move(deskId))
+          m_deskId(std::move(deskId)),
+          m_station(settings.station)
     {
     }
 
@@ -109,9 +111,12 @@ public:
     void LatestRead(const char* number, std::function<void(const ArchivedRead&)> done) override
     {
         run<LatestStoreRead>(
-            [number = std::string(number)](PgConnection& connection) -> std::optional<LatestStoreRead> {
+            [number = std::string(number), station = m_station](
+                PgConnection& connection) -> std::optional<LatestStoreRead> {
+                // The lookup is in the server's access log before its read is shown.
                 const auto rows = LoadLatestStoreRead(connection, number);
-                if (!rows)
+                if (!rows || !LogStoreAccess(connection, kAccessLookup, station, Utf8FromGbk(number),
+                                             static_cast<long long>(rows->size())))
                     return std::nullopt;
                 LatestStoreRead latest;
                 if (rows->empty())
@@ -229,6 +234,7 @@ private:
 
     StoreWorker m_worker;
     const std::optional<std::string> m_deskId;
+    const std::string m_station; // the desk's label, for the server's access log
     StoreFailure m_failure;
     int m_pending = 0;
     StorePhotoFile m_photoFile; // the latest read's photo, for the detail window

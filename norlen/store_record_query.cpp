@@ -6,41 +6,13 @@
 #include "gbk.h"
 #include "query_criteria.h"
 #include "query_texts.h"
+#include "store_access_log.h"
+#include "store_query_run.h"
 #include "store_settings.h"
-
-namespace {
-
-// What a query's one trip to the server brings back: its criteria with the bound of the
-// reads received by then, how many match, and page 1.
-struct CountedQuery {
-    StoreQueryCriteria criteria;
-    long long total = 0;
-    std::vector<StoreReadRow> firstPage;
-};
-
-std::optional<CountedQuery> CountAndLoadFirstPage(PgConnection& connection, StoreQueryCriteria criteria)
-{
-    const std::optional<long long> last = LastStoreReadId(connection);
-    if (!last)
-        return std::nullopt;
-    criteria.upToId = *last;
-    const std::optional<long long> total = CountStoreReads(connection, criteria);
-    if (!total)
-        return std::nullopt;
-    CountedQuery counted{criteria, *total, {}};
-    if (*total > 0) {
-        auto rows = LoadStoreReads(connection, criteria, 0, kRowsPerPage);
-        if (!rows)
-            return std::nullopt;
-        counted.firstPage = std::move(*rows);
-    }
-    return counted;
-}
-
-} // namespace
 
 StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
     : m_view(view),
+      m_desk(settings.station),
       m_worker(std::make_unique<StoreWorker>(settings.connection,
                                              PgSessionOptions{.applicationName = "norlen: " + settings.station}))
 {
@@ -85,6 +57,8 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
     m_nPage = 1;
     m_nPageCount = 0;
     m_criteria.reset();
+    m_pageFirst.reset();
+    m_pageLast.reset();
     m_view.SetPagerEnabled(true);
     m_view.ClearRows();
 
@@ -104,9 +78,11 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
     store.station = criteria.station;
     store.flaggedOnly = criteria.flaggedOnly;
 
-    RunBusy<CountedQuery>(
-        [store](PgConnection& connection) { return CountAndLoadFirstPage(connection, store); },
-        [this](StoreAnswer<CountedQuery> answer) {
+    RunBusy<StoreQueryRun>(
+        [store, desk = m_desk](PgConnection& connection) {
+            return RunStoreQuery(connection, store, kRowsPerPage, desk);
+        },
+        [this](StoreAnswer<StoreQueryRun> answer) {
             if (!answer.value) {
                 if (answer.cancelled) {
                     m_view.SetTotalsText(std::string());
@@ -143,17 +119,25 @@ void StoreRecordQuery::ShowRows(int page, const std::vector<StoreReadRow>& rows)
         row[kClockColumn] = read.clockFlag ? GbkFromUtf8("异常") : std::string();
         m_view.AppendRow(row);
     }
+    if (!rows.empty()) {
+        m_pageFirst = KeyOf(rows.front());
+        m_pageLast = KeyOf(rows.back());
+    }
     m_view.SetTotalsText(TotalsText(m_nTotal, m_nPage, m_nPageCount));
 }
 
+// The next page continues after the last read shown, the previous one ends before the
+// first: the server finds either by key, whatever the page's depth.
 void StoreRecordQuery::TurnTo(int page)
 {
-    if (m_busy || !m_criteria)
+    if (m_busy || !m_criteria || !m_pageFirst || !m_pageLast)
         return;
-    const long long offset = static_cast<long long>(page - 1) * kRowsPerPage;
+    const bool forward = page > m_nPage;
+    const StoreReadKey key = forward ? *m_pageLast : *m_pageFirst;
     RunBusy<std::vector<StoreReadRow>>(
-        [criteria = *m_criteria, offset](PgConnection& connection) {
-            return LoadStoreReads(connection, criteria, offset, kRowsPerPage);
+        [criteria = *m_criteria, key, forward](PgConnection& connection) {
+            return forward ? LoadStoreReadsAfter(connection, criteria, key, kRowsPerPage)
+                           : LoadStoreReadsBefore(connection, criteria, key, kRowsPerPage);
         },
         [this, page](StoreAnswer<std::vector<StoreReadRow>> answer) {
             if (answer.cancelled)
@@ -162,6 +146,9 @@ void StoreRecordQuery::TurnTo(int page)
                 Failed(answer.failure);
                 return;
             }
+            // Reads removed from the server since the count leave nothing to turn to.
+            if (answer.value->empty())
+                return;
             ShowRows(page, *answer.value);
             m_view.PageTurned();
         });
@@ -189,11 +176,18 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<v
     // boxes say now; before any query the walk hands over nothing.
     const std::optional<StoreQueryCriteria> criteria = m_criteria;
     RunBusy<SheetSaveResult>(
-        [criteria, path](PgConnection& connection) {
+        [criteria, path, desk = m_desk](PgConnection& connection) {
+            // The log has the export's line before the workbook is written, or there is none.
             const ExportWalk walk = [&](const ExportVisit& visit) {
-                return !criteria || VisitStoreReads(connection, *criteria, [&](const StoreReadRow& read) {
-                    visit(TimeStampText(read.stamp), read.record, read.station);
-                });
+                if (!criteria)
+                    return true;
+                long long rows = 0;
+                return VisitStoreReads(connection, *criteria,
+                                       [&](const StoreReadRow& read) {
+                                           visit(TimeStampText(read.stamp), read.record, read.station);
+                                           ++rows;
+                                       }) &&
+                       LogStoreAccess(connection, kAccessExport, desk, StoreCriteriaText(*criteria), rows);
             };
             return ExportWalked(true, walk, path);
         },

@@ -3,8 +3,10 @@
 // time order. The server work runs on a worker thread of its own, so the window stays
 // responsive while the server is slow or frozen, and Cancel ends it. A query counts and
 // pages only the reads the server had received when it ran, and the export writes those
-// same reads. A row's hidden column holds "#" and the read's number on the server, the
-// station column its station, the clock column "异常" when the server doubts its time.
+// same reads. Each query and export leaves a line in the server's access log, under
+// the desk's station label; when the line cannot be written nothing is shown or written.
+// A row's hidden column holds "#" and the read's number on the server, the station
+// column its station, the clock column "异常" when the server doubts its time.
 #pragma once
 
 #include "control_excel_doc.h"
@@ -64,8 +66,12 @@ private:
     void Failed(const StoreFailure& failure);
 
     QueryView& m_view;
+    const std::string m_desk; // the station label, for the server's access log
     std::unique_ptr<StoreWorker> m_worker;
     std::optional<StoreQueryCriteria> m_criteria; // set by the last query that counted
+    // The first and last reads of the page shown, where the previous and the next page start.
+    std::optional<StoreReadKey> m_pageFirst;
+    std::optional<StoreReadKey> m_pageLast;
     bool m_busy = false;
     int m_nTotal = 0;
     int m_nPage = 1;

@@ -2,7 +2,9 @@
 // "--name=value", "--name value", "-x value" or "-xvalue".
 #include "admin_command_line.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -19,12 +21,39 @@ constexpr VerbWord kVerbs[] = {
     {"remove-login", Verb::RemoveLogin},
     {"list-desks", Verb::ListDesks},
     {"confirm-restore", Verb::ConfirmRestore},
+    {"retention", Verb::Retention},
+    {"maintain", Verb::Maintain},
+    {"access-log", Verb::AccessLog},
     {"help", Verb::Help},
 };
 
 bool TakesName(Verb verb)
 {
     return verb == Verb::AddDesk || verb == Verb::AddLogin || verb == Verb::NewPassword || verb == Verb::RemoveLogin;
+}
+
+bool TakesArgument(Verb verb) { return TakesName(verb) || verb == Verb::Retention; }
+
+// Longer than any site keeps identity card reads, and well inside an int of days.
+constexpr int kMostRetentionDays = 36500;
+
+bool IsDay(const std::string& text)
+{
+    return text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+}
+
+// The days of "retention DAYS|off" (0 for off); nullopt for anything else.
+std::optional<int> RetentionDaysNamed(const std::string& word)
+{
+    if (word == "off")
+        return 0;
+    if (word.empty() || word.size() > 5 || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int days = std::stoi(word);
+    if (days < 1 || days > kMostRetentionDays)
+        return std::nullopt;
+    return days;
 }
 
 bool MakesLines(Verb verb) { return verb == Verb::AddDesk || verb == Verb::AddLogin || verb == Verb::NewPassword; }
@@ -51,6 +80,7 @@ const std::vector<Option>& Options()
         {"sslrootcert", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.sslrootcert = v; }},
         {"manager", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Manager; }},
         {"viewer", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Viewer; }},
+        {"since", 0, true, [](AdminCommand& c, const std::string& v) { c.since = v; }},
         {"help", 0, false, [](AdminCommand& c, const std::string&) { c.helpVerb = Verb::Help; }},
         {"version", 'V', false, [](AdminCommand& c, const std::string&) { c.verb = Verb::Version; }},
     };
@@ -73,6 +103,10 @@ std::string MisplacedOption(const AdminCommand& command, bool sawKind, bool sawR
         return "--manager and --viewer belong to add-login";
     if (command.verb == Verb::AddLogin && !sawKind)
         return "add-login needs --manager or --viewer";
+    if (!command.since.empty() && command.verb != Verb::AccessLog)
+        return "--since belongs to access-log";
+    if (!command.since.empty() && !IsDay(command.since))
+        return "--since takes a day as YYYY-MM-DD";
     if (sawReach && !MakesLines(command.verb))
         return "--server-host, --server-port, --sslmode and --sslrootcert belong to add-desk, add-login "
                "and new-password";
@@ -160,16 +194,22 @@ AdminCommand ParseCommandLine(const std::vector<std::string>& args)
         command.verb = Verb::Help;
         return command;
     }
-    const size_t wanted = TakesName(command.verb) ? 2 : 1;
+    const size_t wanted = TakesArgument(command.verb) ? 2 : 1;
     if (words.size() < wanted)
-        command.error = words[0] + " needs a NAME";
+        command.error = words[0] + (command.verb == Verb::Retention ? " needs DAYS or off" : " needs a NAME");
     else if (words.size() > wanted)
         command.error = "unexpected argument \"" + words[wanted] + "\" after " + words[0];
     else if (kinds > 1)
         command.error = "give --manager or --viewer, not both";
     else
         command.error = MisplacedOption(command, sawKind, sawReach);
-    if (command.error.empty() && wanted == 2) {
+    if (command.error.empty() && command.verb == Verb::Retention) {
+        if (const std::optional<int> days = RetentionDaysNamed(words[1]))
+            command.retentionDays = *days;
+        else
+            command.error = "retention takes a number of days from 1 to " + std::to_string(kMostRetentionDays) +
+                            ", or off";
+    } else if (command.error.empty() && wanted == 2) {
         command.name = words[1];
         const std::string problem = LoginNameProblem(command.name);
         if (!problem.empty())

@@ -17,6 +17,9 @@ enum class Verb {
     RemoveLogin,
     ListDesks,
     ConfirmRestore,
+    Retention,
+    Maintain,
+    AccessLog,
     Help,
     Version,
 };
@@ -35,6 +38,8 @@ struct AdminConnectionOptions {
 struct AdminCommand {
     Verb verb = Verb::None;
     std::string name;           // the login of add-desk, add-login, new-password, remove-login
+    int retentionDays = 0;      // retention: the days reads are kept; 0: for ever ("off")
+    std::string since;          // access-log --since: the first day shown (YYYY-MM-DD); empty: 7 days
     LoginKind kind = LoginKind::Desk; // add-login: --manager or --viewer
     Verb helpVerb = Verb::None; // help: the verb asked about (None: the overview)
     AdminConnectionOptions connection;

@@ -20,6 +20,10 @@ Verbs:
   remove-login NAME     remove a login made here (what it stored stays)
   list-desks            the desks the store knows: last contact, waiting reads, clock
   confirm-restore       after restoring a backup: let the desks follow the blacklist again
+  retention DAYS|off    how many days the server keeps reads (off: for ever)
+  maintain              the daily upkeep: next months' partitions, removing expired reads
+  access-log [--since=YYYY-MM-DD]
+                        who asked the store for which reads (the last 7 days by default)
   help [VERB]           this text, or a verb's own (also: storeadmin VERB --help)
 
 Connection options, as psql's; what is not given comes from PGHOST, PGPORT, PGUSER,
@@ -175,6 +179,40 @@ storeadmin init on a new database instead of a restore) is not moved by this: ru
 storeimport --accept-store in that desk's station folder.
 )";
 
+constexpr const char* kRetention = R"(Usage: storeadmin [CONNECTION OPTION]... retention DAYS|off
+
+Sets how many days the server keeps reads, counted in whole days back from today: with
+365, storeadmin maintain removes the reads (and their photos) from before the day a year
+ago. off keeps them for ever, as a new store does. Nothing is removed until maintain
+runs. The desks' own archives and outboxes are not touched: a desk's outbox holds a read
+only until the server has it.
+)";
+
+constexpr const char* kMaintain = R"(Usage: storeadmin [CONNECTION OPTION]... maintain
+
+The store's daily upkeep; run it once a day, with a login that owns the store:
+- makes the reads' monthly partitions of this month and the next three (reads of a month
+  without one wait in the default partition and move in when it is made);
+- when a retention is set, removes the reads older than it with their photos: a month
+  that has expired whole is dropped at once, the days of a month partly expired are
+  deleted, and the server's counts per day follow.
+
+A line for the postgres user's crontab on the database server (psql's defaults apply):
+  17 3 * * *  storeadmin -d vossa maintain
+or a systemd timer: storeadmin-maintain.service with
+  ExecStart=/usr/bin/storeadmin -d vossa maintain   User=postgres
+and storeadmin-maintain.timer with OnCalendar=*-*-* 03:17 and Persistent=true.
+)";
+
+constexpr const char* kAccessLog = R"(Usage: storeadmin [CONNECTION OPTION]... access-log [--since=YYYY-MM-DD]
+
+Lists the store's access log from the given day (by default the last 7 days): every
+query and export of the record viewer and every lookup of the blacklist manager on the
+store, with its time, login, program, desk label, the rows it found or wrote, and its
+criteria. The programs write it through the server; no login of a desk, manager or
+viewer may read, change or delete it.
+)";
+
 } // namespace
 
 const char* HelpText(Verb verb)
@@ -196,6 +234,12 @@ const char* HelpText(Verb verb)
         return kListDesks;
     case Verb::ConfirmRestore:
         return kConfirmRestore;
+    case Verb::Retention:
+        return kRetention;
+    case Verb::Maintain:
+        return kMaintain;
+    case Verb::AccessLog:
+        return kAccessLog;
     case Verb::None:
     case Verb::Help:
     case Verb::Version:

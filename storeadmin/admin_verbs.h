@@ -21,6 +21,9 @@ int RunAddLogin(PgConnection& connection, const AdminCommand& command);
 int RunNewPassword(PgConnection& connection, const AdminCommand& command);
 int RunRemoveLogin(PgConnection& connection, const AdminCommand& command);
 int RunListDesks(PgConnection& connection);
+int RunRetention(PgConnection& connection, const AdminCommand& command);
+int RunMaintain(PgConnection& connection);
+int RunAccessLog(PgConnection& connection, const AdminCommand& command);
 
 // Prints "storeadmin: error: ..." and returns kExitRefused.
 int Refused(const std::string& reason);

@@ -1,6 +1,6 @@
 // storeadmin: sets up and looks after the shared store of a site's desks. One verb per
 // job (init, upgrade, add-desk, add-login, new-password, remove-login, list-desks,
-// confirm-restore); see storeadmin --help.
+// confirm-restore, retention, maintain, access-log); see storeadmin --help.
 #include "admin_command_line.h"
 #include "admin_connection.h"
 #include "admin_help.h"
@@ -13,7 +13,8 @@
 
 namespace {
 
-// Schema steps may rebuild indexes of millions of reads; the other verbs are quick.
+// Schema steps may rebuild indexes of millions of reads, and maintain may delete as
+// many; the other verbs are quick.
 constexpr int kSchemaStatementTimeoutMs = 60 * 60 * 1000;
 constexpr int kStatementTimeoutMs = 5 * 60 * 1000;
 
@@ -35,6 +36,12 @@ int RunVerb(PgConnection& connection, const AdminCommand& command)
         return RunListDesks(connection);
     case Verb::ConfirmRestore:
         return RunConfirmRestore(connection);
+    case Verb::Retention:
+        return RunRetention(connection, command);
+    case Verb::Maintain:
+        return RunMaintain(connection);
+    case Verb::AccessLog:
+        return RunAccessLog(connection, command);
     case Verb::None:
     case Verb::Help:
     case Verb::Version:
@@ -61,7 +68,7 @@ int main(int argc, char* argv[])
         std::fputs(HelpText(command.helpVerb), stdout);
         return kExitDone;
     }
-    const bool schemaWork = command.verb == Verb::Init || command.verb == Verb::Upgrade;
+    const bool schemaWork = command.verb == Verb::Init || command.verb == Verb::Upgrade || command.verb == Verb::Maintain;
     AdminConnection admin = ConnectAdmin(command.connection, schemaWork ? kSchemaStatementTimeoutMs : kStatementTimeoutMs);
     if (!admin.connection) {
         std::fprintf(stderr, "storeadmin: error: %s\n", admin.error.c_str());

@@ -3,13 +3,14 @@
 
 #include "blacklist_file.h"
 #include "files.h"
+#include "gbk.h"
 #include "profile_edit.h"
 #include "profile_file.h"
 #include "profile_lines.h"
-#include "profile_read.h"
 #include "store_blacklist.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -34,17 +35,34 @@ std::string WithLinesAppended(std::string bytes, const std::string& lines)
     return bytes.insert(at, (needsBreak ? "\r\n" : "") + head + lines);
 }
 
+// Names as the profile layer matches them: the same length, equal but for the case of
+// single-byte letters.
+struct ProfileNameLess {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return a.size() != b.size() ? a.size() < b.size() : GbkCompareNoCase(a, b) < 0;
+    }
+};
+
+// One pass over the section: a number listed twice shows the value of its first line,
+// as a lookup of it finds (a lookup per line would make a long list cost its square).
 std::vector<BlacklistLine> LinesOf(std::string_view bytes)
 {
-    const LineProfileLookup lookup(bytes);
     std::vector<BlacklistLine> lines;
-    const auto names = lookup.KeyNames(kSection);
-    if (!names)
+    const std::optional<ProfileSectionSpan> span = FindProfileSectionSpan(bytes, kSection);
+    if (!span)
         return lines;
-    for (const std::string_view name : *names) {
-        const auto value = lookup.Value(kSection, name);
-        lines.push_back({std::string(name), std::string(StripProfileQuotes(value.value_or("")))});
-    }
+    std::vector<std::string_view> names;
+    std::map<std::string_view, std::string_view, ProfileNameLess> firstValues;
+    ForEachProfileLine(bytes.substr(span->body, span->end - span->body), [&](const ProfileLine& line) {
+        const ParsedProfileLine parsed = ParseProfileLine(line.text);
+        if (parsed.kind != ProfileLineKind::Key)
+            return;
+        names.push_back(parsed.name);
+        firstValues.emplace(parsed.name, parsed.value);
+    });
+    for (const std::string_view name : names)
+        lines.push_back({std::string(name), std::string(StripProfileQuotes(firstValues.at(name)))});
     return lines;
 }
 

@@ -7,6 +7,7 @@
 #include "pg_connection.h"
 #include "store_reads.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,18 +25,17 @@ struct Filter {
     }
 };
 
-// The time window to the second: from the start's second to the end of the end's second.
-std::string SecondText(const SystemTime& time)
+// The sex filter as the reads hold it; null for none.
+const char* SexText(const StoreQueryCriteria& criteria)
 {
-    SystemTime whole = time;
-    whole.wMilliseconds = 0;
-    return ServerTimeText(whole);
+    return criteria.sex == 1 ? "男" : criteria.sex == 2 ? "女" : nullptr;
 }
 
+// The time window to the second: from the start's second to the end of the end's second.
 Filter MakeFilter(const StoreQueryCriteria& criteria)
 {
     Filter filter;
-    filter.params = {PgParam::Text(SecondText(criteria.start)), PgParam::Text(SecondText(criteria.end))};
+    filter.params = {PgParam::Text(StoreSecondText(criteria.start)), PgParam::Text(StoreSecondText(criteria.end))};
     filter.where = " WHERE read_at >= $1::timestamp AND read_at < $2::timestamp + interval '1 second'";
     if (!criteria.name.empty()) {
         // The Chinese name, or the English name as typed without blanks, in any case.
@@ -46,8 +46,8 @@ Filter MakeFilter(const StoreQueryCriteria& criteria)
     }
     if (!criteria.idNumber.empty())
         filter.add("id_number", Utf8FromGbk(criteria.idNumber));
-    if (criteria.sex == 1 || criteria.sex == 2)
-        filter.add("sex", criteria.sex == 1 ? "男" : "女");
+    if (const char* sex = SexText(criteria))
+        filter.add("sex", sex);
     if (!criteria.station.empty())
         filter.add("station", Utf8FromGbk(criteria.station));
     if (criteria.flaggedOnly)
@@ -71,6 +71,7 @@ StoreReadRow RowAt(const PgResult& result, int row)
 {
     StoreReadRow read;
     read.id = result.integer(row, 0);
+    read.readAt = result.text(row, 6);
     read.station = GbkFromUtf8(result.text(row, 1));
     const std::string stamp = PgBytea(result.text(row, 2));
     if (stamp.size() == sizeof read.stamp)
@@ -97,7 +98,41 @@ std::optional<std::vector<StoreReadRow>> LoadRows(PgConnection& connection, cons
     return rows;
 }
 
+enum class Direction { Forward, Backward };
+
+// A page of matches next to the key (from the first match when there is none) in the
+// direction given, handed back in time order. Backwards the server walks the same index
+// from the other end and the page is turned round here, so either way a page costs the
+// same at any depth.
+std::optional<std::vector<StoreReadRow>> LoadPage(PgConnection& connection, const StoreQueryCriteria& criteria,
+                                                  const StoreReadKey* key, Direction direction, int limit)
+{
+    const bool forward = direction == Direction::Forward;
+    Filter filter = MakeFilter(criteria);
+    std::string sql = kRowColumns + filter.where;
+    if (key) {
+        filter.params.push_back(PgParam::Text(key->readAt));
+        filter.params.push_back(PgParam::Text(std::to_string(key->id)));
+        sql += std::string(" AND (read_at, id) ") + (forward ? ">" : "<") + " ($" +
+               std::to_string(filter.params.size() - 1) + "::timestamp, $" + std::to_string(filter.params.size()) +
+               "::bigint)";
+    }
+    sql += forward ? " ORDER BY read_at, id" : " ORDER BY read_at DESC, id DESC";
+    sql += " LIMIT " + std::to_string(limit);
+    auto rows = LoadRows(connection, sql, filter.params);
+    if (rows && !forward)
+        std::reverse(rows->begin(), rows->end());
+    return rows;
+}
+
 } // namespace
+
+std::string StoreSecondText(const SystemTime& time)
+{
+    SystemTime whole = time;
+    whole.wMilliseconds = 0;
+    return ServerTimeText(whole).substr(0, 19);
+}
 
 std::optional<long long> LastStoreReadId(PgConnection& connection)
 {
@@ -109,54 +144,54 @@ std::optional<long long> LastStoreReadId(PgConnection& connection)
 
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria)
 {
-    const Filter filter = MakeFilter(criteria);
-    const PgResult result = connection.exec(("SELECT count(*) FROM vossa_reads" + filter.where).c_str(), filter.params);
+    PgResult result;
+    if (criteria.name.empty() && criteria.idNumber.empty()) {
+        // The server adds up its per-day summary over the whole days of the window and
+        // counts only the partial days at its edges on the table, so a month or a year
+        // costs what a day does.
+        const char* sex = SexText(criteria);
+        result = connection.exec(
+            "SELECT vossa_count_reads($1::timestamp, $2::timestamp + interval '1 second', $3, $4, $5::boolean)",
+            {PgParam::Text(StoreSecondText(criteria.start)), PgParam::Text(StoreSecondText(criteria.end)),
+             criteria.station.empty() ? PgParam::Null() : PgParam::Text(Utf8FromGbk(criteria.station)),
+             sex ? PgParam::Text(sex) : PgParam::Null(), PgParam::Text(criteria.flaggedOnly ? "true" : "false")});
+    } else {
+        // A name or an ID number has few reads, found by its own index.
+        const Filter filter = MakeFilter(criteria);
+        result = connection.exec(("SELECT count(*) FROM vossa_reads" + filter.where).c_str(), filter.params);
+    }
     if (!result.ok() || result.rows() != 1)
         return std::nullopt;
     return result.integer(0, 0);
 }
 
-std::optional<std::vector<StoreReadRow>> LoadStoreReads(PgConnection& connection,
-                                                        const StoreQueryCriteria& criteria, long long offset,
-                                                        int limit)
+std::optional<std::vector<StoreReadRow>> LoadStoreReadsAfter(PgConnection& connection,
+                                                             const StoreQueryCriteria& criteria,
+                                                             const std::optional<StoreReadKey>& after, int limit)
 {
-    Filter filter = MakeFilter(criteria);
-    filter.params.push_back(PgParam::Text(std::to_string(limit)));
-    filter.params.push_back(PgParam::Text(std::to_string(offset)));
-    const std::string n = std::to_string(filter.params.size());
-    const std::string sql = kRowColumns + filter.where + " ORDER BY read_at, id LIMIT $" +
-                            std::to_string(filter.params.size() - 1) + " OFFSET $" + n;
-    return LoadRows(connection, sql, filter.params);
+    return LoadPage(connection, criteria, after ? &*after : nullptr, Direction::Forward, limit);
+}
+
+std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& connection,
+                                                              const StoreQueryCriteria& criteria,
+                                                              const StoreReadKey& before, int limit)
+{
+    return LoadPage(connection, criteria, &before, Direction::Backward, limit);
 }
 
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
                      const std::function<void(const StoreReadRow&)>& visit)
 {
-    // Slices continue after the last read handed over (time, then number), so a slice
-    // costs the same however far the export has come.
-    std::string lastTime;
-    long long lastId = 0;
+    std::optional<StoreReadKey> last;
     for (;;) {
-        Filter filter = MakeFilter(criteria);
-        std::string sql = kRowColumns + filter.where;
-        if (!lastTime.empty()) {
-            filter.params.push_back(PgParam::Text(lastTime));
-            filter.params.push_back(PgParam::Text(std::to_string(lastId)));
-            sql += " AND (read_at, id) > ($" + std::to_string(filter.params.size() - 1) + "::timestamp, $" +
-                   std::to_string(filter.params.size()) + "::bigint)";
-        }
-        sql += " ORDER BY read_at, id LIMIT " + std::to_string(kExportSlice);
-        const PgResult result = connection.exec(sql.c_str(), filter.params);
-        if (!result.ok())
+        const auto slice = LoadStoreReadsAfter(connection, criteria, last, kExportSlice);
+        if (!slice)
             return false;
-        for (int row = 0; row < result.rows(); ++row) {
-            const StoreReadRow read = RowAt(result, row);
+        for (const StoreReadRow& read : *slice)
             visit(read);
-            lastId = read.id;
-            lastTime = result.text(row, 6);
-        }
-        if (result.rows() < kExportSlice)
+        if (slice->size() < static_cast<size_t>(kExportSlice))
             return true;
+        last = KeyOf(slice->back());
     }
 }
 

@@ -1,6 +1,8 @@
 // The record viewer's questions to the server: the reads of every station that match a
 // name, an ID number, a sex, a time window and a station, counted, a page at a time in
-// time order, all of them for the export, and the photo of one.
+// time order, all of them for the export, and the photo of one. Pages go by key (the
+// read's time, then its number), never by offset, so the last page of a long result
+// costs what the first does.
 #pragma once
 
 #include "identity_record.h"
@@ -29,6 +31,7 @@ struct StoreQueryCriteria {
 
 struct StoreReadRow {
     long long id = 0;       // the read's number on the server (for its photo)
+    std::string readAt;     // the read's time as the server prints it, exact: where a page continues
     std::string station;    // GBK
     SystemTime stamp{};     // the archived time record
     IdentityRecord record{}; // decoded as the archive's reader decodes it, latest address included
@@ -36,17 +39,36 @@ struct StoreReadRow {
     bool clockFlag = false; // read ahead of the server's receive time, or its desk's clock off
 };
 
+// A time of the window to the second ("2024-03-01 00:00:00"), as the server takes it and
+// a person reads it.
+std::string StoreSecondText(const SystemTime& time);
+
 // The number of the newest read the server holds (0 for none), the bound of a query's
 // reads; nullopt when the server failed.
 std::optional<long long> LastStoreReadId(PgConnection& connection);
 
-// How many reads match; nullopt when the server failed.
+// How many reads match, exactly; nullopt when the server failed. Without a name or an ID
+// number the server's day summary answers, which cannot hold to criteria.upToId: count in
+// the same REPEATABLE READ transaction as the bound was taken (RunStoreQuery does), where
+// no read beyond it is visible.
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria);
 
-// The matching reads from the offset-th on (in time order, then arrival), at most limit.
-std::optional<std::vector<StoreReadRow>> LoadStoreReads(PgConnection& connection,
-                                                        const StoreQueryCriteria& criteria, long long offset,
-                                                        int limit);
+// A read's place in the order of the viewer's pages: its time, then its number.
+struct StoreReadKey {
+    std::string readAt; // as StoreReadRow::readAt
+    long long id = 0;
+};
+inline StoreReadKey KeyOf(const StoreReadRow& row) { return {row.readAt, row.id}; }
+
+// At most limit matching reads that come after the key in time order (nullopt: from the
+// first match on), in time order.
+std::optional<std::vector<StoreReadRow>> LoadStoreReadsAfter(PgConnection& connection,
+                                                             const StoreQueryCriteria& criteria,
+                                                             const std::optional<StoreReadKey>& after, int limit);
+// At most limit matching reads that come just before the key, in time order.
+std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& connection,
+                                                              const StoreQueryCriteria& criteria,
+                                                              const StoreReadKey& before, int limit);
 
 // Every matching read in time order, fetched in slices, for the export. False when the
 // server failed on the way.

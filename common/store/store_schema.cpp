@@ -1,6 +1,8 @@
 // The schema steps of the shared store, version by version, and the grants of its roles.
 #include "store_schema.h"
 
+#include "store_schema_steps.h"
+
 #include <optional>
 #include <string>
 
@@ -222,7 +224,7 @@ CREATE POLICY vossa_events_manager ON vossa_blacklist_events FOR INSERT TO vossa
     WITH CHECK (login = session_user);
 )SQL";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2};
+const char* const kSteps[] = {kVersion1, kVersion2, kStoreSchemaStep3};
 static_assert(sizeof kSteps / sizeof kSteps[0] == kStoreSchemaVersion);
 
 // The group roles, made when missing (they belong to the whole server, not one database).
@@ -251,7 +253,7 @@ REVOKE ALL ON ALL FUNCTIONS IN SCHEMA public FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO vossa_desk, vossa_manager, vossa_viewer;
 GRANT SELECT ON vossa_schema, vossa_store, vossa_blacklist, vossa_blacklist_events
     TO vossa_desk, vossa_manager, vossa_viewer;
-GRANT SELECT ON vossa_reads, vossa_desks TO vossa_manager, vossa_viewer;
+GRANT SELECT ON vossa_reads, vossa_desks, vossa_read_days TO vossa_manager, vossa_viewer;
 
 GRANT INSERT ON vossa_reads TO vossa_desk;
 GRANT USAGE ON SEQUENCE vossa_reads_id_seq TO vossa_desk;
@@ -263,6 +265,8 @@ GRANT EXECUTE ON FUNCTION vossa_desk_hello(text, text, timestamptz, integer) TO 
 GRANT EXECUTE ON FUNCTION vossa_desk_read_keys(text, timestamp, timestamp) TO vossa_desk;
 GRANT EXECUTE ON FUNCTION vossa_blacklist_add(text, text, text) TO vossa_desk, vossa_manager;
 GRANT EXECUTE ON FUNCTION vossa_blacklist_delete(text, text) TO vossa_manager;
+GRANT EXECUTE ON FUNCTION vossa_count_reads(timestamp, timestamp, text, text, boolean) TO vossa_manager, vossa_viewer;
+GRANT EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint) TO vossa_manager, vossa_viewer;
 )SQL";
 
 // An arbitrary key that only this schema's upgrades take.

@@ -15,6 +15,10 @@
 //   history gives, kept by a trigger. The notification's payload is the new position.
 // - Roles vossa_desk, vossa_manager and vossa_viewer with exactly the grants each needs;
 //   row-level security lets a desk insert reads and blacklist additions only as itself.
+//
+// Version 3 serves a city's many desks (store_schema_v3.cpp): the reads partitioned by
+// month, a count of the reads per day, station and sex kept by the server, an access
+// log of the viewer's and the manager's questions, and a retention in days.
 #pragma once
 
 #include "pg_connection.h"
@@ -25,7 +29,7 @@
 #include <string>
 
 // The version the programs of this build write.
-constexpr int kStoreSchemaVersion = 2;
+constexpr int kStoreSchemaVersion = 3;
 
 // The roles a site's logins are members of.
 constexpr const char* kDeskRole = "vossa_desk";

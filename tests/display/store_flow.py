@@ -2,7 +2,9 @@
 the test's own holds the reads of two stations, Gate A and Gate B (their archives loaded
 with storeimport); the station of Gate B runs beside. The record viewer of Gate A shows the
 station filter, picks a month (both stations' reads, the workbook naming each read's
-station), then types Gate B into the filter and queries again (only Gate B's reads). The
+station), turns to the next page and back to the same first page, then types Gate B into
+the filter and queries again (only Gate B's reads); each query and export is a line of the
+server's access log, under the viewer's program and desk. The
 blacklist manager of Gate A adds a number: it lands on the server, and Gate B's
 blacklist.txt follows. Then the station of Gate B shows its store state above the card:
 connected, offline once the server is stopped, connected again once it is back, the card
@@ -28,6 +30,7 @@ from xdisplay import DisplayTestError, poll  # noqa: E402
 SKIPPED = 77
 STATION_FILTER = (380, 19, 68, 14)
 QUERY = (461, 7, 54, 14)
+PREVIOUS_PAGE = (469, 68, 23, 11)  # the left half of the page arrows
 STATION_TITLE = "居民身份证阅读器"
 
 
@@ -82,6 +85,13 @@ def viewer_flow(display, folder, norlen):
 
     norlen_flow.pick_march_2009(display, viewer)
     listed = norlen_flow.wait_list_change(display, viewer, empty, "both stations' reads listed")
+    # 45 reads: the next page holds the last 5, the previous one is the first again.
+    display.click_dialog_units(viewer, norlen_flow.VIEWER_TEMPLATE, norlen_flow.NEXT_PAGE)
+    second = norlen_flow.wait_list_change(display, viewer, listed, "the next page")
+    display.click_dialog_units(viewer, norlen_flow.VIEWER_TEMPLATE, PREVIOUS_PAGE)
+    poll("the first page again", lambda: norlen_flow.list_image(display, viewer).count_differing(listed) == 0, 10, 0.3)
+    if second.count_differing(listed) == 0:
+        raise DisplayTestError("the next page looks like the first")
     both = os.path.join(folder, "both.xlsx")
     norlen_flow.export_workbook(display, viewer, both)
     found = workbook_stations(both)
@@ -101,6 +111,20 @@ def viewer_flow(display, folder, norlen):
 
     display.click_dialog_units(viewer, norlen_flow.VIEWER_TEMPLATE, norlen_flow.EXIT)
     display.wait_exit(norlen)
+
+
+def check_access_log(server):
+    """The viewer's two queries and two exports, each a line of the access log, after the
+    queries of the months the tree's keys passed on their way to March."""
+    march = "2009-03-01 00:00:00 .. 2009-03-31 23:59:59"
+    expected = [f"vossa|norlen: Gate A|Gate A|{action}|{criteria}|{rows}"
+                for criteria, rows in ((march, 45), (march + "; 站点=Gate B", 15))
+                for action in ("query", "export")]
+    found = subprocess.run([os.path.join(server.bin, "psql"), server.connection, "-XAt", "-c",
+                            "SELECT login, program, desk, action, criteria, rows FROM vossa_access_log ORDER BY seq"],
+                           check=True, capture_output=True, text=True).stdout.splitlines()
+    if found[-4:] != expected or any(line.split("|")[3] != "query" for line in found[:-4]):
+        raise DisplayTestError(f"the access log holds {found}, expected {expected}")
 
 
 def manager_flow(display, folder, manager_process, other_station):
@@ -192,6 +216,7 @@ def main():
             station_process = display.start([xdisplay.suite_program("tamsik")], cwd=gate_b, log="tamsik-gate-b")
             display.wait_window(STATION_TITLE)
             viewer_flow(display, gate_a, display.start([xdisplay.suite_program("norlen")], cwd=gate_a))
+            check_access_log(server)
             manager = display.start([xdisplay.suite_program("blacklist")], cwd=gate_a)
             manager_flow(display, gate_a, manager, gate_b)
             station_store_flow(display, server, station_process, station_log)

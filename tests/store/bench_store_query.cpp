@@ -1,7 +1,9 @@
 // Not a test: fills a server of its own with generated reads (10 million unless the first
-// argument says otherwise) through the store's schema, then prints how long the viewer's
-// queries take (count and first page, as a query shows them): one month and one name,
-// one ID number, and one month of one station.
+// argument says otherwise, from eight stations) through the store's schema, then prints,
+// for each criterion the viewer offers, what a query costs (the bound, the count, the
+// access log's line and page 1 in one transaction, as the viewer runs it) beside its
+// goal and beside a plain COUNT(*) of the same criteria, and what page turns cost at
+// the start, the middle and the end of the result, forward and back, beside page 1.
 //
 //   bench_store_query [reads]
 #include "pg_test_server.h"
@@ -10,12 +12,16 @@
 #include "gbk.h"
 #include "pg_connection.h"
 #include "store_query.h"
+#include "store_query_run.h"
 #include "store_schema.h"
+
+#include <QDate>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,30 +29,145 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kPage = 40;
+constexpr int kRuns = 7;
+constexpr double kQueryGoalMs = 50;
+constexpr double kTurnGoalRatio = 2;
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Reads every 6 seconds from 2024-01-01 across eight stations and 20,000 names.
-constexpr const char* kFill =
-    "INSERT INTO vossa_reads (station, stamp, read_at, base_message, name, sex, id_number)"
-    " SELECT 'Gate ' || (g % 8), int8send(g) || int8send(0),"
-    " timestamp '2024-01-01' + g * interval '6 seconds', $3::bytea,"
-    " '测试' || (g * 7919 % 20000), CASE WHEN g % 2 = 1 THEN '男' ELSE '女' END,"
-    " '9101021990' || lpad((g % 100000000)::text, 8, '0')"
-    " FROM generate_series($1::bigint, $2::bigint) AS g";
-
-double MedianQueryMs(PgConnection& connection, const StoreQueryCriteria& criteria, long long* found)
+// The median time of a few runs of the work, after one to warm the caches.
+double MedianMs(const std::function<void()>& work)
 {
+    work();
     std::vector<double> times;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         const auto start = Clock::now();
-        const auto count = CountStoreReads(connection, criteria);
-        const auto page = LoadStoreReads(connection, criteria, 0, 40);
+        work();
         times.push_back(Ms(Clock::now() - start));
-        *found = count && page ? *count : -1;
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
+
+// A read every 6 seconds from 2024-01-01 on, from eight desks in turn, 20,000 names, every
+// ID number its own, one read in 500 with a time the server doubts. The receive trigger
+// is off during the fill (the flag is set here); the day summary's trigger runs as on
+// every insert.
+constexpr const char* kFill =
+    "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number, clock_flag)"
+    " SELECT '0000000000000bec' || (g % 8), 'Gate ' || (g % 8), int8send(g) || int8send(0),"
+    " timestamp '2024-01-01' + g * interval '6 seconds', $3::bytea,"
+    " '测试' || (g * 7919 % 20000), CASE WHEN g % 2 = 1 THEN '男' ELSE '女' END,"
+    " '9101021990' || lpad((g % 100000000)::text, 8, '0'), g % 500 = 0"
+    " FROM generate_series($1::bigint, $2::bigint) AS g";
+
+bool Fill(PgConnection& connection, long long total)
+{
+    CardFields fields{"测试1", "1", "01", "19900101", "云溪省青禾市", "910102199001010011", "青禾市公安局",
+                      "20150601", "20350601"};
+    const BuiltMessage message = BuildBaseMessage(fields);
+    const std::string block(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
+    // The desks, and a partition for each month of the reads, as the store's upkeep makes them.
+    const PgResult prepared = connection.execScript(
+        ("INSERT INTO vossa_desks (desk_id, login, label)"
+         " SELECT '0000000000000bec' || d, current_user, 'Gate ' || d FROM generate_series(0, 7) AS d;"
+         "SELECT vossa_reads_add_month(m::date) FROM generate_series(timestamp '2024-01-01',"
+         " timestamp '2024-01-01' + " + std::to_string(total) + " * interval '6 seconds', interval '1 month') AS m;"
+         "ALTER TABLE vossa_reads DISABLE TRIGGER vossa_reads_received")
+            .c_str());
+    if (!prepared.ok()) {
+        std::fprintf(stderr, "preparing: %s\n", prepared.error().c_str());
+        return false;
+    }
+    const auto fillStart = Clock::now();
+    constexpr long long kBatch = 500000;
+    for (long long first = 1; first <= total; first += kBatch) {
+        const long long last = std::min(total, first + kBatch - 1);
+        const PgResult result = connection.exec(
+            kFill, {PgParam::Text(std::to_string(first)), PgParam::Text(std::to_string(last)), PgParam::Binary(block)});
+        if (!result.ok()) {
+            std::fprintf(stderr, "fill failed: %s\n", result.error().c_str());
+            return false;
+        }
+        std::printf("\rfilled %lld reads (%.0f s)", last, Ms(Clock::now() - fillStart) / 1000);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+    return connection.execScript("ALTER TABLE vossa_reads ENABLE TRIGGER vossa_reads_received").ok() &&
+           connection.execScript("VACUUM ANALYZE").ok();
+}
+
+struct Criterion {
+    const char* what;
+    StoreQueryCriteria criteria;
+};
+
+// The criteria the viewer offers, on the month in the middle of the reads and on the
+// first year, the name and the ID number of a read in the middle.
+std::vector<Criterion> ViewerCriteria(long long total)
+{
+    const QDate middle = QDate(2024, 1, 1).addDays(total / 2 * 6 / 86400);
+    StoreQueryCriteria month;
+    month.start = SystemTime{uint16_t(middle.year()), uint16_t(middle.month()), 0, 1, 0, 0, 0, 0};
+    month.end = SystemTime{uint16_t(middle.year()), uint16_t(middle.month()), 0, uint16_t(middle.daysInMonth()),
+                           23, 59, 59, 0};
+    StoreQueryCriteria everything;
+    everything.start = SystemTime{2024, 1, 0, 1, 0, 0, 0, 0};
+    everything.end = SystemTime{2026, 12, 0, 31, 23, 59, 59, 0};
+    StoreQueryCriteria monthStation = month, stationYear = month, name = everything, idNumber = everything,
+                       sex = month, flagged = month;
+    monthStation.station = "Gate 3";
+    stationYear.station = "Gate 3";
+    stationYear.start = SystemTime{2024, 1, 0, 1, 0, 0, 0, 0};
+    stationYear.end = SystemTime{2024, 12, 0, 31, 23, 59, 59, 0};
+    name.name = GbkFromUtf8("测试" + std::to_string(total / 2 * 7919 % 20000));
+    char number[32];
+    std::snprintf(number, sizeof number, "9101021990%08lld", total / 2 % 100000000);
+    idNumber.idNumber = number;
+    sex.sex = 2;
+    flagged.flaggedOnly = true;
+    return {{"one month", month},          {"one month, one station", monthStation},
+            {"one station, one year", stationYear}, {"one name", name},
+            {"one ID number", idNumber},   {"one month, one sex", sex},
+            {"one month, flagged", flagged}};
+}
+
+// The criteria as a plain WHERE clause (the bench's own constants only).
+std::string PlainWhere(const StoreQueryCriteria& criteria)
+{
+    std::string where = " WHERE read_at >= '" + StoreSecondText(criteria.start) + "' AND read_at < timestamp '" +
+                        StoreSecondText(criteria.end) + "' + interval '1 second'";
+    if (!criteria.name.empty())
+        where += " AND (name = '" + Utf8FromGbk(criteria.name) + "' OR english_name = '" +
+                 Utf8FromGbk(criteria.name) + "')";
+    if (!criteria.idNumber.empty())
+        where += " AND id_number = '" + criteria.idNumber + "'";
+    if (!criteria.station.empty())
+        where += " AND station = '" + criteria.station + "'";
+    if (criteria.sex != 0)
+        where += criteria.sex == 1 ? " AND sex = '男'" : " AND sex = '女'";
+    if (criteria.flaggedOnly)
+        where += " AND clock_flag";
+    if (criteria.upToId)
+        where += " AND id <= " + std::to_string(*criteria.upToId);
+    return where;
+}
+
+// The key of the read at the offset in the viewer's order (a slow walk, only to find
+// where the deep pages start).
+StoreReadKey KeyAt(PgConnection& connection, const StoreQueryCriteria& criteria, long long offset)
+{
+    const PgResult result =
+        connection.exec(("SELECT read_at::text, id FROM vossa_reads" + PlainWhere(criteria) +
+                         " ORDER BY read_at, id OFFSET " + std::to_string(offset) + " LIMIT 1")
+                            .c_str());
+    if (!result.ok() || result.rows() != 1)
+        return {};
+    return {result.text(0, 0), result.integer(0, 0)};
+}
+
+void Verdict(double ms, double goal) { std::printf("  %s\n", ms <= goal ? "ok" : "OVER"); }
 
 } // namespace
 
@@ -58,53 +179,78 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", server.error().c_str());
         return 1;
     }
-    PgConnection connection(server.connection());
+    PgConnection connection(server.connection(), PgSessionOptions{.applicationName = "bench_store_query",
+                                                                  .statementTimeoutMs = 3600 * 1000});
     if (!connection.connected() || !UpgradeStoreSchema(connection).ok()) {
         std::fprintf(stderr, "no store schema\n");
         return 1;
     }
-    CardFields fields{"测试1", "1", "01", "19900101", "云溪省青禾市", "910102199001010011", "青禾市公安局",
-                      "20150601", "20350601"};
-    const BuiltMessage message = BuildBaseMessage(fields);
-    const std::string block(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
+    if (!Fill(connection, total))
+        return 1;
 
-    const auto fillStart = Clock::now();
-    constexpr long long kBatch = 1000000;
-    for (long long first = 1; first <= total; first += kBatch) {
-        const long long last = std::min(total, first + kBatch - 1);
-        const PgResult result = connection.exec(
-            kFill, {PgParam::Text(std::to_string(first)), PgParam::Text(std::to_string(last)), PgParam::Binary(block)});
-        if (!result.ok()) {
-            std::fprintf(stderr, "fill failed: %s\n", result.error().c_str());
-            return 1;
-        }
-        std::printf("filled %lld reads (%.0f s)\n", last, Ms(Clock::now() - fillStart) / 1000);
-        std::fflush(stdout);
-    }
-    connection.exec("VACUUM ANALYZE vossa_reads");
-
-    StoreQueryCriteria month;
-    month.start = SystemTime{2024, 6, 0, 1, 0, 0, 0, 0};
-    month.end = SystemTime{2024, 6, 0, 30, 23, 59, 59, 0};
-    StoreQueryCriteria monthName = month;
-    monthName.name = GbkFromUtf8("测试4242");
-    StoreQueryCriteria idNumber;
-    idNumber.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
-    idNumber.end = SystemTime{2100, 1, 0, 1, 0, 0, 0, 0};
-    idNumber.idNumber = "910102199000424242";
-    StoreQueryCriteria monthStation = month;
-    monthStation.station = "Gate 3";
-
-    struct Query {
-        const char* what;
-        const StoreQueryCriteria& criteria;
+    std::printf("\n%lld reads from 8 stations; median of %d warm runs.\n", total, kRuns);
+    std::printf("\nQuery: bound, count, log line and page 1 in one transaction (goal <= %.0f ms); its bound"
+                " (newest read) and count alone, and a plain COUNT(*) of the same criteria beside it.\n",
+                kQueryGoalMs);
+    std::printf("  %-24s %10s %10s %10s %10s %10s\n", "criterion", "matches", "query ms", "bound ms", "count ms",
+                "COUNT ms");
+    struct Counted {
+        const Criterion* criterion;
+        StoreQueryRun run;
     };
-    std::printf("%lld reads; median of 7 runs, count plus first page of 40:\n", total);
-    for (const Query& query : {Query{"one month, one name", monthName}, Query{"one ID number", idNumber},
-                               Query{"one month, one station", monthStation}}) {
-        long long found = 0;
-        const double ms = MedianQueryMs(connection, query.criteria, &found);
-        std::printf("  %-24s %8.1f ms  (%lld reads match)\n", query.what, ms, found);
+    std::vector<Counted> counted;
+    const std::vector<Criterion> criteria = ViewerCriteria(total);
+    for (const Criterion& criterion : criteria) {
+        std::optional<StoreQueryRun> run;
+        const double queryMs =
+            MedianMs([&] { run = RunStoreQuery(connection, criterion.criteria, kPage, "bench"); });
+        const std::string plain = "SELECT count(*) FROM vossa_reads" + PlainWhere(criterion.criteria);
+        const double plainMs = MedianMs([&] { connection.exec(plain.c_str()); });
+        const double boundMs = MedianMs([&] { LastStoreReadId(connection); });
+        const double countMs = MedianMs([&] { CountStoreReads(connection, criterion.criteria); });
+        if (!run) {
+            std::printf("  %-24s failed: %s\n", criterion.what, connection.lastError().c_str());
+            continue;
+        }
+        std::printf("  %-24s %10lld %10.1f %10.1f %10.1f %10.1f", criterion.what, run->total, queryMs, boundMs,
+                    countMs, plainMs);
+        Verdict(queryMs, kQueryGoalMs);
+        counted.push_back({&criterion, *run});
+    }
+
+    std::printf("\nPage turns of %d (goal: page N <= %.0f x page 1), forward into the page and back out of it.\n",
+                kPage, kTurnGoalRatio);
+    std::printf("  %-24s %8s %8s %12s %12s %12s %12s %12s\n", "criterion", "pages", "page 1 ms", "2 back to 1",
+                "middle fwd", "middle back", "last fwd", "last back");
+    for (const Counted& c : counted) {
+        const StoreQueryCriteria& bounded = c.run.criteria;
+        const long long pages = (c.run.total + kPage - 1) / kPage;
+        if (pages < 3) {
+            std::printf("  %-24s %8lld  (too few pages for depths)\n", c.criterion->what, pages);
+            continue;
+        }
+        const double first =
+            MedianMs([&] { LoadStoreReadsAfter(connection, bounded, std::nullopt, kPage); });
+        // Forward into page n continues after the last read of page n - 1; back out of
+        // page n ends before its first read.
+        const auto forwardInto = [&](long long n) {
+            const StoreReadKey key = KeyAt(connection, bounded, (n - 1) * kPage - 1);
+            return MedianMs([&] { LoadStoreReadsAfter(connection, bounded, key, kPage); });
+        };
+        const auto backOutOf = [&](long long n) {
+            const StoreReadKey key = KeyAt(connection, bounded, (n - 1) * kPage);
+            return MedianMs([&] { LoadStoreReadsBefore(connection, bounded, key, kPage); });
+        };
+        const long long middle = pages / 2;
+        const double figures[] = {backOutOf(2), forwardInto(middle), backOutOf(middle), forwardInto(pages),
+                                  backOutOf(pages)};
+        std::printf("  %-24s %8lld %8.2f", c.criterion->what, pages, first);
+        bool within = true;
+        for (const double ms : figures) {
+            std::printf(" %7.2f %4.1fx", ms, ms / first);
+            within = within && ms <= kTurnGoalRatio * first;
+        }
+        std::printf("  %s\n", within ? "ok" : "OVER");
     }
     return 0;
 }

@@ -1,14 +1,17 @@
 // A desk's side of the store without a server: the blacklist history applied to the
 // desk's file, the remembered position, what a greeting means for it, the retry delays
 // and the words the operator reads.
+#include "blacklist_file.h"
 #include "blacklist_follow.h"
 #include "desk_follow_state.h"
+#include "files.h"
 #include "local_blacklist.h"
 #include "retry_schedule.h"
 #include "station_store_status.h"
 #include "store_blacklist.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +73,19 @@ TEST(LocalBlacklist, ChangesApplyInOrderAndKeepEveryOtherByte)
     EXPECT_EQ(ApplyBlacklistChanges("", {Add("1\r\n[Evil]"), Add("2=3"), Add("[A]"), Add(" 4"),
                                          Add("910102199001010011", "a\r\n[Evil]\r\nk=v")}),
               "[BlackList]\r\n910102199001010011=a  [Evil]  k=v\r\n");
+}
+
+TEST(LocalBlacklist, ANumberListedTwiceShowsItsFirstLinesValue)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("blacklist.txt").toStdString();
+    ASSERT_TRUE(WriteFileAtomic(path, "[BlackList]\r\n91010219900101002x=first\r\nother = 'quoted'\r\n"
+                                          "91010219900101002X=second\r\n[Next]\r\nk=v\r\n"));
+    std::string shown;
+    for (const BlacklistLine& line : ReadLocalBlacklist(path))
+        shown += line.number + "=" + line.value + ";";
+    EXPECT_EQ(shown, "91010219900101002x=first;other=quoted;91010219900101002X=first;");
 }
 
 TEST(FollowState, RoundTripsAndAnythingElseIsNoState)

@@ -2,7 +2,8 @@
 // delete act on the server through its history and the folder's file takes the same
 // change, and only that (an empty server list wipes nothing); the history of a number
 // and its restore; without the server they fail with the server's reason and the list
-// shows the local file; the latest read never goes by a time ahead of its arrival.
+// shows the local file; the latest read never goes by a time ahead of its arrival, and
+// each lookup of it leaves a line in the server's access log.
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
@@ -240,4 +241,30 @@ TEST_F(ManagerOnStore, LatestReadComesFromTheServerAndNeverGoesByATimeAheadOfIts
     EXPECT_EQ(manager.Latest(PersonIdNumber(7)).status, ArchivedRead::Status::NotFound);
     ASSERT_TRUE(server.stop());
     EXPECT_EQ(manager.Latest(PersonIdNumber(3)).status, ArchivedRead::Status::Unreachable);
+}
+
+// Each lookup of a number's latest read on the server leaves one line in the access log:
+// the manager's login and program, the desk's station label, the number and the reads
+// found. Without the line the lookup fails as an absent server would.
+TEST_F(ManagerOnStore, ALookupLeavesOneLineInTheAccessLog)
+{
+    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE vossa_manager").ok());
+    ASSERT_EQ(StoreRead(admin, TestDesk(admin, "Gate A"), PersonRead(3, SystemTime{2026, 3, 0, 3, 8, 0, 0, 0})),
+              StoreReadResult::Stored);
+    WriteStationSettings(dir.path().string(),
+                         "[Store]\nConnection=" + server.connection() + " user=manager_login\nStation=Desk 7\n");
+    Manager manager;
+    EXPECT_EQ(manager.Latest(PersonIdNumber(3)).status, ArchivedRead::Status::Found);
+    EXPECT_EQ(manager.Latest(PersonIdNumber(7)).status, ArchivedRead::Status::NotFound);
+
+    const std::vector<std::string> written = {
+        "manager_login | blacklist: Desk 7 | Desk 7 | lookup | " + PersonIdNumber(3) + " | 1",
+        "manager_login | blacklist: Desk 7 | Desk 7 | lookup | " + PersonIdNumber(7) + " | 0",
+    };
+    EXPECT_EQ(AccessLogLines(admin), written);
+
+    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
+                           " FROM PUBLIC, vossa_manager").ok());
+    EXPECT_EQ(manager.Latest(PersonIdNumber(3)).status, ArchivedRead::Status::Unreachable);
+    EXPECT_EQ(AccessLogLines(admin), written);
 }

@@ -188,7 +188,7 @@ TEST(StationStore, TwoDesksFollowOneBlacklistAndShowUpInOneQuery)
     all.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
     all.end = SystemTime{2100, 1, 0, 1, 0, 0, 0, 0};
     ASSERT_TRUE(WaitFor([&] { return CountStoreReads(manager, all) == 2; }, 10000));
-    const auto rows = LoadStoreReads(manager, all, 0, 40);
+    const auto rows = LoadStoreReadsAfter(manager, all, std::nullopt, 40);
     ASSERT_TRUE(rows && rows->size() == 2);
     std::set<std::string> stations = {(*rows)[0].station, (*rows)[1].station};
     EXPECT_EQ(stations, (std::set<std::string>{"North", "South"}));

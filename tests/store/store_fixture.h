@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The n-th person: a fictional name, odd n male, an ID number ending in n.
 inline CardFields NumberedPerson(int n, const std::string& name = "")
@@ -102,4 +103,15 @@ inline StoreDesk TestDesk(PgConnection& connection, const std::string& label)
     StoreFailure failure;
     GreetStore(connection, desk, 0, failure);
     return desk;
+}
+
+// The server's access log, a line per entry: "login | program | desk | action | criteria | rows".
+inline std::vector<std::string> AccessLogLines(PgConnection& connection)
+{
+    std::vector<std::string> lines;
+    const PgResult log = connection.exec(
+        "SELECT concat_ws(' | ', login, program, desk, action, criteria, rows) FROM vossa_access_log ORDER BY seq");
+    for (int row = 0; row < log.rows(); ++row)
+        lines.push_back(log.text(row, 0));
+    return lines;
 }

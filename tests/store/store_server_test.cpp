@@ -8,6 +8,7 @@
 #include "identity_record.h"
 #include "profile.h"
 #include "blacklist_follow.h"
+#include "store_access_log.h"
 #include "store_blacklist.h"
 #include "store_import.h"
 #include "store_query.h"
@@ -174,10 +175,12 @@ TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
         EXPECT_EQ(CountStoreReads(*connection, c.criteria), c.count) << c.what;
 
     // Pages of 40 in time order; the third holds the last 11.
-    const auto first = LoadStoreReads(*connection, all, 0, 40);
-    const auto third = LoadStoreReads(*connection, all, 80, 40);
-    ASSERT_TRUE(first && third);
-    EXPECT_EQ(first->size(), 40u);
+    const auto first = LoadStoreReadsAfter(*connection, all, std::nullopt, 40);
+    ASSERT_TRUE(first && first->size() == 40u);
+    const auto second = LoadStoreReadsAfter(*connection, all, KeyOf(first->back()), 40);
+    ASSERT_TRUE(second && second->size() == 40u);
+    const auto third = LoadStoreReadsAfter(*connection, all, KeyOf(second->back()), 40);
+    ASSERT_TRUE(third);
     EXPECT_EQ(third->size(), 11u);
     EXPECT_STREQ(third->back().record.name, GbkFromUtf8("王小明").c_str());
     EXPECT_EQ(third->back().station, "Gate A");
@@ -197,6 +200,97 @@ TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
     const auto stations = LoadStoreStations(*connection);
     ASSERT_TRUE(stations);
     EXPECT_EQ(*stations, (std::vector<std::string>{"Gate A", "Gate B"}));
+}
+
+// Without a name or an ID number the count comes from the server's day summary and the
+// partial days at the window's edges; it equals a plain COUNT of the same criteria for
+// windows of whole days, windows that start and end inside a day, one day, and with a
+// station, a sex and the doubted-time filter. Reads stand at midnight, mid-day and in the
+// last millisecond of each day, so every edge is met exactly.
+TEST_F(StoreServer, CountsWithoutANameOrNumberEqualAPlainCount)
+{
+    // Gate F's clock is off, so each of its reads is flagged.
+    const StoreDesk gateA = TestDesk(*connection, "Gate A"), gateB = TestDesk(*connection, "Gate B"),
+                    gateF = TestDesk(*connection, "Gate F");
+    ASSERT_TRUE(connection->exec("UPDATE vossa_desks SET clock_offset = '10 minutes' WHERE label = 'Gate F'").ok());
+    int n = 0;
+    for (int day = 1; day <= 5; ++day) {
+        for (const SystemTime& time : {At(day, 0, 0, 0), At(day, 6, 0, 0), At(day, 12, 0, 0, 500), At(day, 23, 59, 59, 999)}) {
+            for (const StoreDesk* desk : {&gateA, &gateB, &gateF}) {
+                ASSERT_EQ(StoreRead(*connection, *desk, PersonRead(++n, time)), StoreReadResult::Stored);
+            }
+        }
+    }
+    ASSERT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads WHERE clock_flag"), 20);
+
+    struct Case {
+        const char* what;
+        SystemTime start, end;
+        const char* station; // nullptr: any
+        int sex;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"whole days", At(2, 0, 0, 0), At(4, 23, 59, 59), nullptr, 0, false},
+        {"partial days at both edges", At(1, 6, 0, 0), At(4, 12, 0, 0), nullptr, 0, false},
+        {"from a day's last second", At(1, 23, 59, 59), At(2, 0, 0, 0), nullptr, 0, false},
+        {"one day", At(3, 0, 0, 0), At(3, 23, 59, 59), nullptr, 0, false},
+        {"inside one day", At(3, 0, 0, 1), At(3, 12, 0, 0), nullptr, 0, false},
+        {"one second", At(3, 6, 0, 0), At(3, 6, 0, 0), nullptr, 0, false},
+        {"beyond the reads", At(20, 0, 0, 0), At(28, 23, 59, 59), nullptr, 0, false},
+        {"station", At(1, 6, 0, 0), At(5, 6, 0, 0), "Gate B", 0, false},
+        {"male", At(1, 12, 0, 0), At(4, 23, 59, 59), nullptr, 1, false},
+        {"female at a station", At(2, 0, 0, 0), At(5, 12, 0, 0), "Gate A", 2, false},
+        {"flagged", At(1, 6, 0, 0), At(5, 0, 0, 0), nullptr, 0, true},
+        {"flagged elsewhere", At(1, 0, 0, 0), At(5, 23, 59, 59), "Gate A", 0, true},
+    };
+    for (const Case& c : cases) {
+        StoreQueryCriteria criteria;
+        criteria.start = c.start;
+        criteria.end = c.end;
+        criteria.station = c.station ? c.station : "";
+        criteria.sex = c.sex;
+        criteria.flaggedOnly = c.flagged;
+        const PgResult plain = connection->exec(
+            "SELECT count(*) FROM vossa_reads WHERE read_at >= $1::timestamp"
+            " AND read_at < $2::timestamp + interval '1 second' AND ($3::text IS NULL OR station = $3)"
+            " AND ($4::text IS NULL OR sex = $4) AND (NOT $5::boolean OR clock_flag)",
+            {PgParam::Text(StoreSecondText(c.start)), PgParam::Text(StoreSecondText(c.end)),
+             c.station ? PgParam::Text(c.station) : PgParam::Null(),
+             c.sex ? PgParam::Text(c.sex == 1 ? "男" : "女") : PgParam::Null(), PgParam::Text(c.flagged ? "t" : "f")});
+        ASSERT_TRUE(plain.ok()) << plain.error();
+        EXPECT_EQ(CountStoreReads(*connection, criteria), plain.integer(0, 0)) << c.what;
+    }
+}
+
+// The access log's criteria: one line a person reads, the window to the second, then
+// the filters given, typed control characters kept off the line.
+TEST(StoreCriteriaText, NamesTheWindowAndEachFilterOnOneLine)
+{
+    StoreQueryCriteria month;
+    month.start = SystemTime{2024, 3, 5, 1, 0, 0, 0, 0};
+    month.end = SystemTime{2024, 3, 0, 31, 23, 59, 59, 999};
+    StoreQueryCriteria every = month, female = month, oddStation = month;
+    every.name = GbkFromUtf8("张三");
+    every.idNumber = "91010219900101001X";
+    every.station = "Gate 3";
+    every.sex = 1;
+    every.flaggedOnly = true;
+    female.sex = 2;
+    oddStation.station = GbkFromUtf8("北门\n\t2");
+    struct Case {
+        StoreQueryCriteria criteria;
+        const char* text;
+    };
+    const Case cases[] = {
+        {month, "2024-03-01 00:00:00 .. 2024-03-31 23:59:59"},
+        {every, "2024-03-01 00:00:00 .. 2024-03-31 23:59:59; 姓名=张三; 身份证号码=91010219900101001X; 站点=Gate 3;"
+                " 性别=男; 时钟异常"},
+        {female, "2024-03-01 00:00:00 .. 2024-03-31 23:59:59; 性别=女"},
+        {oddStation, "2024-03-01 00:00:00 .. 2024-03-31 23:59:59; 站点=北门  2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoreCriteriaText(c.criteria), c.text);
 }
 
 TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
@@ -246,7 +340,7 @@ TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
     all.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};
     all.end = SystemTime{2100, 1, 0, 1, 0, 0, 0, 0};
     all.idNumber = PersonIdNumber(2);
-    const auto rows = LoadStoreReads(*connection, all, 0, 40);
+    const auto rows = LoadStoreReadsAfter(*connection, all, std::nullopt, 40);
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_STREQ((*rows)[0].record.latestAddress, GbkFromUtf8("新地址1号").c_str());
 }

@@ -187,7 +187,7 @@ TEST_F(StoreAdmin, InitTwiceIsHarmlessAndFindsItsConnectionAsPsqlDoes)
 {
     const AdminRun first = Run({"init"});
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_TRUE(Has(first.out, "store created at version 2")) << first.out;
+    EXPECT_TRUE(Has(first.out, "store created at version " + std::to_string(kStoreSchemaVersion))) << first.out;
     const PgResult store = admin->exec("SELECT store_id FROM vossa_store");
     ASSERT_EQ(store.rows(), 1);
     EXPECT_TRUE(Has(first.out, store.text(0, 0)));
@@ -203,7 +203,7 @@ TEST_F(StoreAdmin, InitTwiceIsHarmlessAndFindsItsConnectionAsPsqlDoes)
     const AdminRun second =
         Run({"init"}, {{"PGHOST", socket}, {"PGUSER", "vossa"}, {"PGDATABASE", "postgres"}}, false);
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_TRUE(Has(second.out, "already at version 2")) << second.out;
+    EXPECT_TRUE(Has(second.out, "already at version " + std::to_string(kStoreSchemaVersion))) << second.out;
     EXPECT_TRUE(Has(second.out, store.text(0, 0)));
     EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0), reads);
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist_events"), 1);
@@ -211,7 +211,7 @@ TEST_F(StoreAdmin, InitTwiceIsHarmlessAndFindsItsConnectionAsPsqlDoes)
 
     const AdminRun upgrade = Run({"upgrade"});
     EXPECT_EQ(upgrade.status, 0) << upgrade.err;
-    EXPECT_TRUE(Has(upgrade.out, "already at version 2")) << upgrade.out;
+    EXPECT_TRUE(Has(upgrade.out, "already at version " + std::to_string(kStoreSchemaVersion))) << upgrade.out;
 }
 
 TEST_F(StoreAdmin, ADeskLoginWorksAsItselfAndIsRefusedEverythingElse)
@@ -357,12 +357,15 @@ TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistIt
 
     const AdminRun upgrade = Run({"upgrade"});
     ASSERT_EQ(upgrade.status, 0) << upgrade.err;
-    EXPECT_TRUE(Has(upgrade.out, "from version 1 to version 2")) << upgrade.out;
+    EXPECT_TRUE(Has(upgrade.out, "from version 1 to version " + std::to_string(kStoreSchemaVersion))) << upgrade.out;
     EXPECT_TRUE(Has(upgrade.out, "6 reads from 2 station names")) << upgrade.out;
     // The old shared login still owns the tables: said, with what to do.
     EXPECT_TRUE(Has(upgrade.err, "REASSIGN OWNED BY \"sitedesk\"")) << upgrade.err;
 
     EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0), reads);
+    // Every read sits in its month's partition, and the server counts it.
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads_202603"), 6);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa_read_days"), 6);
     const PgResult events =
         admin->exec("SELECT string_agg(action || ' ' || id_number || ' ' || value, ',' ORDER BY seq)"
                     " FROM vossa_blacklist_events");
@@ -435,6 +438,11 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         {{"add-login", "chief", "--manager", "--viewer"}, "not both"},
         {{"add-desk", "gate", "--manager"}, "belong to add-login"},
         {{"list-desks", "--server-host", "db"}, "belong to add-desk"},
+        {{"retention"}, "needs DAYS or off"},
+        {{"retention", "0"}, "from 1 to 36500, or off"},
+        {{"retention", "30", "days"}, "unexpected argument"},
+        {{"access-log", "--since", "yesterday"}, "YYYY-MM-DD"},
+        {{"maintain", "--since", "2026-01-01"}, "belongs to access-log"},
         {{"drop-everything"}, "unknown verb"},
         {{"init", "--force"}, "unknown option --force"},
         {{}, "no verb given"},
@@ -483,4 +491,100 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         EXPECT_EQ(newer.status, 1) << verb;
         EXPECT_TRUE(Has(newer.err, "version 99")) << verb << ": " << newer.err;
     }
+}
+
+TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCounts)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    // The partitions of the last eight months, as maintain made them while they were to
+    // come; then a read a day for 200 days, each with a photo, and two a desk's broken
+    // clock dated into 1970 (kept by the default partition).
+    ASSERT_TRUE(admin->execScript("SELECT vossa_reads_add_month((current_date - n * interval '1 month')::date)"
+                                  " FROM generate_series(1, 8) n").ok());
+    ASSERT_TRUE(admin->execScript(
+        "INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex, id_number)"
+        " SELECT 'Gate ' || (d % 3), int8send(d), current_date - d + time '10:00', '\\x00', '\\x424d' || int8send(d),"
+        " 'n' || d, CASE WHEN d % 2 = 0 THEN '男' ELSE '女' END, 'x' || d FROM generate_series(0, 199) d;"
+        " INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex, id_number)"
+        " VALUES ('Gate 1', '\\x01', '1970-01-01 08:00', '\\x00', '\\x424d', 'a', '男', 'y1'),"
+        " ('Gate 2', '\\x02', '1970-01-02 08:00', '\\x00', NULL, 'b', '女', 'y2')").ok());
+    const long long oldMonths = ServerNumber(*admin,
+        "SELECT count(*) FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid"
+        " WHERE i.inhparent = 'vossa_reads'::regclass"
+        " AND to_date(substr(c.relname, 13), 'YYYYMM') + interval '1 month' <= current_date - 45"
+        " AND c.relname ~ '^vossa_reads_[0-9]{6}$'");
+    ASSERT_GT(oldMonths, 2);
+
+    // Without a retention nothing goes.
+    const AdminRun keep = Run({"maintain"});
+    ASSERT_EQ(keep.status, 0) << keep.err;
+    EXPECT_TRUE(Has(keep.out, "keeps reads for ever")) << keep.out;
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 202);
+
+    ASSERT_EQ(Run({"retention", "45"}).status, 0);
+    const AdminRun expire = Run({"maintain"});
+    ASSERT_EQ(expire.status, 0) << expire.err;
+    // Days 0 to 45 back stay: the reads from before the day 45 days ago go, photos with them.
+    EXPECT_TRUE(Has(expire.out, "156 reads from before")) << expire.out;
+    EXPECT_TRUE(Has(expire.out, std::to_string(oldMonths) + " months dropped whole")) << expire.out;
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 46);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads WHERE read_at < current_date - 45"), 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(photo) FROM vossa_reads"), 46);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT min(current_date - read_at::date) FROM vossa_reads"), 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT max(current_date - read_at::date) FROM vossa_reads"), 45);
+    // The server's counts per day are those of the reads left.
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM ((SELECT day, station, sex, reads FROM vossa_read_days)"
+                                   " EXCEPT (SELECT read_at::date, station, sex, count(*) FROM vossa_reads GROUP BY 1, 2, 3)) x"),
+              0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa_read_days"), 46);
+    // This month and the next three have their partitions.
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM generate_series(0, 3) n WHERE to_regclass('vossa_reads_' ||"
+                                   " to_char(current_date + n * interval '1 month', 'YYYYMM')) IS NOT NULL"),
+              4);
+
+    // Off again: nothing more goes.
+    ASSERT_EQ(Run({"retention", "off"}).status, 0);
+    ASSERT_EQ(Run({"maintain"}).status, 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 46);
+}
+
+TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    // The server keeps a session's name in ASCII: the desk's label has a column of its own.
+    PgConnection viewer(AddLogin({"add-login", "clerk", "--viewer"}), {.applicationName = "norlen: Gate 1"});
+    PgConnection desk(AddLogin({"add-desk", "gate1"}));
+    ASSERT_TRUE(viewer.connected()) << viewer.connectError();
+    ASSERT_TRUE(desk.connected()) << desk.connectError();
+
+    ExpectAllowed(viewer, "SELECT vossa_log_access('query', '南门 1', '2026-03-01 00:00:00 .. 2026-03-31 23:59:59', 12)");
+    const PgResult line = admin->exec("SELECT login, program, desk, action, criteria, rows, at <= now() FROM vossa_access_log");
+    ASSERT_EQ(line.rows(), 1);
+    EXPECT_EQ(line.text(0, 0) + "|" + line.text(0, 1) + "|" + line.text(0, 2) + "|" + line.text(0, 3) + "|" +
+                  line.text(0, 4) + "|" + line.text(0, 5) + "|" + line.text(0, 6),
+              "clerk|norlen: Gate 1|南门 1|query|2026-03-01 00:00:00 .. 2026-03-31 23:59:59|12|t");
+
+    for (PgConnection* login : {&viewer, &desk}) {
+        for (const char* sql : {"SELECT * FROM vossa_access_log", "UPDATE vossa_access_log SET rows = 0",
+                                "DELETE FROM vossa_access_log", "TRUNCATE vossa_access_log",
+                                "INSERT INTO vossa_access_log (login, program, desk, action, criteria, rows)"
+                                " VALUES ('x', 'x', 'x', 'query', 'x', 0)"})
+            ExpectRefused(*login, sql);
+    }
+    ExpectRefused(desk, "SELECT vossa_log_access('query', 'x', 'x', 0)");
+    // Nor may they drop a month of reads or change the retention.
+    ExpectRefused(viewer, "SELECT * FROM vossa_expire_reads()");
+    ExpectRefused(desk, "SELECT vossa_reads_add_month(current_date)");
+    ExpectRefused(viewer, "UPDATE vossa_store SET retention_days = 1");
+    ExpectRefused(desk, "UPDATE vossa_read_days SET reads = 0");
+
+    const AdminRun shown = Run({"access-log"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(Has(shown.out, "clerk")) << shown.out;
+    EXPECT_TRUE(Has(shown.out, "norlen: Gate 1")) << shown.out;
+    EXPECT_TRUE(Has(shown.out, "南门 1")) << shown.out;
+    EXPECT_TRUE(Has(shown.out, "2026-03-01 00:00:00 .. 2026-03-31 23:59:59")) << shown.out;
+    EXPECT_TRUE(Has(shown.out, "(1 line)")) << shown.out;
+    const AdminRun later = Run({"access-log", "--since", "2999-01-01"});
+    EXPECT_TRUE(Has(later.out, "(0 lines)")) << later.out;
 }

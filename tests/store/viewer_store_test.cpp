@@ -189,6 +189,55 @@ TEST_F(ViewerOnStore, PagesAcrossStationsWithTheStationColumnAndFilter)
     EXPECT_EQ(Stations(query), (std::vector<std::string>{"Gate A", "Gate B"}));
 }
 
+// Pages continue by key from the page shown; they are the pages an offset would cut,
+// also where a page ends inside a run of reads made in the same millisecond, turning
+// forward to the last page and back to the first, and no turn happens past either end.
+TEST_F(ViewerOnStore, KeysetPagesAreTheOffsetPagesBothWaysThroughTiesInTime)
+{
+    // 100 more reads on 2026-03-03 in three milliseconds, taken in turn, so that the
+    // numbers of each millisecond's reads are interleaved with the others'.
+    for (int n = 100; n < 200; ++n)
+        StoreOneRead(n % 4 == 0 ? "Gate B" : "Gate A", n, SystemTime{2026, 3, 2, 3, 10, 0, 0, uint16_t(n % 3)});
+    PgConnection connection(server.connection());
+    const auto offsetPage = [&](const char* sexClause, int page) {
+        const PgResult result = connection.exec(
+            (std::string("SELECT id FROM vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'") +
+             sexClause + " ORDER BY read_at, id LIMIT 40 OFFSET " + std::to_string((page - 1) * 40))
+                .c_str());
+        std::vector<std::string> ids;
+        for (int row = 0; row < result.rows(); ++row)
+            ids.push_back("#" + result.text(row, 0));
+        return ids;
+    };
+
+    struct Case {
+        bool male;
+        const char* sexClause;
+        int pages;
+    };
+    for (const Case& c : {Case{true, "", 4}, Case{false, " AND sex = '女'", 2}}) {
+        SCOPED_TRACE(c.sexClause);
+        view.maleChecked = c.male;
+        StoreRecordQuery query(view, Settings());
+        ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+        ASSERT_EQ(query.PageCount(), c.pages);
+        EXPECT_EQ(view.Column(kSectionColumn), offsetPage(c.sexClause, 1));
+        for (int page = 2; page <= c.pages; ++page) {
+            ASSERT_TRUE(Turn(query, true));
+            EXPECT_EQ(view.Column(kSectionColumn), offsetPage(c.sexClause, page)) << page;
+        }
+        EXPECT_FALSE(Turn(query, true));
+        EXPECT_EQ(query.Page(), c.pages);
+        for (int page = c.pages - 1; page >= 1; --page) {
+            ASSERT_TRUE(Turn(query, false));
+            EXPECT_EQ(view.Column(kSectionColumn), offsetPage(c.sexClause, page)) << page;
+        }
+        EXPECT_FALSE(Turn(query, false));
+        ASSERT_TRUE(Turn(query, true));
+        EXPECT_EQ(view.Column(kSectionColumn), offsetPage(c.sexClause, 2));
+    }
+}
+
 // The sheet has the archive's ten columns and then the station of each read, title
 // merged across all eleven; the rows follow the query's criteria.
 TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
@@ -375,6 +424,43 @@ TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
     EXPECT_EQ(Stations(query), (std::vector<std::string>{"Gate A", "Gate B"}));
     EXPECT_TRUE(Export(query, (dir.path() / "v.xlsx").string()).ok);
     EXPECT_TRUE(view.messages.empty()) << view.messages.front();
+}
+
+// A query and an export each leave one line in the server's access log: the login, the
+// program, the desk's station label, the criteria and the rows. When no line can be
+// written, no read is shown and no workbook written.
+TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
+{
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    TempDir dir(false);
+    StoreRecordQuery query(view, Settings(" user=viewer_login"));
+    QueryCriteria gateA = March();
+    gateA.station = "Gate A";
+    view.maleChecked = false;
+    ASSERT_EQ(Run(query, gateA), QueryOutcome::Results);
+    ASSERT_EQ(query.Total(), 20);
+    ASSERT_TRUE(Export(query, (dir.path() / "a.xlsx").string()).ok);
+
+    const std::string criteria = "2026-03-01 00:00:00 .. 2026-03-31 23:59:59; 站点=Gate A; 性别=女";
+    const std::vector<std::string> written = {
+        "viewer_login | norlen: Test desk | Test desk | query | " + criteria + " | 20",
+        "viewer_login | norlen: Test desk | Test desk | export | " + criteria + " | 20",
+    };
+    EXPECT_EQ(AccessLogLines(admin), written);
+
+    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
+                           " FROM PUBLIC, vossa_viewer").ok());
+    const SheetSaveResult refused = Export(query, (dir.path() / "b.xlsx").string());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(Utf8FromGbk(refused.message).find("vossa_log_access"), std::string::npos) << Utf8FromGbk(refused.message);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.xlsx"));
+    EXPECT_EQ(Run(query, gateA), QueryOutcome::Rejected);
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_FALSE(view.pagerEnabled);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find("vossa_log_access"), std::string::npos) << view.messages[0];
+    EXPECT_EQ(AccessLogLines(admin), written);
 }
 
 TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
