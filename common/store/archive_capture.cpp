@@ -47,12 +47,12 @@ void ArchiveCapture::Noted(std::vector<ArchivedRead> reads)
         m_notes.push_back(std::move(read));
 }
 
-void ArchiveCapture::LookForOutsideChange()
+bool ArchiveCapture::LookForOutsideChange()
 {
     // Pending notes or a walk will settle the state themselves.
     if (!m_known || m_walk || !m_notes.empty()) {
         m_unexplained.reset();
-        return;
+        return false;
     }
     const FileState now = FileStateOf(IndexPath());
     if (now == *m_known)
@@ -61,6 +61,7 @@ void ArchiveCapture::LookForOutsideChange()
         m_known.reset();
     else
         m_unexplained = now;
+    return m_unexplained.has_value() && m_known;
 }
 
 bool ArchiveCapture::Busy() const { return m_walk || !m_known || !m_notes.empty(); }

@@ -34,8 +34,9 @@ public:
     void WalkAgain() { m_known.reset(); }
     // Looks at the index's state (one stat). A state that differs from the one known here
     // at two looks in a row, with no note between to explain it, means the archive changed
-    // from outside: the next step walks it again.
-    void LookForOutsideChange();
+    // from outside: the next step walks it again. True when such a state waits for its
+    // second look (a note of the station's own write may be on its way).
+    bool LookForOutsideChange();
 
     // Copies the next batch that is due: of a walk, or of the noted reads. False when a
     // file could not be written; the reads are then copied from the archive later.

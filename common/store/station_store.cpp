@@ -27,13 +27,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The cheap "anything after my position?" check, in case a notification is missed.
-constexpr auto kCheckPeriod = std::chrono::seconds(3);
-// The greeting tells the server this desk is alive and how many reads wait, and brings
-// the store's identity and epoch (an administrator's acceptance is seen within it).
+// The greeting tells the server this desk is alive and how many reads wait, brings the
+// store's identity and epoch (an administrator's acceptance is seen within it), and
+// catches up with the blacklist's history, in case a notification was missed (the server
+// notifies every listening desk at each change, so that is rare: a tighter period would
+// cost every idle desk a statement every few seconds for nothing).
 constexpr auto kGreetPeriod = std::chrono::seconds(30);
-// How often the archive index's state is looked at for a change from outside.
-constexpr auto kLookPeriod = std::chrono::seconds(3);
+// How often the archive index's state is looked at for a change from outside, and how
+// soon a change that no note explains is looked at again.
+constexpr auto kLookPeriod = std::chrono::seconds(10);
+constexpr auto kLookAgain = std::chrono::seconds(1);
 // The longest the thread copies or sends at one go before it looks at the server's
 // notifications and its clocks again.
 constexpr auto kWorkSlice = std::chrono::milliseconds(500);
@@ -119,6 +122,9 @@ void StationStore::Publish(const StationStoreStatus& status)
 
 bool StationStore::Wait(PgConnection* connection, int ms)
 {
+    // A notification that came in with the answer to a statement is already off the socket.
+    if (connection && !connection->takeNotifications(kBlacklistChannel).empty())
+        return true;
     pollfd fds[3] = {{m_interrupt.fd(), POLLIN, 0}, {m_noted.fd(), POLLIN, 0}, {-1, POLLIN, 0}};
     if (connection)
         fds[2].fd = connection->socket();
@@ -138,7 +144,6 @@ void StationStore::Run()
     std::uniform_real_distribution<double> jitter(0.0, 1.0);
     Clock::time_point nextConnect{};
     Clock::time_point nextGreeting{};
-    Clock::time_point nextCheck{};
     Clock::time_point nextLook{};
     bool gapFilled = false;
     bool notified = false;
@@ -171,10 +176,8 @@ void StationStore::Run()
             if (std::exchange(m_notesLost, false))
                 capture.WalkAgain();
         }
-        if (Clock::now() >= nextLook) {
-            capture.LookForOutsideChange();
-            nextLook = Clock::now() + kLookPeriod;
-        }
+        if (Clock::now() >= nextLook)
+            nextLook = Clock::now() + (capture.LookForOutsideChange() ? kLookAgain : kLookPeriod);
         // A capture that cannot write is tried again at the next look, not at once.
         const Clock::time_point sliceEnd = Clock::now() + kWorkSlice;
         bool captureFailed = false;
@@ -216,7 +219,6 @@ void StationStore::Run()
                 status.clockOffsetMs = greeting->clockOffsetMs;
                 failures = 0;
                 nextGreeting = Clock::now() + kGreetPeriod;
-                nextCheck = Clock::now() + kCheckPeriod;
                 followed(SyncBlacklist(*connection, m_stationDir, *desk, *greeting));
             } else {
                 fail(why);
@@ -239,10 +241,8 @@ void StationStore::Run()
                 fail(filled.failure);
             gapFilled = true;
         }
-        if (connection && status.stop == FollowStop::None && (notified || Clock::now() >= nextCheck)) {
+        if (connection && status.stop == FollowStop::None && notified)
             followed(CatchUpBlacklist(*connection, m_stationDir));
-            nextCheck = Clock::now() + kCheckPeriod;
-        }
         // A connection cut short by the stop is no change of state worth telling.
         if (!StopRequested())
             Publish(status);
@@ -252,7 +252,7 @@ void StationStore::Run()
         const bool moreToCopy = !captureFailed && capture.Busy();
         Clock::time_point due = nextLook;
         if (connection)
-            due = std::min({due, nextCheck, nextGreeting});
+            due = std::min(due, nextGreeting);
         else
             due = std::min(due, nextConnect);
         notified = Wait(connection.get(), moreToSend || moreToCopy ? 0 : MsUntil(due));

@@ -3,8 +3,8 @@
 // archiving tells it of each new read, so an idle desk never reads its archive again),
 // sends the outbox to the server in batches, fills the gap a restored server has in this
 // desk's reads, and follows the store's blacklist history into "blacklist.txt" (at once on
-// the server's notification, and by a cheap check every few seconds in case one is
-// missed). It sleeps until one of those is due. The read worker never waits for any of
+// the server's notification, and at each greeting in case one was missed). It sleeps
+// until one of those is due. The read worker never waits for any of
 // it: a server that is slow, refusing or away only delays the sending.
 //
 // Its state (connected, offline with reads waiting, the failure, a stop of the blacklist,

@@ -209,8 +209,9 @@ TEST(StationStore, ANotedReadArrivesWithoutAWalkAndAnOutsideChangeIsSeen)
     SetMaxCount(100);
     ArchivePerson(1);
     StationStore store({server.connection(), "Desk"}, desk, desk + "/bmp/", 100);
+    // An outside change is looked for every few seconds, so it may take a little longer.
     const auto serverHolds = [&](long long reads) {
-        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa_reads") == reads; }, 10000);
+        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa_reads") == reads; }, 20000);
     };
     ASSERT_TRUE(serverHolds(1));
     const int walks = store.ArchiveWalks();
