@@ -14,6 +14,7 @@
 #include <QDateTime>
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -134,6 +135,8 @@ bool StationStore::Wait(PgConnection* connection, int ms)
 
 void StationStore::Run()
 {
+    // Named, so that top -H and the benchmark tell its cost from the station's own.
+    pthread_setname_np(pthread_self(), "store");
     ReadOutbox outbox(m_stationDir);
     ArchiveCapture capture(outbox);
     std::unique_ptr<PgConnection> connection;

@@ -186,15 +186,17 @@ double ServerCpuSeconds(pid_t postmaster)
 
 // The time a process's threads have run so far, in seconds, to the nanosecond (the
 // scheduler's own count; utime and stime advance in ticks of 10 ms, too coarse for an
-// idle program).
-double RunSeconds(pid_t pid)
+// idle program): all of them, or those of one name.
+double RunSeconds(pid_t pid, const std::string& thread = "")
 {
     double total = 0;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
         std::ifstream schedstat(task.path() / "schedstat");
         double ns = 0;
-        if (schedstat >> ns)
+        if ((thread.empty() || name == thread) && schedstat >> ns)
             total += ns / 1e9;
     }
     return total;
@@ -474,9 +476,14 @@ bool DesksSend(const PgTestServer& server, PgConnection& admin, const std::strin
     return Check(arrived == expected - before, "not every read arrived");
 }
 
-// The station's run time in seconds over the window, after a warm-up; negative when it
-// failed.
-double StationIdleCpu(const std::string& station, int warmUpSeconds, int seconds)
+// The station's run time in seconds over the window after a warm-up, all of it and its
+// store thread's; negative when it could not be run.
+struct StationRun {
+    double all = -1;
+    double store = 0;
+};
+
+StationRun StationIdleRun(const std::string& station, int warmUpSeconds, int seconds)
 {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(station));
@@ -486,17 +493,19 @@ double StationIdleCpu(const std::string& station, int warmUpSeconds, int seconds
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(SUITE_BIN_DIR "/tamsik", {});
     if (!process.waitForStarted())
-        return -1;
+        return {};
     const auto pid = static_cast<pid_t>(process.processId());
     std::this_thread::sleep_for(std::chrono::seconds(warmUpSeconds));
-    const double before = RunSeconds(pid);
+    const StationRun before{RunSeconds(pid), RunSeconds(pid, "store")};
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double after = RunSeconds(pid);
+    const StationRun after{RunSeconds(pid), RunSeconds(pid, "store")};
     process.kill();
     process.waitForFinished();
-    return before > 0 ? after - before : -1;
+    return before.all > 0 ? StationRun{after.all - before.all, after.store - before.store} : StationRun{};
 }
 
+// Runs without and with a store in turns, three times each, so that both meet the same state of
+// a shared machine.
 bool StationIdles(const PgTestServer& server, const std::string& station, int ringSlots, int seconds)
 {
     // The simulated reader, attached, with no card on it.
@@ -505,19 +514,30 @@ bool StationIdles(const PgTestServer& server, const std::string& station, int ri
     WriteFileAtomic(station + "/reader-sim/reader.ini", "[Reader]\r\nCard=\r\n");
     const std::string settings =
         "[Display]\r\nDialog=0\r\nSound=0\r\nClear=0\r\n[Save]\r\nAutoSave=1\r\nMaxCount=" + std::to_string(ringSlots) + "\r\n";
-    // The store's thread walks the archive and asks the server for its gap at the start.
-    constexpr int kWarmUpSeconds = 20;
-    WriteFileAtomic(station + "/Vossa.ini", settings);
-    const double without = StationIdleCpu(station, kWarmUpSeconds, seconds);
-    WriteFileAtomic(station + "/Vossa.ini", settings + "[Store]\r\nConnection=" + server.connection() + "\r\nStation=Bench\r\n");
-    const double with = StationIdleCpu(station, kWarmUpSeconds, seconds);
-    if (!Check(without > 0 && with > 0, "the station could not be run"))
-        return false;
-    std::printf("the station idle on %d slots (tamsik, simulated reader, no card), %d s after %d s:\n", ringSlots, seconds,
-                kWarmUpSeconds);
-    std::printf("  without a store              %7.4f %% of a core\n", 100 * without / seconds);
-    std::printf("  with a store                 %7.4f %% of a core  %.2f x  goal <= 1.2 x\n", 100 * with / seconds,
-                with / without);
+    const std::string withStore = settings + "[Store]\r\nConnection=" + server.connection() + "\r\nStation=Bench\r\n";
+    // At its start the store's thread walks the archive and asks the server for its gap.
+    constexpr int kWarmUpSeconds = 15;
+    constexpr int kTurns = 3;
+    StationRun without{0, 0};
+    StationRun with{0, 0};
+    for (int turn = 0; turn < kTurns; ++turn) {
+        for (StationRun* total : {&without, &with}) {
+            WriteFileAtomic(station + "/Vossa.ini", total == &with ? withStore : settings);
+            const StationRun run = StationIdleRun(station, kWarmUpSeconds, seconds);
+            if (!Check(run.all > 0, "the station could not be run"))
+                return false;
+            total->all += run.all;
+            total->store += run.store;
+        }
+    }
+    const double window = static_cast<double>(kTurns) * seconds;
+    std::printf("the station idle on %d slots (tamsik, simulated reader, no card), %d x %d s after %d s each:\n",
+                ringSlots, kTurns, seconds, kWarmUpSeconds);
+    std::printf("  without a store              %7.4f %% of a core\n", 100 * without.all / window);
+    std::printf("  with a store                 %7.4f %% of a core  %.2f x  goal <= 1.2 x\n", 100 * with.all / window,
+                with.all / without.all);
+    std::printf("    of which its store thread  %7.4f %% of a core\n", 100 * with.store / window);
+    std::fflush(stdout);
     return true;
 }
 
