@@ -95,9 +95,11 @@ void ArchiveCapture::StartWalk()
     // Normally the walk starts after the last slot copied. Without progress, or when the
     // last slot copied has since been overwritten, the whole ring is copied, oldest first.
     const std::optional<OutboxProgress>& progress = m_outbox.Progress();
-    if (walk.counter <= 0 || (progress && progress->slot == walk.counter && SlotStamp(archive, walk.counter) == progress->stamp))
+    // The last slot copied still holds the read copied from it.
+    const bool progressHolds = progress && progress->slot > 0 && SlotStamp(archive, progress->slot) == progress->stamp;
+    if (walk.counter <= 0 || (progressHolds && progress->slot == walk.counter))
         walk.next = 0;
-    else if (progress && progress->slot > 0 && SlotStamp(archive, progress->slot) == progress->stamp)
+    else if (progressHolds)
         walk.next = NextArchiveSlot(progress->slot, m_ring);
     else if (progress && progress->slot == 0)
         walk.next = 1;

@@ -504,8 +504,8 @@ StationRun StationIdleRun(const std::string& station, int warmUpSeconds, int sec
     return before.all > 0 ? StationRun{after.all - before.all, after.store - before.store} : StationRun{};
 }
 
-// Runs without and with a store in turns, three times each, so that both meet the same state of
-// a shared machine.
+// Runs without and with a store in turns, three times each, so that both meet the same
+// state of a shared machine.
 bool StationIdles(const PgTestServer& server, const std::string& station, int ringSlots, int seconds)
 {
     // The simulated reader, attached, with no card on it.
