@@ -81,7 +81,7 @@ void StationStore::SetArchive(std::string savePath, int maxCount)
     m_maxCount = maxCount;
 }
 
-void StationStore::NoteArchived(const ArchivedRead& read)
+void StationStore::NoteArchived(const ArchiveAddition& read)
 {
     {
         std::lock_guard lock(m_mutex);
