@@ -79,7 +79,7 @@ void StationStore::SetArchive(std::string savePath, int maxCount)
     m_maxCount = maxCount;
 }
 
-void StationStore::NoteArchived(const ArchivedRead& read)
+void StationStore::NoteArchived(const ArchivingNote& read)
 {
     {
         std::lock_guard lock(m_mutex);

@@ -58,8 +58,9 @@ int main()
 
         const std::string index = ReadFileBytes(save + "persons.txt").value_or("");
         const double indexMiB = static_cast<double>(index.size()) / (1 << 20);
-        const StepTimes times = MedianMs(count >= 100000 ? 7 : 11, ArchiveLastRead, [&] { FloorWrite(save, index); });
-        const double growth = PeakGrowthMiB(ArchiveLastRead);
+        const auto archive = [] { ArchiveLastRead(); };
+        const StepTimes times = MedianMs(count >= 100000 ? 7 : 11, archive, [&] { FloorWrite(save, index); });
+        const double growth = PeakGrowthMiB(archive);
         std::printf("%8d %6.1f MiB | %7.1f ms / %7.1f ms (%4.2f x) | %6.1f MiB (%6.1f MiB)\n", count, indexMiB,
                     times.step, times.floor, times.ratio(), growth, indexMiB + 25);
     }
