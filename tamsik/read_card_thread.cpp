@@ -170,7 +170,7 @@ private:
     // Archives the last read and tells whoever follows the archive.
     void Archive()
     {
-        ArchivingNote archived;
+        ArchiveAddition archived;
         if (!ArchiveLastRead(m_archived ? &archived : nullptr))
             SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);
         else if (m_archived)
@@ -334,7 +334,7 @@ private:
     DisplayState& m_display;
     ReadCycleWindow* const m_window;
     const std::function<void(int)> m_wait;
-    const std::function<void(const ArchivingNote&)> m_archived;
+    const std::function<void(const ArchiveAddition&)> m_archived;
     const int m_port;
     const int m_interfaceKind;
     const bool m_autoSave;

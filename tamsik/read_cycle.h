@@ -12,7 +12,7 @@
 #include <atomic>
 #include <functional>
 
-struct ArchivingNote;
+struct ArchiveAddition;
 
 // Values of ReadRunState.
 constexpr int kReadStopRequested = 0; // also the value before the first start
@@ -29,7 +29,7 @@ struct ReadCycleContext {
     ReadCycleWindow* window = nullptr; // null: the window is gone; nothing is posted
     std::function<void(int ms)> wait;  // empty: sleep the thread
     // Told of each read archived (the shared store's thread); empty: nobody is.
-    std::function<void(const ArchivingNote&)> archived = nullptr;
+    std::function<void(const ArchiveAddition&)> archived = nullptr;
 };
 
 // Sets the run flag to running and starts ReadCardThread on a detached thread.

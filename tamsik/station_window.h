@@ -45,7 +45,7 @@ struct StationWindowOptions {
     std::function<std::string()> storeLine = nullptr;
     // Told of each read archived, on the read worker's thread (the shared store); none
     // without a store.
-    std::function<void(const ArchivingNote&)> archived = nullptr;
+    std::function<void(const ArchiveAddition&)> archived = nullptr;
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -120,6 +120,6 @@ private:
     std::string m_szReaderFault;
     std::function<std::string()> m_storeLine;
     QString m_szStoreLine;
-    std::function<void(const ArchivingNote&)> m_archived;
+    std::function<void(const ArchiveAddition&)> m_archived;
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
 };

@@ -35,7 +35,7 @@ int CTamsikApp::InitInstance()
             options.storeLine = [&store] {
                 return StoreStatusText(store->Status(), QDateTime::currentMSecsSinceEpoch());
             };
-            options.archived = [&store](const ArchivingNote& read) { store->NoteArchived(read); };
+            options.archived = [&store](const ArchiveAddition& read) { store->NoteArchived(read); };
         }
         return CTamsikDlg(linked.reader, options).exec();
     });

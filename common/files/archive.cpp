@@ -91,7 +91,7 @@ std::string IdNumberFromBaseMessage(const uint8_t* message)
     return IdNumberOfMessage(message);
 }
 
-bool ArchiveLastRead(ArchivingNote* archived)
+bool ArchiveLastRead(ArchiveAddition* archived)
 {
     const std::string savePath = GetSavePath();
     const auto lastRead = ReadFileBytes(savePath + "basemsg.txt");

@@ -16,7 +16,7 @@
 // slot, its time record, the card text and photo as archived, and the index file's state
 // just before and just after the write (a follower that knows the state before knows
 // nothing else changed in between).
-struct ArchivingNote {
+struct ArchiveAddition {
     int slot = 0;
     SystemTime stamp{};
     std::string message; // the 256-byte card text
@@ -31,7 +31,7 @@ struct ArchivingNote {
 // read-only file), or an index that stayed a fragment (see IsWholeArchiveIndex). The
 // archive is then as it was: a slot is never indexed without the photo its number names.
 // When archived is given, a success fills it.
-bool ArchiveLastRead(ArchivingNote* archived = nullptr);
+bool ArchiveLastRead(ArchiveAddition* archived = nullptr);
 
 // The slot that follows the counter in a ring of maxCount slots (1 when it would leave
 // the ring, and always 1 when maxCount is 0 or less).

@@ -15,7 +15,7 @@ std::string SlotStamp(const ArchiveScan& archive, int slot)
     return std::string(reinterpret_cast<const char*>(&time), sizeof time);
 }
 
-StoredRead ReadOfNote(const ArchivingNote& note)
+StoredRead ReadOfNote(const ArchiveAddition& note)
 {
     StoredRead read;
     read.stamp.assign(reinterpret_cast<const char*>(&note.stamp), sizeof note.stamp);
@@ -41,9 +41,9 @@ void ArchiveCapture::Follow(const std::string& savePath, int maxCount)
     m_known.reset();
 }
 
-void ArchiveCapture::Noted(std::vector<ArchivingNote> reads)
+void ArchiveCapture::Noted(std::vector<ArchiveAddition> reads)
 {
-    for (ArchivingNote& read : reads)
+    for (ArchiveAddition& read : reads)
         m_notes.push_back(std::move(read));
 }
 
@@ -139,7 +139,7 @@ bool ArchiveCapture::NotesStep()
     FileState known = *m_known;
     size_t used = 0;
     for (; used < m_notes.size() && !batch.full(); ++used) {
-        const ArchivingNote& note = m_notes[used];
+        const ArchiveAddition& note = m_notes[used];
         // Already in the index as last walked.
         if (note.indexAfter == known)
             continue;

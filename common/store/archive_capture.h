@@ -6,7 +6,7 @@
 // when a copy failed. A walk then copies every read after the last one copied (the whole
 // ring when the progress is lost or the ring has overtaken it) from that one reading of
 // the index. Afterwards the station's own archiving tells of each read it adds
-// (ArchivingNote), and a read whose write began from the index state known here is copied
+// (ArchiveAddition), and a read whose write began from the index state known here is copied
 // from that alone. The index's state is looked at now and then: a state that no note
 // explains means another program changed the archive, and it is walked again.
 #pragma once
@@ -29,7 +29,7 @@ public:
     // walks the archive again.
     void Follow(const std::string& savePath, int maxCount);
     // Reads the station has just archived, in the order archived.
-    void Noted(std::vector<ArchivingNote> reads);
+    void Noted(std::vector<ArchiveAddition> reads);
     // Walks the archive again at the next step (notes were lost on the way).
     void WalkAgain() { m_known.reset(); }
     // Looks at the index's state (one stat). A state that differs from the one known here
@@ -68,6 +68,6 @@ private:
     // The index state the outbox and its progress stand for; none: walk again.
     std::optional<FileState> m_known;
     std::optional<FileState> m_unexplained; // a state seen at the last look that nothing explained
-    std::vector<ArchivingNote> m_notes;
+    std::vector<ArchiveAddition> m_notes;
     int m_walks = 0;
 };

@@ -34,8 +34,10 @@ using Clock = std::chrono::steady_clock;
 // notifies every listening desk at each change, so that is rare: a tighter period would
 // cost every idle desk a statement every few seconds for nothing).
 constexpr auto kGreetPeriod = std::chrono::seconds(30);
-// How often the archive index's state is looked at for a change from outside, and how
-// soon a change that no note explains is looked at again.
+// The archive index's state is looked at for a change from outside whenever the thread
+// is awake anyway (an idle desk: at each greeting), at most this often, and a change that
+// no note explains a second time after a moment: waking up only to look would cost an
+// idle desk more than all its other work.
 constexpr auto kLookPeriod = std::chrono::seconds(10);
 constexpr auto kLookAgain = std::chrono::seconds(1);
 // The longest the thread copies or sends at one go before it looks at the server's
@@ -79,7 +81,7 @@ void StationStore::SetArchive(std::string savePath, int maxCount)
     m_maxCount = maxCount;
 }
 
-void StationStore::NoteArchived(const ArchivingNote& read)
+void StationStore::NoteArchived(const ArchiveAddition& read)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -148,6 +150,7 @@ void StationStore::Run()
     Clock::time_point nextConnect{};
     Clock::time_point nextGreeting{};
     Clock::time_point nextLook{};
+    bool lookAgain = false;
     bool gapFilled = false;
     bool notified = false;
 
@@ -179,8 +182,10 @@ void StationStore::Run()
             if (std::exchange(m_notesLost, false))
                 capture.WalkAgain();
         }
-        if (Clock::now() >= nextLook)
-            nextLook = Clock::now() + (capture.LookForOutsideChange() ? kLookAgain : kLookPeriod);
+        if (Clock::now() >= nextLook) {
+            lookAgain = capture.LookForOutsideChange();
+            nextLook = Clock::now() + (lookAgain ? kLookAgain : kLookPeriod);
+        }
         // A capture that cannot write is tried again at the next look, not at once.
         const Clock::time_point sliceEnd = Clock::now() + kWorkSlice;
         bool captureFailed = false;
@@ -253,11 +258,9 @@ void StationStore::Run()
         // Sleeps until something is due, unless copying or sending has more to do now.
         const bool moreToSend = connection && status.stop != FollowStop::AnotherStore && !outbox.Waiting().empty();
         const bool moreToCopy = !captureFailed && capture.Busy();
-        Clock::time_point due = nextLook;
-        if (connection)
-            due = std::min(due, nextGreeting);
-        else
-            due = std::min(due, nextConnect);
+        Clock::time_point due = connection ? nextGreeting : nextConnect;
+        if (lookAgain)
+            due = std::min(due, nextLook);
         notified = Wait(connection.get(), moreToSend || moreToCopy ? 0 : MsUntil(due));
         if (connection && !connection->connected())
             fail(ConnectFailure(connection->connectError()));

@@ -36,7 +36,7 @@ public:
 
     // A read the station has just archived (called on the read worker's thread, which it
     // never holds up).
-    void NoteArchived(const ArchivingNote& read);
+    void NoteArchived(const ArchiveAddition& read);
 
     StationStoreStatus Status() const;
     // How many times the thread has read the whole archive index (for the tests and the
@@ -60,7 +60,7 @@ private:
     bool m_stop = false;
     std::string m_savePath;
     int m_maxCount;
-    std::vector<ArchivingNote> m_notes; // not yet taken by the thread
+    std::vector<ArchiveAddition> m_notes; // not yet taken by the thread
     bool m_notesLost = false;          // too many piled up: the thread walks the archive instead
     StationStoreStatus m_status;
     int m_archiveWalks = 0;

@@ -456,7 +456,7 @@ bool DesksSend(const PgTestServer& server, PgConnection& admin, const std::strin
             SetSavePath((folders[k] + "/bmp").c_str());
             WriteFileAtomic(std::string(GetSavePath()) + "basemsg.txt", MessageOf(n));
             WriteFileAtomic(std::string(GetSavePath()) + "image.bmp", PhotoOf(photos, n));
-            ArchivingNote archived;
+            ArchiveAddition archived;
             if (ArchiveLastRead(&archived))
                 stores[k]->NoteArchived(archived);
         }

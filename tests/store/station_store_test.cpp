@@ -209,9 +209,9 @@ TEST(StationStore, ANotedReadArrivesWithoutAWalkAndAnOutsideChangeIsSeen)
     SetMaxCount(100);
     ArchivePerson(1);
     StationStore store({server.connection(), "Desk"}, desk, desk + "/bmp/", 100);
-    // An outside change is looked for every few seconds, so it may take a little longer.
+    // An idle desk looks for a change from outside when it greets the server, every 30 s.
     const auto serverHolds = [&](long long reads) {
-        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa_reads") == reads; }, 20000);
+        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa_reads") == reads; }, 45000);
     };
     ASSERT_TRUE(serverHolds(1));
     const int walks = store.ArchiveWalks();

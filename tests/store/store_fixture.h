@@ -56,14 +56,14 @@ inline StoredRead PersonRead(int n, const SystemTime& time, const std::string& n
 // Lays the person's last-read files into the save folder and archives them, as the
 // station does after a read (the settings must have been loaded); returns what the
 // archiving tells its follower.
-inline ArchivingNote ArchivePerson(int n, const std::string& name = "")
+inline ArchiveAddition ArchivePerson(int n, const std::string& name = "")
 {
     const BuiltMessage message = BuildBaseMessage(NumberedPerson(n, name));
     const std::string savePath = GetSavePath();
     WriteFileAtomic(savePath + "basemsg.txt",
                     std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()));
     WriteFileAtomic(savePath + "image.bmp", PersonPhoto(n));
-    ArchivingNote archived;
+    ArchiveAddition archived;
     ArchiveLastRead(&archived);
     return archived;
 }

@@ -280,7 +280,7 @@ TEST_F(Outbox, TheRingOverwritingDuringAWalkLosesNothing)
     ASSERT_TRUE(capture.Step());
     EXPECT_EQ(OutboxNumbers(station), Numbers({1, 2}));
     // Slots 1 to 3 are overwritten, the third before the walk reaches it.
-    std::vector<ArchivingNote> notes;
+    std::vector<ArchiveAddition> notes;
     for (int n = 7; n <= 9; ++n)
         notes.push_back(ArchivePerson(n));
     capture.Noted(std::move(notes));
