@@ -25,8 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The desk's periodic check (as often as the station makes it) and the old full copy's.
-constexpr double kCheckPeriodS = 3.0;
+// The desk's periodic catch-up (with its greeting, as the station makes it) and the old
+// full copy's.
+constexpr double kCheckPeriodS = 30.0;
 constexpr double kFullCopyPeriodS = 2.0;
 
 // The mean time of runs of step, in ms.
@@ -101,7 +102,7 @@ int main(int argc, char* argv[])
 
     std::printf("blacklist of %lld entries, one desk following the store's history:\n", entries);
     std::printf("  %-34s %9.1f ms  once, when a desk joins\n", "join (the list and its position)", join);
-    std::printf("  %-34s %9.2f ms  every %.0f s, or on the server's notification: no entry sent\n",
+    std::printf("  %-34s %9.2f ms  every %.0f s with the greeting: no entry sent\n",
                 "check, nothing new", idle, kCheckPeriodS);
     std::printf("  %-34s %9.2f ms  the manager's add, then the desk's catch-up (one entry sent, the desk's file\n"
                 "  %-34s               rewritten)\n",
