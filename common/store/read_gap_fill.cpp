@@ -8,6 +8,7 @@
 #include "pg_connection.h"
 #include "store_reads.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
