@@ -68,8 +68,8 @@ int main(int argc, char* argv[])
         std::fputs(HelpText(command.helpVerb), stdout);
         return kExitDone;
     }
-    const bool schemaWork = command.verb == Verb::Init || command.verb == Verb::Upgrade || command.verb == Verb::Maintain;
-    AdminConnection admin = ConnectAdmin(command.connection, schemaWork ? kSchemaStatementTimeoutMs : kStatementTimeoutMs);
+    const bool longWork = command.verb == Verb::Init || command.verb == Verb::Upgrade || command.verb == Verb::Maintain;
+    AdminConnection admin = ConnectAdmin(command.connection, longWork ? kSchemaStatementTimeoutMs : kStatementTimeoutMs);
     if (!admin.connection) {
         std::fprintf(stderr, "storeadmin: error: %s\n", admin.error.c_str());
         return admin.badOptions ? kExitUsage : kExitNoConnection;

@@ -170,6 +170,10 @@ void StationStore::Run()
             status.blacklistInStepAtMs = QDateTime::currentMSecsSinceEpoch();
     };
 
+    // Reads go to the store this desk follows; to another database only once an
+    // administrator has accepted it.
+    const auto sending = [&] { return connection && status.stop != FollowStop::AnotherStore; };
+
     while (!StopRequested()) {
         // The doorbell first: a note that comes after the notes are taken rings it again.
         m_noted.reset();
@@ -232,10 +236,7 @@ void StationStore::Run()
                 fail(why);
             }
         }
-        // Reads go to the store this desk follows; to another database only once an
-        // administrator has accepted it.
-        const bool sending = connection && status.stop != FollowStop::AnotherStore;
-        if (sending && !outbox.Waiting().empty()) {
+        if (sending() && !outbox.Waiting().empty()) {
             const SendOutcome sent = SendOutbox(*connection, *desk, outbox, Clock::now() + kWorkSlice);
             if (sent.unreachable)
                 fail(sent.failure);
@@ -243,7 +244,7 @@ void StationStore::Run()
         }
         // What the server lacks of the ring is asked for once all that was copied is sent:
         // reads still on their way are no gap.
-        if (sending && connection && !gapFilled && !capture.Busy() && outbox.Waiting().empty()) {
+        if (sending() && !gapFilled && !capture.Busy() && outbox.Waiting().empty()) {
             const GapFillResult filled = FillReadGap(*connection, *desk, savePath, [this] { return StopRequested(); });
             if (!filled.failure.ok())
                 fail(filled.failure);
@@ -256,7 +257,7 @@ void StationStore::Run()
             Publish(status);
 
         // Sleeps until something is due, unless copying or sending has more to do now.
-        const bool moreToSend = connection && status.stop != FollowStop::AnotherStore && !outbox.Waiting().empty();
+        const bool moreToSend = sending() && !outbox.Waiting().empty();
         const bool moreToCopy = !captureFailed && capture.Busy();
         Clock::time_point due = connection ? nextGreeting : nextConnect;
         if (lookAgain)
