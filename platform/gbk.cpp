@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -92,16 +93,53 @@ std::string Convert(const char* to, const char* from, std::string_view src)
 
 } // namespace
 
+namespace {
+
+// The GBK bytes of one UCS-2 unit, as iconv converts it alone (the conversion keeps no
+// state, so a text converts unit by unit to the same bytes): one or two bytes, "?" for a
+// unit GBK cannot hold. Kept per process once asked, so decoding thousands of cards
+// costs a table lookup per character instead of a call into iconv per field. An entry
+// is the byte count in bits 16 and up and the bytes below; 0 until the unit is first met.
+uint32_t GbkOfUnit(uint16_t unit)
+{
+    static std::atomic<uint32_t> table[65536];
+    uint32_t entry = table[unit].load(std::memory_order_relaxed);
+    if (entry == 0) {
+        const char units[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        const std::string gbk = Convert("GBK", "UCS-2LE", std::string_view(units, 2));
+        const std::string bytes = gbk.empty() || gbk.size() > 2 ? std::string("?") : gbk;
+        entry = static_cast<uint32_t>(bytes.size()) << 16 | static_cast<uint8_t>(bytes[0]) |
+                (bytes.size() == 2 ? static_cast<uint32_t>(static_cast<uint8_t>(bytes[1])) << 8 : 0);
+        table[unit].store(entry, std::memory_order_relaxed);
+    }
+    return entry;
+}
+
+} // namespace
+
 size_t GbkFromUcs2(const uint8_t* src, size_t maxChars, char* dst, size_t maxBytes)
 {
-    size_t chars = 0;
-    while (chars < maxChars && (src[2 * chars] | src[2 * chars + 1]) != 0)
-        ++chars;
-    const std::string gbk = Convert("GBK", "UCS-2LE", std::string_view(reinterpret_cast<const char*>(src), 2 * chars));
-    // Every character is one or two bytes in GBK, so cutting the whole conversion at a
-    // character boundary is the same as stopping at the first character that does not fit.
-    const size_t written = GbkFitLength(gbk, maxBytes);
-    std::memcpy(dst, gbk.data(), written);
+    // Every character is one or two bytes in GBK, so the text stops at the first character
+    // that does not fit whole.
+    size_t written = 0;
+    for (size_t i = 0; i < maxChars; ++i) {
+        const uint16_t unit = static_cast<uint16_t>(src[2 * i] | src[2 * i + 1] << 8);
+        if (unit == 0)
+            break;
+        if (unit < 0x80) {
+            if (written + 1 > maxBytes)
+                break;
+            dst[written++] = static_cast<char>(unit);
+            continue;
+        }
+        const uint32_t entry = GbkOfUnit(unit);
+        const size_t length = entry >> 16;
+        if (written + length > maxBytes)
+            break;
+        dst[written++] = static_cast<char>(entry & 0xFF);
+        if (length == 2)
+            dst[written++] = static_cast<char>(entry >> 8 & 0xFF);
+    }
     dst[written] = '\0';
     return written;
 }
