@@ -3,10 +3,7 @@
 
 SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path)
 {
-    const ExportWalk walk = [&](const ExportVisit& visit) {
-        query.VisitExportMatches(visit);
-        return true;
-    };
+    const ExportWalk walk = [&](const ExportVisit& visit) { return query.VisitExportMatches(visit); };
     return *ExportWalked(query.HasStations(), walk, path);
 }
 
@@ -19,6 +16,7 @@ std::optional<SheetSaveResult> ExportWalked(bool withStations, const ExportWalk&
     const bool walked = walk([&](const std::string& timeText, const IdentityRecord& record, const std::string& station) {
         sheet.WriteRow(n, timeText, record, station);
         ++n;
+        return true;
     });
     if (!walked)
         return std::nullopt;

@@ -17,10 +17,9 @@ std::string TimeKey(const SystemTime& time)
 }
 
 namespace {
-
 constexpr size_t kKeyDigits = 14;
+} // namespace
 
-// The number a fourteen-digit key spells, or nullopt for any other key.
 std::optional<uint64_t> KeyNumber(std::string_view key)
 {
     if (key.size() != kKeyDigits)
@@ -34,25 +33,11 @@ std::optional<uint64_t> KeyNumber(std::string_view key)
     return number;
 }
 
-// The number of the time's key when the key has fourteen digits (every field within its width).
-std::optional<uint64_t> TimeNumber(const SystemTime& time)
-{
-    if (time.wYear > 9999 || time.wMonth > 99 || time.wDay > 99 || time.wHour > 99 || time.wMinute > 99 ||
-        time.wSecond > 99)
-        return std::nullopt;
-    uint64_t number = time.wYear;
-    for (const uint16_t field : {time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond})
-        number = number * 100 + field;
-    return number;
-}
-
-} // namespace
-
 bool TimeKeyWithin(const SystemTime& time, const char* startKey, const char* endKey)
 {
     const auto start = KeyNumber(startKey);
     const auto end = KeyNumber(endKey);
-    const auto key = TimeNumber(time);
+    const auto key = TimeKeyNumber(time);
     if (start && end && key)
         return *start <= *key && *key <= *end;
     const std::string text = TimeKey(time);

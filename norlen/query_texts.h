@@ -4,6 +4,8 @@
 
 #include "systime.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,9 @@ constexpr int kRowsPerPage = 40;
 // "%04d%02d%02d%02d%02d%02d" of year, month, day, hour, minute and second: for such keys
 // byte order is time order. Day of week and milliseconds take no part.
 std::string TimeKey(const SystemTime& time);
+
+// The number a fourteen-digit key spells, or nullopt for any other key.
+std::optional<uint64_t> KeyNumber(std::string_view key);
 
 // Whether the time's key lies between the two keys, both ends included, as the keys
 // compare byte by byte. Keys of fourteen digits compare as numbers, so the usual case

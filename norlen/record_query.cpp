@@ -1,12 +1,14 @@
-// The query engine: criteria, the counting pass, page fills and page turns over the
-// archive's sections, each walk on one read of the file.
+// The query engine: criteria, the counting pass, page fills and page turns over the kept
+// columns of the archive's sections.
 #include "record_query.h"
 
+#include "column_match.h"
 #include "detail_record.h"
 
-#include "archive_scan.h"
 #include "files.h"
 #include "gbk.h"
+#include "profile_lines.h"
+#include "profile_values.h"
 #include "query_criteria.h"
 #include "query_texts.h"
 #include "settings.h"
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -37,55 +40,106 @@ std::string LocateArchive(const char* gbkSavePath)
     return folder + "persons.txt";
 }
 
-RecordQuery::RecordQuery(QueryView& view) : m_view(view) {}
+namespace {
+
+// Rows read from the file at a time by the export.
+constexpr size_t kExportBatch = 512;
+// How often an operation reads the file again when it changed in place under it.
+constexpr int kAttempts = 3;
+
+// A read's record (latest address included) and time stamp from its section as read
+// again: an unreadable card text or time stamp reads as zero, as the walks take them.
+void DecodeSection(const ArchiveSection& section, IdentityRecord& record, SystemTime& time)
+{
+    static const uint8_t kZeros[kBaseMessageSize] = {};
+    DecodeBaseMessage(record, section.message ? section.message : kZeros);
+    const std::string_view address = section.values.address ? StripProfileQuotes(*section.values.address) : "";
+    CopyProfileValue(address, record.latestAddress, sizeof record.latestAddress);
+    if (!section.values.timeStamp ||
+        !DecodeProfileStructInto(StripProfileQuotes(*section.values.timeStamp), &time, sizeof time))
+        time = SystemTime{};
+}
+
+std::vector<uint32_t> RowsOf(const ArchiveColumns& columns, const std::vector<int>& shown)
+{
+    std::vector<uint32_t> rows;
+    rows.reserve(shown.size());
+    for (const int slot : shown)
+        rows.push_back(static_cast<uint32_t>(columns.RowOfSlot(slot)));
+    return rows;
+}
+
+} // namespace
+
+RecordQuery::RecordQuery(QueryView& view) : m_view(view), m_kept(ArchiveColumnSet::Query) {}
+
+RecordQuery::~RecordQuery() = default;
 
 QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
 {
     m_nTotal = 0;
     m_nPage = 1;
     m_nPageCount = 0;
-    m_nCursor = 0;
     m_nPageFirst = 0;
     m_nPageLast = 0;
     m_nSexFilter = 0;
     m_view.SetPagerEnabled(true);
     m_view.ClearRows();
 
-    if (!StoreCriteria(criteria)) {
+    const auto refuse = [this] {
         // Nothing is left of the previous query: no totals above the empty list, and no
         // archive for an export to walk with half-stored criteria.
         m_view.SetTotalsText(std::string());
         m_view.SetPagerEnabled(false);
         m_archivePath.clear();
         return QueryOutcome::Rejected;
-    }
+    };
+    if (!StoreCriteria(criteria))
+        return refuse();
 
     m_archivePath = LocateArchive(GetSavePath());
-    // One read serves the counter, the counting pass and the first page, so the count
-    // and page 1 describe the same state of the file.
-    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
-    if (archive.Counter() == 0) {
-        m_view.ShowInformation(GbkFromUtf8("数据库中没有记录"));
-        m_view.SetTotalsText(TotalsText(0, 1, 0));
-        m_view.SetPagerEnabled(false);
-        return QueryOutcome::EmptyArchive;
-    }
-
-    m_nTotal = CountMatches(archive);
-    if (m_nTotal == 0) {
-        m_view.SetTotalsText(TotalsText(0, 1, 0));
-        m_view.SetPagerEnabled(false);
-        return QueryOutcome::NoMatch;
-    }
-    m_nPageCount = PageCountFor(m_nTotal);
-    FillFirstPage(archive);
-    if (m_nPageCount >= 2) {
-        m_nPageFirst = 1;
-        m_nPageLast = m_nCursor;
+    for (int attempt = 1;; ++attempt) {
+        if (!Look())
+            return refuse();
+        if (m_kept.Counter() == 0) {
+            m_view.ShowInformation(GbkFromUtf8("数据库中没有记录"));
+            m_view.SetTotalsText(TotalsText(0, 1, 0));
+            m_view.SetPagerEnabled(false);
+            return QueryOutcome::EmptyArchive;
+        }
+        const ColumnMatch match = Match();
+        m_nSexFilter = 0;
+        m_nTotal = CountMatches(match, true);
+        if (m_nTotal == 0) {
+            m_view.SetTotalsText(TotalsText(0, 1, 0));
+            m_view.SetPagerEnabled(false);
+            return QueryOutcome::NoMatch;
+        }
+        // The count and page 1 come from the same look at the file.
+        int ended = 0;
+        const std::vector<int> page = ForwardPage(match, 1, ended);
+        if (ShowSlots(page) || attempt == kAttempts) {
+            m_nPageCount = PageCountFor(m_nTotal);
+            if (m_nPageCount >= 2) {
+                m_nPageFirst = 1;
+                m_nPageLast = ended;
+            }
+            break;
+        }
     }
     ShowTotals();
     m_view.SetPagerEnabled(m_nPageCount >= 2);
     return QueryOutcome::Results;
+}
+
+bool RecordQuery::Look()
+{
+    return m_kept.Refresh(m_archivePath, m_readProgress) != KeptArchive::Look::Stopped;
+}
+
+ColumnMatch RecordQuery::Match() const
+{
+    return ColumnMatch(m_kept.Columns(), m_szNameFilter, m_szIdFilter, m_szStartKey, m_szEndKey);
 }
 
 bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
@@ -105,150 +159,204 @@ bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
     return false;
 }
 
-int RecordQuery::CountMatches(const ArchiveScan& archive)
+bool RecordQuery::Matches(const ColumnMatch& match, int slot) const
 {
+    const long row = m_kept.Columns().RowOfSlot(slot);
+    return match.NameAndNumberPass(static_cast<size_t>(row)) &&
+           match.SexAndTimePass(static_cast<size_t>(row), m_nSexFilter);
+}
+
+// The walk from slot 1 to MaxCount that stops at the first empty section: rows 0 to
+// limit - 1 are shown 1 to limit. A single checked sex box becomes the stored sex filter
+// once a card passes the name and the number, as the boxes were asked at each such card.
+int RecordQuery::CountMatches(const ColumnMatch& match, bool readSexBoxes)
+{
+    const ArchiveColumns& columns = m_kept.Columns();
+    const long limit = std::min<long>(GetMaxCount(), columns.FirstEmptySlot() - 1);
+    int boxes = 0;
+    if (readSexBoxes) {
+        const bool male = m_view.IsMaleChecked();
+        const bool female = m_view.IsFemaleChecked();
+        boxes = male && !female ? 1 : female && !male ? 2 : 0;
+    }
     int count = 0;
-    const int maxCount = GetMaxCount();
-    for (int n = 1; n <= maxCount; ++n) {
-        if (!ReadArchiveSection(archive, n))
-            break;
-        if (MatchesCriteria(archive, true))
+    bool passed = false;
+    const auto test = [&](size_t row) {
+        if (!match.NameAndNumberPass(row))
+            return;
+        if (!passed && boxes != 0)
+            m_nSexFilter = boxes;
+        passed = true;
+        if (match.SexAndTimePass(row, m_nSexFilter))
             ++count;
+    };
+    if (const auto& candidates = match.Candidates()) {
+        for (const uint32_t row : *candidates) {
+            if (static_cast<long>(row) >= limit)
+                break;
+            test(row);
+        }
+    } else {
+        for (long row = 0; row < limit; ++row)
+            test(static_cast<size_t>(row));
     }
     return count;
 }
 
-void RecordQuery::FillFirstPage(const ArchiveScan& archive)
+std::vector<int> RecordQuery::ForwardPage(const ColumnMatch& match, int from, int& last) const
 {
-    // Bounded by the first empty section and the 40 rows only, not by MaxCount.
-    m_nCursor = 0;
-    m_nRowsOnPage = 0;
-    while (m_nRowsOnPage < kRowsPerPage) {
-        ++m_nCursor;
-        if (!ReadArchiveSection(archive, m_nCursor))
-            break;
-        if (MatchesCriteria(archive, true))
-            AppendCurrentRow(archive);
+    const ArchiveColumns& columns = m_kept.Columns();
+    std::vector<int> shown;
+    int n = from;
+    // Up to the first empty slot every slot holds a card: only the candidates can match.
+    if (const auto& candidates = match.Candidates(); candidates && n >= 1 && n < columns.FirstEmptySlot()) {
+        const uint32_t end = static_cast<uint32_t>(columns.FirstEmptySlot() - 1);
+        for (auto row = std::lower_bound(candidates->begin(), candidates->end(), static_cast<uint32_t>(n - 1));
+             row != candidates->end() && *row < end; ++row) {
+            if (Matches(match, static_cast<int>(*row) + 1)) {
+                shown.push_back(static_cast<int>(*row) + 1);
+                if (shown.size() == static_cast<size_t>(kRowsPerPage)) {
+                    last = shown.back();
+                    return shown;
+                }
+            }
+        }
+        n = columns.FirstEmptySlot();
     }
+    for (; !columns.IsEmptySlot(n); ++n) {
+        if (Matches(match, n)) {
+            shown.push_back(n);
+            if (shown.size() == static_cast<size_t>(kRowsPerPage))
+                break;
+        }
+    }
+    last = n;
+    return shown;
+}
+
+// Walking down, an empty section uses a slot without giving a row; below section 1 every
+// section is empty, so the walk ends at most 40 steps further down.
+std::vector<int> RecordQuery::BackwardPage(const ColumnMatch& match, int before, int& first) const
+{
+    const ArchiveColumns& columns = m_kept.Columns();
+    const auto& candidates = match.Candidates();
+    std::vector<int> shown;
+    int n = before;
+    int used = 0;
+    while (used < kRowsPerPage) {
+        --n;
+        if (candidates && n >= 1 && n < columns.FirstEmptySlot()) {
+            // Slots 1 to n all hold cards: only candidates use a slot.
+            auto row = std::upper_bound(candidates->begin(), candidates->end(), static_cast<uint32_t>(n - 1));
+            while (used < kRowsPerPage && row != candidates->begin()) {
+                --row;
+                if (Matches(match, static_cast<int>(*row) + 1)) {
+                    n = static_cast<int>(*row) + 1;
+                    shown.push_back(n);
+                    ++used;
+                }
+            }
+            if (used < kRowsPerPage)
+                n = 1;
+            continue;
+        }
+        if (columns.IsEmptySlot(n)) {
+            ++used;
+        } else if (Matches(match, n)) {
+            shown.push_back(n);
+            ++used;
+        }
+    }
+    first = n;
+    return shown;
 }
 
 bool RecordQuery::ShowNextPage()
 {
     if (m_nPage >= m_nPageCount)
         return false;
-    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
-    ++m_nPage;
-    m_view.ClearRows();
-    m_nRowsOnPage = 0;
-    m_nPageFirst = m_nPageLast + 1;
-    m_nCursor = m_nPageLast;
-    while (m_nRowsOnPage < kRowsPerPage) {
-        ++m_nCursor;
-        if (!ReadArchiveSection(archive, m_nCursor)) {
-            --m_nCursor;
-            break;
-        }
-        if (MatchesCriteria(archive, false))
-            AppendCurrentRow(archive);
+    for (int attempt = 1; Look(); ++attempt) {
+        int ended = 0;
+        const std::vector<int> page = ForwardPage(Match(), m_nPageLast + 1, ended);
+        if (!ShowSlots(page) && attempt < kAttempts)
+            continue;
+        ++m_nPage;
+        m_nPageFirst = m_nPageLast + 1;
+        // A walk that met an empty section ends on the section before it.
+        m_nPageLast = m_kept.Columns().IsEmptySlot(ended) ? ended - 1 : ended;
+        ShowTotals();
+        return true;
     }
-    m_nPageLast = m_nCursor;
-    ShowTotals();
-    return true;
+    return false;
 }
 
 bool RecordQuery::ShowPreviousPage()
 {
     if (m_nPage <= 1)
         return false;
-    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
-    --m_nPage;
-    m_view.ClearRows();
-    m_nRowsOnPage = 0;
-    m_nPageLast = m_nPageFirst - 1;
-    m_nCursor = m_nPageFirst;
-    // Walking down, an empty section uses a slot without giving a row; below section 1
-    // every section is empty, so the walk ends at most 40 steps further down.
-    int slotsUsed = 0;
-    while (slotsUsed < kRowsPerPage) {
-        --m_nCursor;
-        if (!ReadArchiveSection(archive, m_nCursor)) {
-            ++slotsUsed;
-        } else if (MatchesCriteria(archive, false)) {
-            AppendCurrentRow(archive);
-            ++slotsUsed;
-        }
+    for (int attempt = 1; Look(); ++attempt) {
+        int first = 0;
+        const std::vector<int> page = BackwardPage(Match(), m_nPageFirst, first);
+        if (!ShowSlots(page) && attempt < kAttempts)
+            continue;
+        --m_nPage;
+        m_nPageLast = m_nPageFirst - 1;
+        m_nPageFirst = first;
+        ShowTotals();
+        return true;
     }
-    m_nPageFirst = m_nCursor;
-    ShowTotals();
+    return false;
+}
+
+bool RecordQuery::ShowSlots(const std::vector<int>& shown)
+{
+    std::vector<ResultRow> rows(shown.size());
+    const bool read = m_kept.ReadRows(RowsOf(m_kept.Columns(), shown), [&](size_t i, const ArchiveSection& section) {
+        IdentityRecord record;
+        SystemTime time;
+        DecodeSection(section, record, time);
+        char name[12];
+        std::snprintf(name, sizeof name, "%05d", section.slot);
+        rows[i] = ResultRowOf(TimeStampText(time), record, name);
+    });
+    if (!read)
+        return false;
+    m_view.ClearRows();
+    for (const ResultRow& row : rows)
+        m_view.AppendRow(row);
     return true;
 }
 
-void RecordQuery::VisitExportMatches(const ExportVisit& visit)
+bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
 {
     if (m_archivePath.empty())
-        return;
-    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
-    const int maxCount = GetMaxCount();
-    for (int n = 1; n <= maxCount; ++n) {
-        if (!ReadArchiveSection(archive, n))
-            break;
-        // The sex filter the query stored, as page turns use it: boxes changed since
-        // then change neither this export nor later pages.
-        if (MatchesCriteria(archive, false)) {
-            DecodeCurrentRecord(archive);
-            visit(TimeStampText(m_timeStamp), m_record, std::string());
-        }
+        return true;
+    if (!Look())
+        return false;
+    const ArchiveColumns& columns = m_kept.Columns();
+    const ColumnMatch match = Match();
+    // The sex filter the query stored, as page turns use it: boxes changed since then
+    // change neither this export nor later pages.
+    const int limit = std::min(GetMaxCount(), columns.FirstEmptySlot() - 1);
+    std::vector<uint32_t> batch;
+    bool going = true;
+    const auto flush = [&] {
+        going = going && m_kept.ReadRows(batch, [&](size_t, const ArchiveSection& section) {
+            IdentityRecord record;
+            SystemTime time;
+            DecodeSection(section, record, time);
+            going = going && visit(TimeStampText(time), record, std::string());
+        });
+        batch.clear();
+        return going;
+    };
+    for (int slot = 1; slot <= limit && going; ++slot) {
+        if (Matches(match, slot))
+            batch.push_back(static_cast<uint32_t>(slot - 1));
+        if (batch.size() == kExportBatch)
+            flush();
     }
-}
-
-bool RecordQuery::ReadArchiveSection(const ArchiveScan& archive, int n)
-{
-    m_nSection = n;
-    // A missing or damaged value leaves the block zero: it decodes to an empty name.
-    if (!archive.ReadInfo(n, m_baseMessage))
-        std::memset(m_baseMessage, 0, sizeof m_baseMessage);
-    return !HoldsNoCard(m_baseMessage);
-}
-
-bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
-{
-    if (m_szNameFilter[0] != '\0' && !NameFilterMatches(m_baseMessage, m_szNameFilter))
-        return false;
-    if (m_szIdFilter[0] != '\0' && !IdNumberIs(m_baseMessage, m_szIdFilter))
-        return false;
-
-    if (readSexBoxes) {
-        const bool maleBox = m_view.IsMaleChecked();
-        const bool femaleBox = m_view.IsFemaleChecked();
-        if (maleBox && !femaleBox)
-            m_nSexFilter = 1;
-        else if (femaleBox && !maleBox)
-            m_nSexFilter = 2;
-    }
-    if (m_nSexFilter == 1 && SexOfHolder(m_baseMessage) != HolderSex::Male)
-        return false;
-    if (m_nSexFilter == 2 && SexOfHolder(m_baseMessage) != HolderSex::Female)
-        return false;
-
-    // A section without a readable time stamp counts as time zero rather than keeping the
-    // time of the section visited before it.
-    if (!archive.ReadTimeStamp(m_nSection, m_timeStamp))
-        m_timeStamp = SystemTime{};
-    return TimeKeyWithin(m_timeStamp, m_szStartKey, m_szEndKey);
-}
-
-void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
-{
-    DecodeBaseMessage(m_record, m_baseMessage);
-    archive.ReadAddress(m_nSection, m_record.latestAddress, sizeof m_record.latestAddress);
-    std::snprintf(m_szSection, sizeof m_szSection, "%05d", m_nSection);
-}
-
-void RecordQuery::AppendCurrentRow(const ArchiveScan& archive)
-{
-    DecodeCurrentRecord(archive);
-    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection));
-    ++m_nRowsOnPage;
+    return going && flush();
 }
 
 void RecordQuery::ShowTotals()

@@ -1,20 +1,24 @@
 // The record viewer's query engine: takes the criteria from the window, checks and keeps
 // them, counts the matching records of the archive "persons.txt" and shows them forty to
-// a page, forwards and backwards. Every walk reads the archive afresh, laid out by slot
-// once per operation; nothing is cached between operations, since the reader station may
-// add records at any time. A walk looks at each card text only as far as the criteria
-// need, and decodes whole only the records it shows.
+// a page, forwards and backwards. What the archive holds is kept between operations as
+// compact columns (KeptArchive); each operation first looks whether the file changed and
+// reads again what did, so a read the station has just archived is always in the next
+// query. Counting and paging work on the columns; only the rows shown, and those an
+// export writes, are read from the file again.
 #pragma once
 
 #include "identity_record.h"
+#include "kept_archive.h"
 #include "query_view.h"
 #include "result_source.h"
 #include "systime.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-class ArchiveScan;
+class ColumnMatch;
 
 // The full path of persons.txt in the save folder; when the folder cannot be entered the
 // archive is looked for in the current directory instead.
@@ -23,10 +27,12 @@ std::string LocateArchive(const char* gbkSavePath);
 class RecordQuery : public ResultSource {
 public:
     explicit RecordQuery(QueryView& view);
+    ~RecordQuery() override;
 
     // Checks and stores the criteria, locates the archive, counts and shows page 1, and
     // sets the totals line and the pager for the outcome (a rejected query clears the
     // totals line). The window resets its sort state before and sorts page 1 after.
+    // A whole read of the archive stopped through the read progress is Rejected too.
     QueryOutcome RunQuery(const QueryCriteria& criteria) override;
 
     // Page turns; each answers false (and does nothing) at the last or first page. After
@@ -36,9 +42,13 @@ public:
 
     // The export's walk: the counting pass with the criteria of the last query (its sex
     // filter included, whatever the boxes say now), handing each match (time stamp text
-    // and record, latest address included) to visit in archive order. Before any query,
-    // or after a rejected one, it visits nothing.
-    void VisitExportMatches(const ExportVisit& visit) override;
+    // and record, latest address included) to visit in archive order, a batch of rows
+    // read from the file at a time. Before any query, or after a rejected one, it visits
+    // nothing. False when visit stopped it or the file could not be read on the way.
+    bool VisitExportMatches(const ExportVisit& visit) override;
+
+    // Told how far a whole read of the archive has come; false stops it.
+    void SetReadProgress(KeptArchive::Progress progress) { m_readProgress = std::move(progress); }
 
     int Total() const override { return m_nTotal; }
     int Page() const override { return m_nPage; }
@@ -46,25 +56,26 @@ public:
     int SexFilter() const { return m_nSexFilter; }
 
 private:
-    // Reads section n's card text into the work buffer; false when the section is empty
-    // (no decoded name), which ends every forward walk.
-    bool ReadArchiveSection(const ArchiveScan& archive, int n);
-
-    // The match test on the work buffer: name, ID number, sex, then the time window with
-    // the section's time stamp read from the archive. With readSexBoxes the boxes are asked
-    // and a single checked box sets the stored sex filter; otherwise the stored one is used.
-    bool MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes);
-
-    // Decodes the section read last into the record, latest address included.
-    void DecodeCurrentRecord(const ArchiveScan& archive);
+    // The columns as the file now is; false when a whole read was stopped.
+    bool Look();
+    ColumnMatch Match() const;
+    // Whether a walk that reads this slot goes on, and whether its card matches.
+    bool Matches(const ColumnMatch& match, int slot) const;
 
     bool StoreCriteria(const QueryCriteria& criteria);
-    int CountMatches(const ArchiveScan& archive);
-    void FillFirstPage(const ArchiveScan& archive);
-    void AppendCurrentRow(const ArchiveScan& archive);
+    int CountMatches(const ColumnMatch& match, bool readSexBoxes);
+    // Up to 40 matching slots from `from` on, until an empty section; the slot the walk
+    // ended on goes to last (the empty one, or the 40th match).
+    std::vector<int> ForwardPage(const ColumnMatch& match, int from, int& last) const;
+    std::vector<int> BackwardPage(const ColumnMatch& match, int before, int& first) const;
+    // Replaces the list's rows with these slots' records, read from the file; false (and
+    // the list untouched) when the file changed under the columns.
+    bool ShowSlots(const std::vector<int>& slots);
     void ShowTotals();
 
     QueryView& m_view;
+    KeptArchive m_kept;
+    KeptArchive::Progress m_readProgress;
 
     char m_szNameFilter[124] = {};
     char m_szIdFilter[20] = {};
@@ -75,15 +86,6 @@ private:
     int m_nTotal = 0;
     int m_nPage = 1;
     int m_nPageCount = 0;
-    int m_nCursor = 0;
     int m_nPageFirst = 0;
     int m_nPageLast = 0;
-    int m_nRowsOnPage = 0;
-
-    // Work buffers reused for every section visited.
-    uint8_t m_baseMessage[kBaseMessageSize] = {};
-    IdentityRecord m_record{};
-    SystemTime m_timeStamp{};
-    int m_nSection = 0;
-    char m_szSection[12] = {};
 };

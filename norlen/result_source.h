@@ -20,9 +20,9 @@ struct QueryCriteria {
 };
 
 // One match for the export: its time stamp text, its record and its station (GBK; empty
-// on the archive file).
+// on the archive file); false from it stops the walk.
 using ExportVisit =
-    std::function<void(const std::string& timeText, const IdentityRecord& record, const std::string& station)>;
+    std::function<bool(const std::string& timeText, const IdentityRecord& record, const std::string& station)>;
 
 enum class QueryOutcome {
     Rejected,     // a criterion was refused; its message has been shown
@@ -45,9 +45,10 @@ public:
     virtual bool ShowPreviousPage() = 0;
 
     // Every match of the stored criteria (the last query's sex filter, whatever the boxes
-    // say now), with its time stamp text, for the export. Before any query it visits nothing.
+    // say now), with its time stamp text, for the export. Before any query it visits
+    // nothing. False when the visit stopped it or the reads could not be had on the way.
     // The shared store's export runs on its worker instead (StoreRecordQuery::Export).
-    virtual void VisitExportMatches(const ExportVisit&) {}
+    virtual bool VisitExportMatches(const ExportVisit&) { return true; }
 
     // Whether the reads come from several stations, so the export names each one's.
     virtual bool HasStations() const { return false; }

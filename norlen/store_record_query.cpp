@@ -184,7 +184,7 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<v
                 long long rows = 0;
                 return VisitStoreReads(connection, *criteria,
                                        [&](const StoreReadRow& read) {
-                                           visit(TimeStampText(read.stamp), read.record, read.station);
+                                           (void)visit(TimeStampText(read.stamp), read.record, read.station);
                                            ++rows;
                                        }) &&
                        LogStoreAccess(connection, kAccessExport, desk, StoreCriteriaText(*criteria), rows);

@@ -381,6 +381,14 @@ FileState FileStateOf(std::string_view gbkPath)
     return StateOf(info);
 }
 
+FileState FileStateOfOpen(int fd)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return {};
+    return StateOf(info);
+}
+
 bool DirectoryExists(std::string_view gbkPath)
 {
     std::error_code ec;

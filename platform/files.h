@@ -31,6 +31,8 @@ struct FileState {
     bool operator==(const FileState&) const = default;
 };
 FileState FileStateOf(std::string_view gbkPath);
+// The same for a file already open (all zero when it cannot be asked).
+FileState FileStateOfOpen(int fd);
 
 // The whole file, telling a missing file from one that exists but cannot be read (a
 // writer must not mistake the second for the first and start afresh). A file another

@@ -3,6 +3,10 @@
 
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -122,8 +126,25 @@ size_t GbkFromUcs2(const uint8_t* src, size_t maxChars, char* dst, size_t maxByt
     // Every character is one or two bytes in GBK, so the text stops at the first character
     // that does not fit whole.
     size_t written = 0;
-    for (size_t i = 0; i < maxChars; ++i) {
+    for (size_t i = 0; i < maxChars;) {
+#if defined(__SSE2__)
+        // Runs of ASCII characters (numbers, dates, the blanks that pad a field) go eight
+        // at a step: each unit's low byte is its GBK byte.
+        if (i + 8 <= maxChars && written + 8 <= maxBytes) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            const __m128i zero = _mm_setzero_si128();
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) == 0xFFFF &&
+                _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + written), _mm_packus_epi16(units, units));
+                i += 8;
+                written += 8;
+                continue;
+            }
+        }
+#endif
         const uint16_t unit = static_cast<uint16_t>(src[2 * i] | src[2 * i + 1] << 8);
+        ++i;
         if (unit == 0)
             break;
         if (unit < 0x80) {

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -68,6 +71,38 @@ HexBlocks DecodeHexBlocks(const unsigned char* digits, unsigned char* out, uint3
 }
 #endif
 
+#if defined(__x86_64__)
+// The same with 32 digits into 16 bytes per step, where the processor has AVX2.
+__attribute__((target("avx2"))) HexBlocks DecodeHexBlocksWide(const unsigned char* digits, unsigned char* out,
+                                                               uint32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i invalid = zero;
+    __m256i sums = zero;
+    for (uint32_t step = 0; step < count; ++step) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 32 * step));
+        const __m256i isDigit = _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8('0' - 1)),
+                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), c));
+        const __m256i lower = _mm256_or_si256(c, _mm256_set1_epi8(0x20));
+        const __m256i isLetter = _mm256_and_si256(_mm256_cmpgt_epi8(lower, _mm256_set1_epi8('a' - 1)),
+                                                  _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), lower));
+        invalid = _mm256_or_si256(invalid, _mm256_andnot_si256(_mm256_or_si256(isDigit, isLetter), _mm256_set1_epi8(-1)));
+        const __m256i nibbles = _mm256_add_epi8(_mm256_and_si256(c, _mm256_set1_epi8(0x0F)),
+                                                _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
+        // Each pair into one 16-bit lane: first digit times 16 plus the second.
+        const __m256i pairs = _mm256_maddubs_epi16(nibbles, _mm256_set1_epi16(0x0110));
+        // Lanes hold 0..255; packing keeps each half's eight bytes in place within its half.
+        const __m256i packed = _mm256_packus_epi16(pairs, zero);
+        const __m256i ordered = _mm256_permute4x64_epi64(packed, 0x08); // halves' low qwords together
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * step), _mm256_castsi256_si128(ordered));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(packed, zero));
+    }
+    const __m128i folded = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    const auto sum = static_cast<unsigned char>(_mm_cvtsi128_si32(folded) + _mm_extract_epi16(folded, 4));
+    return {_mm256_movemask_epi8(invalid) == 0, sum};
+}
+#endif
+
 // Decodes 2 * count hex digits (either case) into count bytes and adds them to sum; false
 // on a non-digit anywhere (out may then hold part of the run). Archive walks decode a
 // 514-digit value per slot: sixteen digits at a time where the processor allows, then a
@@ -84,12 +119,22 @@ bool DecodeHexRun(const char* text, unsigned char* out, uint32_t count, unsigned
     }();
     const auto* digits = reinterpret_cast<const unsigned char*>(text);
     uint32_t i = 0;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && count >= 16) {
+        const HexBlocks blocks = DecodeHexBlocksWide(digits, out, count / 16);
+        if (!blocks.valid)
+            return false;
+        sum = static_cast<unsigned char>(sum + blocks.sum);
+        i = count / 16 * 16;
+    }
+#endif
 #if defined(__SSE2__)
-    const HexBlocks blocks = DecodeHexBlocks(digits, out, count / 8);
+    const HexBlocks blocks = DecodeHexBlocks(digits + 2 * i, out + i, (count - i) / 8);
     if (!blocks.valid)
         return false;
     sum = static_cast<unsigned char>(sum + blocks.sum);
-    i = count / 8 * 8;
+    i += (count - i) / 8 * 8;
 #endif
     unsigned bad = 0;
     for (; i < count; ++i) {

@@ -21,3 +21,14 @@ SystemTime GetLocalTime()
     t.wMilliseconds = static_cast<uint16_t>(tv.tv_usec / 1000);
     return t;
 }
+
+std::optional<uint64_t> TimeKeyNumber(const SystemTime& time)
+{
+    if (time.wYear > 9999 || time.wMonth > 99 || time.wDay > 99 || time.wHour > 99 || time.wMinute > 99 ||
+        time.wSecond > 99)
+        return std::nullopt;
+    uint64_t number = time.wYear;
+    for (const uint16_t field : {time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond})
+        number = number * 100 + field;
+    return number;
+}

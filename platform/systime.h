@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 struct SystemTime {
     uint16_t wYear;
@@ -17,3 +18,8 @@ static_assert(sizeof(SystemTime) == 16, "the stored time record is 16 bytes");
 
 // The current local time.
 SystemTime GetLocalTime();
+
+// The time's key "%04d%02d%02d%02d%02d%02d" (year to second) read as a number, when every
+// field fits its width so the key has fourteen digits; for such keys number order is the
+// keys' byte order.
+std::optional<uint64_t> TimeKeyNumber(const SystemTime& time);

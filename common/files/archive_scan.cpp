@@ -1,6 +1,8 @@
 // The archive's slots found in one pass over its lines.
 #include "archive_scan.h"
 
+#include "archive_sections.h"
+
 #include "files.h"
 #include "identity_record.h"
 #include "profile_lines.h"
@@ -14,32 +16,6 @@ namespace {
 // Slots up to this number are looked up in a table, any other in a map (a hand-edited
 // "[2000000000]" must not cost gigabytes).
 constexpr int64_t kTableSlots = int64_t{1} << 20;
-
-bool AllDigits(std::string_view text)
-{
-    for (const char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return !text.empty();
-}
-
-// The number whose "%05d" is this name, or nullopt for any other name: five characters
-// at least (sign included), no zero before the digits beyond that width.
-std::optional<int64_t> SlotNumber(std::string_view name)
-{
-    const bool negative = !name.empty() && name.front() == '-';
-    const std::string_view digits = name.substr(negative ? 1 : 0);
-    if (name.size() < 5 || digits.size() > 10 || !AllDigits(digits) || (name.size() > 5 && digits.front() == '0'))
-        return std::nullopt;
-    int64_t value = 0;
-    for (const char c : digits)
-        value = value * 10 + (c - '0');
-    if (negative)
-        value = -value;
-    if ((negative && value == 0) || value > INT32_MAX || value < INT32_MIN)
-        return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -75,7 +51,7 @@ void ArchiveScan::Scan()
                 summaryStart = lineStart;
                 continue;
             }
-            const auto slot = SlotNumber(parsed.name);
+            const auto slot = ArchiveSlotNumber(parsed.name);
             if (slot && !Slot(static_cast<int>(*slot))) {
                 current = m_sections.size();
                 m_sections.emplace_back();

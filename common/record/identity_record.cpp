@@ -52,15 +52,6 @@ bool IsTrailingBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Blanks are single bytes below 0x40, so they never occur inside a GBK double-byte
-// character and the text can be trimmed byte by byte.
-void TrimTrailingBlanks(char* text)
-{
-    size_t len = std::strlen(text);
-    while (len > 0 && IsTrailingBlank(text[len - 1]))
-        text[--len] = '\0';
-}
-
 void RemoveSpaces(char* text)
 {
     char* out = text;
@@ -90,11 +81,26 @@ void ConvertField(const uint8_t* message, const FieldSpan& span, char* dst, size
         ConvertChars(message, span.offset, span.chars(), dst, std::min<size_t>(span.length, size - 1));
 }
 
+// The same without trailing blanks. A blank converts to its own byte, and a double-byte
+// character never ends in one (its trail byte is 0x40 or above), so the blanks are left
+// out before converting: the characters up to the first zero one, less those at the end.
+void ConvertTrimmedField(const uint8_t* message, const FieldSpan& span, char* dst, size_t size)
+{
+    if (!span.present())
+        return;
+    int chars = 0;
+    while (chars < span.chars() && Ucs2At(message, span.offset, chars) != 0)
+        ++chars;
+    while (chars > 0 && Ucs2At(message, span.offset, chars - 1) < 0x80 &&
+           IsTrailingBlank(static_cast<char>(Ucs2At(message, span.offset, chars - 1))))
+        --chars;
+    ConvertChars(message, span.offset, chars, dst, std::min<size_t>(span.length, size - 1));
+}
+
 template <size_t N>
 void ConvertTrimmed(const uint8_t* message, const FieldSpan& span, char (&dst)[N])
 {
-    ConvertField(message, span, dst, N);
-    TrimTrailingBlanks(dst);
+    ConvertTrimmedField(message, span, dst, N);
 }
 
 // Leading decimal digits as a number; no digits gives 0.
@@ -118,11 +124,12 @@ std::string DatePart(const char* date, size_t length, size_t offset, size_t coun
 void ConvertName(const uint8_t* message, const CardLayout& layout, char* name, bool trim)
 {
     std::memset(name, 0, sizeof IdentityRecord::name);
-    ConvertField(message, layout[CardField::Name], name, sizeof IdentityRecord::name);
-    if (trim) {
-        TrimTrailingBlanks(name);
-        RemoveSpaces(name);
+    if (!trim) {
+        ConvertField(message, layout[CardField::Name], name, sizeof IdentityRecord::name);
+        return;
     }
+    ConvertTrimmedField(message, layout[CardField::Name], name, sizeof IdentityRecord::name);
+    RemoveSpaces(name);
 }
 
 // The validity "from-to" in style 2. The two dates are converted as one text when they
@@ -182,15 +189,11 @@ void Decode(IdentityRecord& record, const uint8_t* message, const CardLayout& la
         FormatCardDate(record.birthDate, sizeof record.birthDate, scratch, 1);
     }
 
-    ConvertField(message, layout[F::Address], record.address, sizeof record.address);
-    if (trim)
-        TrimTrailingBlanks(record.address);
+    (trim ? ConvertTrimmedField : ConvertField)(message, layout[F::Address], record.address, sizeof record.address);
 
     ConvertField(message, layout[F::IdNumber], record.idNumber, sizeof record.idNumber);
 
-    ConvertField(message, layout[F::Issuer], record.issuer, sizeof record.issuer);
-    if (trim)
-        TrimTrailingBlanks(record.issuer);
+    (trim ? ConvertTrimmedField : ConvertField)(message, layout[F::Issuer], record.issuer, sizeof record.issuer);
 
     DecodeValidity(record, message, layout);
 
@@ -226,6 +229,15 @@ bool IsBlankField(const uint8_t* message, const FieldSpan& span)
     return true;
 }
 
+bool HoldsNoCardBy(const uint8_t* message, const CardLayout& layout)
+{
+    const bool noName = IsBlankField(message, layout[CardField::Name]);
+    if (layout.kind == kResidentKind)
+        return noName;
+    return noName && IsBlankField(message, layout[CardField::EnglishName]) &&
+           IsBlankField(message, layout[CardField::IdNumber]);
+}
+
 } // namespace
 
 void DecodeName(char* name, const uint8_t* message)
@@ -243,8 +255,7 @@ void DecodeEnglishName(char* name, const uint8_t* message)
     const CardLayout* layout = LayoutOfMessage(message);
     if (layout == nullptr)
         return;
-    ConvertField(message, (*layout)[CardField::EnglishName], name, sizeof IdentityRecord::englishName);
-    TrimTrailingBlanks(name);
+    ConvertTrimmedField(message, (*layout)[CardField::EnglishName], name, sizeof IdentityRecord::englishName);
 }
 
 bool NameFilterMatches(const uint8_t* message, const char* filter)
@@ -264,13 +275,7 @@ bool NameFilterMatches(const uint8_t* message, const char* filter)
 bool HoldsNoCard(const uint8_t* message)
 {
     const CardLayout* layout = LayoutOfMessage(message);
-    if (layout == nullptr)
-        return false;
-    const bool noName = IsBlankField(message, (*layout)[CardField::Name]);
-    if (layout->kind == kResidentKind)
-        return noName;
-    return noName && IsBlankField(message, (*layout)[CardField::EnglishName]) &&
-           IsBlankField(message, (*layout)[CardField::IdNumber]);
+    return layout != nullptr && HoldsNoCardBy(message, *layout);
 }
 
 HolderSex SexOfHolder(const uint8_t* message)
@@ -299,10 +304,35 @@ bool IdNumberIs(const uint8_t* message, const char* number)
 
 std::string IdNumberOfMessage(const uint8_t* message)
 {
-    char number[sizeof IdentityRecord::idNumber] = {};
-    if (const CardLayout* layout = LayoutOfMessage(message))
-        ConvertField(message, (*layout)[CardField::IdNumber], number, sizeof number);
+    char number[sizeof IdentityRecord::idNumber];
+    DecodeIdNumber(number, message);
     return number;
+}
+
+void DecodeIdNumber(char* number, const uint8_t* message)
+{
+    number[0] = '\0';
+    if (const CardLayout* layout = LayoutOfMessage(message))
+        ConvertField(message, (*layout)[CardField::IdNumber], number, sizeof IdentityRecord::idNumber);
+}
+
+void DecodeQueryFields(QueryFields& fields, const uint8_t* message)
+{
+    fields.name[0] = fields.englishKey[0] = fields.idNumber[0] = '\0';
+    fields.sex = HolderSex::Unknown;
+    fields.holdsNoCard = false;
+    const CardLayout* layout = LayoutOfMessage(message);
+    if (layout == nullptr)
+        return;
+    ConvertName(message, *layout, fields.name, true);
+    const FieldSpan& english = (*layout)[CardField::EnglishName];
+    if (english.present()) {
+        ConvertTrimmedField(message, english, fields.englishKey, sizeof fields.englishKey);
+        RemoveSpaces(fields.englishKey);
+    }
+    ConvertField(message, (*layout)[CardField::IdNumber], fields.idNumber, sizeof fields.idNumber);
+    fields.sex = SexByLayout(message, *layout);
+    fields.holdsNoCard = HoldsNoCardBy(message, *layout);
 }
 
 const char* NationName(int code)

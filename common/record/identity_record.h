@@ -68,6 +68,20 @@ HolderSex SexOfHolder(const uint8_t* message);
 bool IdNumberIs(const uint8_t* message, const char* number);
 // The decoded ID number (GBK); empty for an unknown kind.
 std::string IdNumberOfMessage(const uint8_t* message);
+// The same into 40 bytes; only the kind character and the number's bytes are read.
+void DecodeIdNumber(char* number, const uint8_t* message);
+
+// What a query compares of a block, with one look at its kind's layout: the name as
+// DecodeName gives it, the English name with its blanks removed, the ID number, the sex
+// and whether the block holds no card (HoldsNoCard).
+struct QueryFields {
+    char name[sizeof IdentityRecord::name];
+    char englishKey[sizeof IdentityRecord::englishName];
+    char idNumber[sizeof IdentityRecord::idNumber];
+    HolderSex sex;
+    bool holdsNoCard;
+};
+void DecodeQueryFields(QueryFields& fields, const uint8_t* message);
 
 // Reads a stored text block and decodes it without trimming the name, address and
 // issuer. Returns 0, or 1 when the file cannot be opened (the record is then untouched).

@@ -166,6 +166,7 @@ protected:
         m_query.VisitExportMatches([this](const std::string& time, const IdentityRecord& record, const std::string&) {
             m_log << "export " << time << " " << Utf8FromGbk(record.name) << " " << record.idNumber << " "
                   << Utf8FromGbk(record.latestAddress) << "\n";
+            return true;
         });
     }
 

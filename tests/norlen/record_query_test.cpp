@@ -145,7 +145,7 @@ TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndClearWhatTheLastOneShowed)
         // No totals of the previous query above the empty list, and nothing to export.
         EXPECT_EQ(m_view.totals, "");
         int exported = 0;
-        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++exported; });
+        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { return ++exported > 0; });
         EXPECT_EQ(exported, 0);
     }
 }
@@ -322,6 +322,7 @@ TEST_F(RecordQueryTest, ExportAndPageTurnsKeepTheSexFilterOfTheQuery)
             EXPECT_EQ(timeText.size(), 19u);
             exportedSexes.insert(Utf8FromGbk(record.sex));
             ++exported;
+            return true;
         });
         EXPECT_EQ(exported, c.total);
         EXPECT_EQ(exportedSexes, c.sexes);
@@ -337,7 +338,7 @@ TEST_F(RecordQueryTest, ExportBeforeAnyQueryVisitsNothing)
 {
     WriteNumbered(3);
     int visited = 0;
-    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++visited; });
+    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { return ++visited > 0; });
     EXPECT_EQ(visited, 0);
 }
 

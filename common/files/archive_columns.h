@@ -1,0 +1,140 @@
+// What the companions keep of the archive index between operations: per slot, in slot
+// order, a few compact columns (where its section lies in the file, whether it holds a
+// card, its time and sex, its name, English name and ID number, and a hash of each of the
+// three texts, which a lookup scans instead of the texts). A query, a page turn or a lookup
+// works on these alone; only the rows shown are read from the file again, by their places.
+#pragma once
+
+#include "archive_sections.h"
+#include "identity_record.h"
+#include "systime.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a program keeps of each slot: the viewer what its query compares, the manager only
+// a key of the ID number its lookup looks for: a hash of the number's characters as the
+// card stores them, taken from the card text without its checksum test, which the lookup
+// makes, with the number compared in full, on the slots the key points to.
+enum class ArchiveColumnSet { Query, Numbers };
+
+// The key of a number as the Numbers set keeps it, for a number of plain characters (ASCII,
+// none of them "?", at most kMaxNumberKeyChars): the characters a card must hold, up to
+// its field's end or a zero character, for IdNumberIs to find it. Nothing for any other
+// number, which only a walk that decodes every card can look for.
+constexpr size_t kMaxNumberKeyChars = 64;
+std::optional<uint32_t> NumberKeyOf(std::string_view number);
+
+// Texts of one kind, one per row, in one block.
+class TextColumn {
+public:
+    void Add(std::string_view text);
+    std::string_view At(size_t row) const
+    {
+        return std::string_view(m_bytes.data() + m_at[row], m_length[row]);
+    }
+    size_t Size() const { return m_at.size(); }
+    void Reserve(size_t rows, size_t bytes);
+    // Keeps the rows in this order (order[i] is the old row of new row i).
+    void Reorder(const std::vector<uint32_t>& order);
+    void Set(size_t row, std::string_view text); // the old text stays in the block unused
+    size_t Bytes() const;
+
+private:
+    std::string m_bytes;
+    std::vector<uint32_t> m_at;
+    std::vector<uint8_t> m_length;
+};
+
+class ArchiveColumns {
+public:
+    explicit ArchiveColumns(ArchiveColumnSet set = ArchiveColumnSet::Query) : m_set(set) {}
+
+    ArchiveColumnSet Set() const { return m_set; }
+
+    // Building: every slot section in file order, then Finish, which puts the rows in slot
+    // order and builds the indexes. Rows added or replaced later need Finish again.
+    void Reserve(size_t rows);
+    void Add(const ArchiveSection& section);
+    void Finish();
+    void Clear();
+    // Replaces the row's values with those of its section as read again.
+    void Replace(size_t row, const ArchiveSection& section);
+    // Moves the sections after each break's offset by its delta (the sections before them
+    // grew or shrank); breaks ascend by offset, each delta counting all before it.
+    void Shift(const std::vector<std::pair<uint64_t, int64_t>>& breaks);
+
+    size_t Rows() const { return m_slot.size(); }
+    int Slot(size_t row) const { return m_slot[row]; }
+    // The row of a slot, or -1 when the archive has no section of that name.
+    long RowOfSlot(int slot) const;
+    uint64_t Offset(size_t row) const { return m_offset[row]; }
+    uint64_t Length(size_t row) const { return m_length[row]; }
+    // The rows ordered by their place in the file.
+    std::vector<uint32_t> RowsInFileOrder() const;
+
+    // Whether a walk that reads this slot finds no card there (a missing section, an
+    // unreadable card text or one that holds no card): the walks end there. Of the
+    // Numbers set: whether no ID number could be read there.
+    bool IsEmpty(size_t row) const { return m_flags[row] & kEmpty; }
+    bool IsEmptySlot(int slot) const;
+    // The first slot from 1 on that a walk finds empty.
+    int FirstEmptySlot() const { return m_firstEmpty; }
+
+    HolderSex Sex(size_t row) const;
+    // The time stamp as a number of fourteen digits (TimeKey), or kOddTime when its key
+    // is not fourteen digits; Time gives the record in either case (zero when unreadable).
+    static constexpr uint64_t kOddTime = UINT64_MAX;
+    uint64_t TimeKey(size_t row) const { return m_time[row]; }
+    SystemTime Time(size_t row) const;
+
+    // The Query set's texts.
+    std::string_view Name(size_t row) const { return m_name.At(row); }
+    std::string_view EnglishKey(size_t row) const { return m_english.At(row); }
+    std::string_view Number(size_t row) const { return m_number.At(row); }
+
+    // Candidate rows, ascending, each still to be compared in full: for a name (the Chinese
+    // name, or the English name key in any case) and a number (Query set), and for a key
+    // of NumberKeyOf (Numbers set).
+    std::vector<uint32_t> RowsNamed(std::string_view name) const;
+    std::vector<uint32_t> RowsNumbered(std::string_view number) const;
+    std::vector<uint32_t> RowsWithNumberKey(uint32_t key) const;
+
+    // The memory the columns take, in bytes.
+    size_t Bytes() const;
+
+private:
+    static constexpr uint8_t kEmpty = 1;
+    static constexpr uint8_t kMale = 2;
+    static constexpr uint8_t kFemale = 4;
+
+    // Left unset but for what the column set keeps: the texts take some 200 bytes a row.
+    struct Values {
+        uint8_t flags;
+        uint64_t time; // Numbers set: the number's key
+        SystemTime oddTime;
+        QueryFields fields;
+    };
+    Values ValuesOf(const ArchiveSection& section) const;
+    void SetTexts(size_t row, const Values& values);
+    void FindEmpty();
+
+    ArchiveColumnSet m_set;
+    std::vector<int32_t> m_slot;
+    std::vector<uint64_t> m_offset;
+    std::vector<uint64_t> m_length;
+    std::vector<uint8_t> m_flags;
+    std::vector<uint64_t> m_time;
+    std::map<uint32_t, SystemTime> m_oddTimes; // by row, for the rare time of another form
+    TextColumn m_name;
+    TextColumn m_english;
+    TextColumn m_number;
+    std::vector<uint32_t> m_nameHash;
+    std::vector<uint32_t> m_englishHash; // ASCII letters folded to lower case
+    std::vector<uint32_t> m_numberHash;  // Numbers set: the number's key
+    int m_firstEmpty = 1;
+};

@@ -1,0 +1,63 @@
+// The archive index as a companion keeps it between operations: the columns of its slots
+// and the state of the file they describe (which file it is, its size and time of writing,
+// and its "Summary" section with the counter). Each operation first asks Refresh, which
+// costs a stat and a read of the counter while nothing changed; after a station's writes
+// it reads only the sections they changed where the ring allows it, otherwise the whole
+// file again. The rows an operation shows are read again from the file by their places.
+#pragma once
+
+#include "archive_columns.h"
+#include "files.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+class KeptArchive {
+public:
+    explicit KeptArchive(ArchiveColumnSet set);
+    ~KeptArchive();
+    KeptArchive(const KeptArchive&) = delete;
+    KeptArchive& operator=(const KeptArchive&) = delete;
+
+    enum class Look {
+        Unchanged, // nothing read but the counter
+        Updated,   // the sections a station wrote were read again
+        Reloaded,  // the whole file was read
+        Missing,   // no file: no slots
+        Failed,    // the file could not be read: no slots
+        Stopped,   // progress said stop during a whole read: no slots
+    };
+    // Bytes read so far of a whole read, and the file's size; false stops the read.
+    using Progress = std::function<bool(uint64_t done, uint64_t total)>;
+
+    // Brings the columns to the state of the file at gbkPath.
+    Look Refresh(const std::string& gbkPath, const Progress& progress = {});
+
+    const ArchiveColumns& Columns() const { return m_columns; }
+    // "counter" of "Summary" as the profile functions read it (0 when missing).
+    uint32_t Counter() const;
+
+    // Reads the sections of these rows again from the file Refresh looked at, card texts
+    // decoded, and hands them to visit in the order given (index into rows). False, and
+    // nothing visited, when the file no longer holds them where the columns say: it was
+    // rewritten in place since, and wants another Refresh.
+    bool ReadRows(std::span<const uint32_t> rows, const std::function<void(size_t, const ArchiveSection&)>& visit);
+
+private:
+    Look Reload(int fd, const FileState& state, const Progress& progress);
+    // The station's writes since the kept state, read alone; false when the change is
+    // anything else (the columns are then as they were).
+    bool Update(int fd, const FileState& state);
+    bool SummaryUnchanged(int fd) const;
+    void Forget();
+
+    ArchiveColumns m_columns;
+    int m_fd = -1;              // the file looked at last, for ReadRows
+    bool m_known = false;       // whether the columns describe m_state
+    FileState m_state;
+    std::optional<std::string> m_summary;
+    uint64_t m_summaryOffset = 0;
+};
