@@ -27,14 +27,22 @@ std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter)
     return numbers;
 }
 
-ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
+namespace {
+
+// The found read as the manager shows it: the card decoded, the photo of its slot.
+ArchivedRead FoundRead(std::string_view savePath, int slot, const uint8_t* message)
 {
     ArchivedRead result;
-    const std::string index = std::string(savePath) + "persons.txt";
-    if (index.size() + 1 > kMaxPath) {
-        result.status = ArchivedRead::Status::PathTooLong;
-        return result;
-    }
+    DecodeBaseMessage(result.record, message);
+    const std::string photo = ArchivePhotoPath(savePath, result.record.idNumber, ArchiveSlotName(slot));
+    CopyGbk(result.record.photoPath, sizeof result.record.photoPath, photo);
+    result.status = ArchivedRead::Status::Found;
+    return result;
+}
+
+// A walk over every slot that decodes each one's number: for a number no key can name.
+ArchivedRead WalkForRead(std::string_view savePath, const std::string& index, const char* number)
+{
     // One read of the file serves every slot; the archive may hold many thousands, and a
     // damaged counter bounds nothing, so the walk visits only the slots the file has.
     const ArchiveScan archive = ArchiveScan::Load(index.c_str());
@@ -46,14 +54,53 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
         uint8_t message[kBaseMessageSize];
         // Only the number is decoded and compared for each slot; the whole card, checksum
         // and all, only for a slot whose number matches.
-        if (!archive.PeekInfoIdNumber(slot, message) || !IdNumberIs(message, number) || !archive.ReadInfo(slot, message))
-            continue;
-        DecodeBaseMessage(result.record, message);
-        const std::string slotName = ArchiveSlotName(slot);
-        const std::string photo = ArchivePhotoPath(savePath, result.record.idNumber, slotName);
-        CopyGbk(result.record.photoPath, sizeof result.record.photoPath, photo);
-        result.status = ArchivedRead::Status::Found;
+        if (archive.PeekInfoIdNumber(slot, message) && IdNumberIs(message, number) && archive.ReadInfo(slot, message))
+            return FoundRead(savePath, slot, message);
+    }
+    return {};
+}
+
+} // namespace
+
+ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
+{
+    return ArchivedReads().Find(savePath, number);
+}
+
+ArchivedRead ArchivedReads::Find(std::string_view savePath, const char* number)
+{
+    ArchivedRead result;
+    const std::string index = std::string(savePath) + "persons.txt";
+    if (index.size() + 1 > kMaxPath) {
+        result.status = ArchivedRead::Status::PathTooLong;
         return result;
+    }
+    const std::optional<uint32_t> key = NumberKeyOf(number);
+    if (!key)
+        return WalkForRead(savePath, index, number);
+    // The file may be rewritten in place while its slots are read: then once more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_kept.Refresh(index);
+        const ArchiveColumns& columns = m_kept.Columns();
+        std::vector<int> candidates;
+        for (const uint32_t row : columns.RowsWithNumberKey(*key))
+            candidates.push_back(columns.Slot(row));
+        bool read = true;
+        for (const int slot : SlotsNewestFirst(candidates, m_kept.Counter())) {
+            const uint32_t row = static_cast<uint32_t>(columns.RowOfSlot(slot));
+            std::optional<ArchivedRead> found;
+            read = m_kept.ReadRows({&row, 1}, [&](size_t, const ArchiveSection& section) {
+                // The whole card, checksum and all, and the number compared in full.
+                if (section.message && IdNumberIs(section.message, number))
+                    found = FoundRead(savePath, slot, section.message);
+            });
+            if (!read)
+                break;
+            if (found)
+                return *found;
+        }
+        if (read)
+            return result;
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "identity_record.h"
+#include "kept_archive.h"
 
 #include <cstdint>
 #include <string_view>
@@ -25,6 +26,16 @@ struct ArchivedRead {
 // left empty when the number is not 17 digits and a digit or X, so no number can name a
 // file outside the save folder.
 ArchivedRead FindArchivedRead(std::string_view savePath, const char* number);
+
+// The same lookups keeping the key of every slot's number between them: unchanged, the
+// archive is not read again, only the slots the key points to, most recent first.
+class ArchivedReads {
+public:
+    ArchivedRead Find(std::string_view savePath, const char* number);
+
+private:
+    KeptArchive m_kept{ArchiveColumnSet::Numbers};
+};
 
 // The slot numbers (ascending, above 0, as the archive lists them) in the order of their
 // reads, most recent first, for the archive's counter.

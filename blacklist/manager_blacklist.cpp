@@ -36,9 +36,12 @@ public:
     void Delete(const char* number, std::function<void(bool)> done) override { done(DeleteBlacklistEntry(number)); }
     void LatestRead(const char* number, std::function<void(const ArchivedRead&)> done) override
     {
-        done(FindArchivedRead(GetSavePath(), number));
+        done(m_reads.Find(GetSavePath(), number));
     }
     std::string FailureText() const override { return GbkFromUtf8("文件操作失败"); }
+
+private:
+    ArchivedReads m_reads; // the archive's numbers, kept between double-clicks
 };
 
 // The local file's side of a change the manager made on the server: the entry with the

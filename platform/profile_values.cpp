@@ -72,23 +72,30 @@ HexBlocks DecodeHexBlocks(const unsigned char* digits, unsigned char* out, uint3
 #endif
 
 #if defined(__x86_64__)
-// The same with 32 digits into 16 bytes per step, where the processor has AVX2.
+// The same with 32 digits into 16 bytes per step, where the processor has AVX2. Each
+// digit's two halves look up its class: the high half says digit (3) or letter (4, 6),
+// the low half which of those it can be; a byte whose two answers share no bit is no digit.
 __attribute__((target("avx2"))) HexBlocks DecodeHexBlocksWide(const unsigned char* digits, unsigned char* out,
                                                                uint32_t count)
 {
+    const __m256i highClass = _mm256_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                               0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i lowClass = _mm256_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, //
+                                              1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
+    // A letter's low half is one more than its value less nine.
+    const __m256i letterAdd = _mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                               0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibbleMask = _mm256_set1_epi8(0x0F);
     const __m256i zero = _mm256_setzero_si256();
     __m256i invalid = zero;
     __m256i sums = zero;
     for (uint32_t step = 0; step < count; ++step) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + 32 * step));
-        const __m256i isDigit = _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8('0' - 1)),
-                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), c));
-        const __m256i lower = _mm256_or_si256(c, _mm256_set1_epi8(0x20));
-        const __m256i isLetter = _mm256_and_si256(_mm256_cmpgt_epi8(lower, _mm256_set1_epi8('a' - 1)),
-                                                  _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), lower));
-        invalid = _mm256_or_si256(invalid, _mm256_andnot_si256(_mm256_or_si256(isDigit, isLetter), _mm256_set1_epi8(-1)));
-        const __m256i nibbles = _mm256_add_epi8(_mm256_and_si256(c, _mm256_set1_epi8(0x0F)),
-                                                _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
+        const __m256i low = _mm256_and_si256(c, nibbleMask);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(c, 4), nibbleMask);
+        const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(highClass, high), _mm256_shuffle_epi8(lowClass, low));
+        invalid = _mm256_or_si256(invalid, _mm256_cmpeq_epi8(cls, zero));
+        const __m256i nibbles = _mm256_add_epi8(low, _mm256_shuffle_epi8(letterAdd, high));
         // Each pair into one 16-bit lane: first digit times 16 plus the second.
         const __m256i pairs = _mm256_maddubs_epi16(nibbles, _mm256_set1_epi16(0x0110));
         // Lanes hold 0..255; packing keeps each half's eight bytes in place within its half.

@@ -27,8 +27,7 @@ std::optional<uint64_t> TimeKeyNumber(const SystemTime& time)
     if (time.wYear > 9999 || time.wMonth > 99 || time.wDay > 99 || time.wHour > 99 || time.wMinute > 99 ||
         time.wSecond > 99)
         return std::nullopt;
-    uint64_t number = time.wYear;
-    for (const uint16_t field : {time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond})
-        number = number * 100 + field;
-    return number;
+    return ((((uint64_t{time.wYear} * 100 + time.wMonth) * 100 + time.wDay) * 100 + time.wHour) * 100 + time.wMinute) *
+               100 +
+           time.wSecond;
 }

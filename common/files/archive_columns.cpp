@@ -9,38 +9,32 @@
 #include <cstring>
 #include <iterator>
 #include <numeric>
+#include <unordered_set>
 
 namespace {
+
+// The bytes of a word with A to Z turned to lower case: a byte gains 0x20 when it lies
+// above 0x40 and below 0x5B.
+uint64_t FoldWord(uint64_t word)
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t aboveA = ((word | kHigh) - 0x4141414141414141ull) & ~word & kHigh;
+    const uint64_t aboveZ = ((word | kHigh) - 0x5B5B5B5B5B5B5B5Bull) & ~word & kHigh;
+    return word | (aboveA & ~aboveZ) >> 2;
+}
 
 // A hash of a short text, eight bytes at a step; with fold ASCII letters count as lower case.
 uint32_t HashOf(std::string_view text, bool fold)
 {
     uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
-    const auto mix = [&](uint64_t word) {
+    for (size_t at = 0; at < text.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
+        if (fold)
+            word = FoldWord(word);
         hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
         hash ^= hash >> 31;
-    };
-    size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        if (fold) {
-            // Each byte of A to Z gains 0x20: bytes above 0x40 and below 0x5B.
-            const uint64_t high = 0x8080808080808080ull;
-            const uint64_t aboveA = ((word | high) - 0x4141414141414141ull) & ~word & high;
-            const uint64_t aboveZ = ((word | high) - 0x5B5B5B5B5B5B5B5Bull) & ~word & high;
-            word |= ((aboveA & ~aboveZ) >> 2);
-        }
-        mix(word);
     }
-    uint64_t tail = 0;
-    for (size_t i = 0; at + i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[at + i]);
-        if (fold && c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c - 'A' + 'a');
-        tail |= uint64_t{c} << (8 * i);
-    }
-    mix(tail);
     return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
@@ -108,44 +102,6 @@ std::optional<uint32_t> NumberKeyOf(std::string_view number)
     return HashOfUnits(units, number.size());
 }
 
-void TextColumn::Reserve(size_t rows, size_t bytes)
-{
-    m_at.reserve(rows);
-    m_length.reserve(rows);
-    m_bytes.reserve(bytes);
-}
-
-void TextColumn::Add(std::string_view text)
-{
-    m_at.push_back(static_cast<uint32_t>(m_bytes.size()));
-    m_length.push_back(static_cast<uint8_t>(std::min<size_t>(text.size(), UINT8_MAX)));
-    m_bytes.append(text.substr(0, UINT8_MAX));
-}
-
-void TextColumn::Set(size_t row, std::string_view text)
-{
-    const std::string_view old = At(row);
-    text = text.substr(0, UINT8_MAX);
-    if (text.size() <= old.size()) {
-        std::copy(text.begin(), text.end(), m_bytes.begin() + m_at[row]);
-    } else {
-        m_at[row] = static_cast<uint32_t>(m_bytes.size());
-        m_bytes.append(text);
-    }
-    m_length[row] = static_cast<uint8_t>(text.size());
-}
-
-void TextColumn::Reorder(const std::vector<uint32_t>& order)
-{
-    ReorderVector(m_at, order);
-    ReorderVector(m_length, order);
-}
-
-size_t TextColumn::Bytes() const
-{
-    return m_bytes.capacity() + m_at.capacity() * sizeof(uint32_t) + m_length.capacity();
-}
-
 ArchiveColumns::Values ArchiveColumns::ValuesOf(const ArchiveSection& section) const
 {
     Values values;
@@ -176,16 +132,13 @@ ArchiveColumns::Values ArchiveColumns::ValuesOf(const ArchiveSection& section) c
 
 void ArchiveColumns::Reserve(size_t rows)
 {
-    m_slot.reserve(rows);
-    m_offset.reserve(rows);
-    m_length.reserve(rows);
+    m_place.reserve(rows);
     m_flags.reserve(rows);
     m_numberHash.reserve(rows);
     if (m_set == ArchiveColumnSet::Query) {
-        m_number.Reserve(rows, 18 * rows);
         m_time.reserve(rows);
-        m_name.Reserve(rows, 8 * rows);
-        m_english.Reserve(rows, 0);
+        m_texts.reserve(rows);
+        m_textBytes.reserve(24 * rows);
         m_nameHash.reserve(rows);
         m_englishHash.reserve(rows);
     }
@@ -193,83 +146,107 @@ void ArchiveColumns::Reserve(size_t rows)
 
 void ArchiveColumns::Add(const ArchiveSection& section)
 {
-    const Values values = ValuesOf(section);
-    const size_t row = m_slot.size();
-    m_slot.push_back(section.slot);
-    m_offset.push_back(section.offset);
-    m_length.push_back(section.length);
-    m_flags.push_back(values.flags);
-    if (m_set == ArchiveColumnSet::Numbers) {
-        m_numberHash.push_back(static_cast<uint32_t>(values.time));
-        return;
+    m_place.push_back({});
+    m_flags.push_back(0);
+    m_numberHash.push_back(0);
+    if (m_set == ArchiveColumnSet::Query) {
+        m_time.push_back(0);
+        m_texts.push_back({});
+        m_nameHash.push_back(0);
+        m_englishHash.push_back(0);
     }
-    if (values.time == kOddTime)
-        m_oddTimes[static_cast<uint32_t>(row)] = values.oddTime;
-    m_time.push_back(values.time);
-    for (auto [texts, hashes] : {std::pair{&m_number, &m_numberHash}, std::pair{&m_name, &m_nameHash},
-                                 std::pair{&m_english, &m_englishHash}}) {
-        texts->Add({});
-        hashes->push_back(0);
-    }
-    SetTexts(row, values);
-}
-
-void ArchiveColumns::SetTexts(size_t row, const Values& values)
-{
-    if (m_set == ArchiveColumnSet::Numbers) {
-        m_numberHash[row] = static_cast<uint32_t>(values.time);
-        return;
-    }
-    const auto set = [row](TextColumn& texts, std::vector<uint32_t>& hashes, const char* text, bool fold) {
-        texts.Set(row, text);
-        hashes[row] = HashOf(texts.At(row), fold);
-    };
-    set(m_number, m_numberHash, values.fields.idNumber, false);
-    set(m_name, m_nameHash, values.fields.name, false);
-    set(m_english, m_englishHash, values.fields.englishKey, true);
+    const size_t row = m_place.size() - 1;
+    m_place[row].slot = section.slot;
+    Replace(row, section);
 }
 
 void ArchiveColumns::Replace(size_t row, const ArchiveSection& section)
 {
-    const Values values = ValuesOf(section);
-    m_offset[row] = section.offset;
-    m_length[row] = section.length;
+    m_place[row].offset = section.offset;
+    m_place[row].length = static_cast<uint32_t>(std::min<uint64_t>(section.length, UINT32_MAX));
+    SetValues(row, ValuesOf(section));
+}
+
+void ArchiveColumns::SetValues(size_t row, const Values& values)
+{
     m_flags[row] = values.flags;
-    if (m_set == ArchiveColumnSet::Query) {
-        m_oddTimes.erase(static_cast<uint32_t>(row));
-        if (values.time == kOddTime)
-            m_oddTimes[static_cast<uint32_t>(row)] = values.oddTime;
-        m_time[row] = values.time;
+    if (m_set == ArchiveColumnSet::Numbers) {
+        m_numberHash[row] = static_cast<uint32_t>(values.time);
+        return;
     }
-    SetTexts(row, values);
+    if (values.time == kOddTime)
+        m_oddTimes[static_cast<uint32_t>(row)] = values.oddTime;
+    else if (!m_oddTimes.empty())
+        m_oddTimes.erase(static_cast<uint32_t>(row));
+    m_time[row] = values.time;
+    const std::string_view name = values.fields.name;
+    const std::string_view english = values.fields.englishKey;
+    const std::string_view number = values.fields.idNumber;
+    m_texts[row] = {static_cast<uint32_t>(m_textBytes.size()), static_cast<uint8_t>(name.size()),
+                    static_cast<uint8_t>(english.size()), static_cast<uint8_t>(number.size())};
+    m_textBytes.append(name).append(english).append(number);
+    m_nameHash[row] = HashOf(name, false);
+    m_englishHash[row] = HashOf(english, true);
+    m_numberHash[row] = HashOf(number, false);
 }
 
 void ArchiveColumns::Shift(const std::vector<std::pair<uint64_t, int64_t>>& breaks)
 {
-    for (uint64_t& offset : m_offset) {
-        const auto after = std::lower_bound(breaks.begin(), breaks.end(), offset,
+    for (Place& place : m_place) {
+        const auto after = std::lower_bound(breaks.begin(), breaks.end(), place.offset,
                                             [](const auto& brk, uint64_t at) { return brk.first < at; });
         if (after != breaks.begin())
-            offset = static_cast<uint64_t>(static_cast<int64_t>(offset) + std::prev(after)->second);
+            place.offset = static_cast<uint64_t>(static_cast<int64_t>(place.offset) + std::prev(after)->second);
+    }
+}
+
+void ArchiveColumns::Absorb(const ArchiveColumns& later)
+{
+    int mineHighest = INT32_MIN;
+    for (const Place& place : m_place)
+        mineHighest = std::max(mineHighest, place.slot);
+    int laterLowest = INT32_MAX;
+    for (const Place& place : later.m_place)
+        laterLowest = std::min(laterLowest, place.slot);
+    // Parts of a file the station wrote hold slots in order; only other files need the set.
+    std::unordered_set<int> mine;
+    if (mineHighest >= laterLowest)
+        for (const Place& place : m_place)
+            mine.insert(place.slot);
+    const size_t textBase = m_textBytes.size();
+    m_textBytes.append(later.m_textBytes);
+    for (size_t row = 0; row < later.Rows(); ++row) {
+        if (!mine.empty() && mine.count(later.m_place[row].slot))
+            continue;
+        m_place.push_back(later.m_place[row]);
+        m_flags.push_back(later.m_flags[row]);
+        m_numberHash.push_back(later.m_numberHash[row]);
+        if (m_set == ArchiveColumnSet::Numbers)
+            continue;
+        if (later.m_time[row] == kOddTime)
+            m_oddTimes[static_cast<uint32_t>(m_place.size() - 1)] = later.m_oddTimes.at(static_cast<uint32_t>(row));
+        m_time.push_back(later.m_time[row]);
+        Texts texts = later.m_texts[row];
+        texts.at += static_cast<uint32_t>(textBase);
+        m_texts.push_back(texts);
+        m_nameHash.push_back(later.m_nameHash[row]);
+        m_englishHash.push_back(later.m_englishHash[row]);
     }
 }
 
 void ArchiveColumns::Finish()
 {
-    if (!std::is_sorted(m_slot.begin(), m_slot.end())) {
-        std::vector<uint32_t> order(m_slot.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return m_slot[a] < m_slot[b]; });
-        ReorderVector(m_slot, order);
-        ReorderVector(m_offset, order);
-        ReorderVector(m_length, order);
+    const auto bySlot = [this](uint32_t a, uint32_t b) { return m_place[a].slot < m_place[b].slot; };
+    std::vector<uint32_t> order(m_place.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (!std::is_sorted(order.begin(), order.end(), bySlot)) {
+        std::sort(order.begin(), order.end(), bySlot);
+        ReorderVector(m_place, order);
         ReorderVector(m_flags, order);
         ReorderVector(m_numberHash, order);
         if (m_set == ArchiveColumnSet::Query) {
-            m_number.Reorder(order);
             ReorderVector(m_time, order);
-            m_name.Reorder(order);
-            m_english.Reorder(order);
+            ReorderVector(m_texts, order);
             ReorderVector(m_nameHash, order);
             ReorderVector(m_englishHash, order);
         }
@@ -286,7 +263,7 @@ void ArchiveColumns::Finish()
 void ArchiveColumns::FindEmpty()
 {
     m_firstEmpty = 1;
-    while (static_cast<size_t>(m_firstEmpty) <= m_slot.size() && m_slot[m_firstEmpty - 1] == m_firstEmpty &&
+    while (static_cast<size_t>(m_firstEmpty) <= m_place.size() && m_place[m_firstEmpty - 1].slot == m_firstEmpty &&
            !IsEmpty(m_firstEmpty - 1))
         ++m_firstEmpty;
 }
@@ -323,10 +300,11 @@ void ArchiveColumns::Clear()
 
 long ArchiveColumns::RowOfSlot(int slot) const
 {
-    if (slot >= 1 && static_cast<size_t>(slot) <= m_slot.size() && m_slot[slot - 1] == slot)
+    if (slot >= 1 && static_cast<size_t>(slot) <= m_place.size() && m_place[slot - 1].slot == slot)
         return slot - 1;
-    const auto found = std::lower_bound(m_slot.begin(), m_slot.end(), slot);
-    return found != m_slot.end() && *found == slot ? found - m_slot.begin() : -1;
+    const auto found = std::lower_bound(m_place.begin(), m_place.end(), slot,
+                                        [](const Place& place, int wanted) { return place.slot < wanted; });
+    return found != m_place.end() && found->slot == slot ? found - m_place.begin() : -1;
 }
 
 bool ArchiveColumns::IsEmptySlot(int slot) const
@@ -335,15 +313,6 @@ bool ArchiveColumns::IsEmptySlot(int slot) const
         return false;
     const long row = RowOfSlot(slot);
     return row < 0 || IsEmpty(static_cast<size_t>(row));
-}
-
-std::vector<uint32_t> ArchiveColumns::RowsInFileOrder() const
-{
-    std::vector<uint32_t> rows(m_slot.size());
-    std::iota(rows.begin(), rows.end(), 0u);
-    if (!std::is_sorted(m_offset.begin(), m_offset.end()))
-        std::sort(rows.begin(), rows.end(), [this](uint32_t a, uint32_t b) { return m_offset[a] < m_offset[b]; });
-    return rows;
 }
 
 HolderSex ArchiveColumns::Sex(size_t row) const
@@ -361,9 +330,8 @@ SystemTime ArchiveColumns::Time(size_t row) const
 
 size_t ArchiveColumns::Bytes() const
 {
-    return m_slot.capacity() * sizeof(int32_t) + (m_offset.capacity() + m_length.capacity()) * sizeof(uint64_t) +
-           m_flags.capacity() + m_time.capacity() * sizeof(uint64_t) + m_name.Bytes() + m_english.Bytes() +
-           m_number.Bytes() +
+    return m_place.capacity() * sizeof(Place) + m_flags.capacity() + m_time.capacity() * sizeof(uint64_t) +
+           m_texts.capacity() * sizeof(Texts) + m_textBytes.capacity() +
            (m_nameHash.capacity() + m_englishHash.capacity() + m_numberHash.capacity()) * sizeof(uint32_t) +
            m_oddTimes.size() * 64;
 }

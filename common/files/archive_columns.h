@@ -29,27 +29,6 @@ enum class ArchiveColumnSet { Query, Numbers };
 constexpr size_t kMaxNumberKeyChars = 64;
 std::optional<uint32_t> NumberKeyOf(std::string_view number);
 
-// Texts of one kind, one per row, in one block.
-class TextColumn {
-public:
-    void Add(std::string_view text);
-    std::string_view At(size_t row) const
-    {
-        return std::string_view(m_bytes.data() + m_at[row], m_length[row]);
-    }
-    size_t Size() const { return m_at.size(); }
-    void Reserve(size_t rows, size_t bytes);
-    // Keeps the rows in this order (order[i] is the old row of new row i).
-    void Reorder(const std::vector<uint32_t>& order);
-    void Set(size_t row, std::string_view text); // the old text stays in the block unused
-    size_t Bytes() const;
-
-private:
-    std::string m_bytes;
-    std::vector<uint32_t> m_at;
-    std::vector<uint8_t> m_length;
-};
-
 class ArchiveColumns {
 public:
     explicit ArchiveColumns(ArchiveColumnSet set = ArchiveColumnSet::Query) : m_set(set) {}
@@ -62,20 +41,21 @@ public:
     void Add(const ArchiveSection& section);
     void Finish();
     void Clear();
+    // Appends the rows of columns built from a later part of the same file (not finished
+    // yet), but for slots these already hold: the first section of a name counts.
+    void Absorb(const ArchiveColumns& later);
     // Replaces the row's values with those of its section as read again.
     void Replace(size_t row, const ArchiveSection& section);
     // Moves the sections after each break's offset by its delta (the sections before them
     // grew or shrank); breaks ascend by offset, each delta counting all before it.
     void Shift(const std::vector<std::pair<uint64_t, int64_t>>& breaks);
 
-    size_t Rows() const { return m_slot.size(); }
-    int Slot(size_t row) const { return m_slot[row]; }
+    size_t Rows() const { return m_place.size(); }
+    int Slot(size_t row) const { return m_place[row].slot; }
     // The row of a slot, or -1 when the archive has no section of that name.
     long RowOfSlot(int slot) const;
-    uint64_t Offset(size_t row) const { return m_offset[row]; }
-    uint64_t Length(size_t row) const { return m_length[row]; }
-    // The rows ordered by their place in the file.
-    std::vector<uint32_t> RowsInFileOrder() const;
+    uint64_t Offset(size_t row) const { return m_place[row].offset; }
+    uint64_t Length(size_t row) const { return m_place[row].length; }
 
     // Whether a walk that reads this slot finds no card there (a missing section, an
     // unreadable card text or one that holds no card): the walks end there. Of the
@@ -93,9 +73,15 @@ public:
     SystemTime Time(size_t row) const;
 
     // The Query set's texts.
-    std::string_view Name(size_t row) const { return m_name.At(row); }
-    std::string_view EnglishKey(size_t row) const { return m_english.At(row); }
-    std::string_view Number(size_t row) const { return m_number.At(row); }
+    std::string_view Name(size_t row) const { return {m_textBytes.data() + m_texts[row].at, m_texts[row].name}; }
+    std::string_view EnglishKey(size_t row) const
+    {
+        return {m_textBytes.data() + m_texts[row].at + m_texts[row].name, m_texts[row].english};
+    }
+    std::string_view Number(size_t row) const
+    {
+        return {m_textBytes.data() + m_texts[row].at + m_texts[row].name + m_texts[row].english, m_texts[row].number};
+    }
 
     // Candidate rows, ascending, each still to be compared in full: for a name (the Chinese
     // name, or the English name key in any case) and a number (Query set), and for a key
@@ -120,19 +106,27 @@ private:
         QueryFields fields;
     };
     Values ValuesOf(const ArchiveSection& section) const;
-    void SetTexts(size_t row, const Values& values);
+    void SetValues(size_t row, const Values& values);
     void FindEmpty();
 
+    struct Place {
+        uint64_t offset;
+        uint32_t length;
+        int32_t slot;
+    };
+    // A row's three texts lie one after another in m_textBytes.
+    struct Texts {
+        uint32_t at;
+        uint8_t name, english, number;
+    };
+
     ArchiveColumnSet m_set;
-    std::vector<int32_t> m_slot;
-    std::vector<uint64_t> m_offset;
-    std::vector<uint64_t> m_length;
+    std::vector<Place> m_place;
     std::vector<uint8_t> m_flags;
     std::vector<uint64_t> m_time;
     std::map<uint32_t, SystemTime> m_oddTimes; // by row, for the rare time of another form
-    TextColumn m_name;
-    TextColumn m_english;
-    TextColumn m_number;
+    std::vector<Texts> m_texts;
+    std::string m_textBytes; // texts replaced later stay here unused
     std::vector<uint32_t> m_nameHash;
     std::vector<uint32_t> m_englishHash; // ASCII letters folded to lower case
     std::vector<uint32_t> m_numberHash;  // Numbers set: the number's key

@@ -1,6 +1,8 @@
 // The kept archive: the cheap look at the file, the whole read, and the rows read again.
 #include "kept_archive.h"
 
+#include "archive_columns_read.h"
+
 #include "gbk.h"
 #include "profile_read.h"
 
@@ -15,8 +17,6 @@
 
 namespace {
 
-// A slot's section takes some 570 bytes.
-constexpr uint64_t kSectionBytes = 560;
 // Rows whose sections lie closer than this are read in one piece.
 constexpr uint64_t kJoinGap = 4096;
 
@@ -88,20 +88,15 @@ bool KeptArchive::SummaryUnchanged(int fd) const
 KeptArchive::Look KeptArchive::Reload(int fd, const FileState& state, const Progress& progress)
 {
     Forget();
-    m_columns.Reserve(static_cast<size_t>(state.size) / kSectionBytes + 16);
-    const ArchiveSectionDecode decode =
-        m_columns.Set() == ArchiveColumnSet::Query ? ArchiveSectionDecode::Info : ArchiveSectionDecode::None;
     const auto total = static_cast<uint64_t>(std::max<int64_t>(state.size, 0));
-    const ArchiveSectionsRead read = ReadArchiveSections(
-        fd, 0, UINT64_MAX, decode, [this](const ArchiveSection& section) { m_columns.Add(section); },
+    ArchiveColumnsRead read = ReadArchiveColumns(
+        fd, total, m_columns.Set(),
         progress ? std::function<bool(uint64_t)>([&](uint64_t done) { return progress(done, total); })
                  : std::function<bool(uint64_t)>());
-    if (read.outcome != ArchiveSectionsRead::Outcome::Read) {
-        Forget();
+    if (read.outcome != ArchiveSectionsRead::Outcome::Read)
         return read.outcome == ArchiveSectionsRead::Outcome::Stopped ? Look::Stopped : Look::Failed;
-    }
-    m_columns.Finish();
-    m_summary = read.summary;
+    m_columns = std::move(read.columns);
+    m_summary = std::move(read.summary);
     m_summaryOffset = read.summaryOffset;
     // A file rewritten in place while it was read may have given a fragment: what was read
     // is shown, and the next look reads the file again.

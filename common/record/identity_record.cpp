@@ -88,13 +88,15 @@ void ConvertTrimmedField(const uint8_t* message, const FieldSpan& span, char* ds
 {
     if (!span.present())
         return;
-    int chars = 0;
-    while (chars < span.chars() && Ucs2At(message, span.offset, chars) != 0)
-        ++chars;
-    while (chars > 0 && Ucs2At(message, span.offset, chars - 1) < 0x80 &&
-           IsTrailingBlank(static_cast<char>(Ucs2At(message, span.offset, chars - 1))))
-        --chars;
-    ConvertChars(message, span.offset, chars, dst, std::min<size_t>(span.length, size - 1));
+    int kept = 0;
+    for (int i = 0; i < span.chars(); ++i) {
+        const unsigned unit = Ucs2At(message, span.offset, i);
+        if (unit == 0)
+            break;
+        if (unit >= 0x80 || !IsTrailingBlank(static_cast<char>(unit)))
+            kept = i + 1;
+    }
+    ConvertChars(message, span.offset, kept, dst, std::min<size_t>(span.length, size - 1));
 }
 
 template <size_t N>
