@@ -44,11 +44,37 @@ bool TimeKeyWithin(const SystemTime& time, const char* startKey, const char* end
     return std::strcmp(startKey, text.c_str()) <= 0 && std::strcmp(text.c_str(), endKey) <= 0;
 }
 
+namespace {
+
+// As "%0*d" prints a field: at least width digits, more when the value needs them.
+void AppendDigits(std::string& text, unsigned value, int width)
+{
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int pad = n; pad < width; ++pad)
+        text += '0';
+    while (n > 0)
+        text += digits[--n];
+}
+
+} // namespace
+
 std::string TimeStampText(const SystemTime& time)
 {
-    char text[50];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.wYear, time.wMonth,
-                  time.wDay, time.wHour, time.wMinute, time.wSecond);
+    // Formatted by hand: every shown row and every exported one has one.
+    std::string text;
+    text.reserve(20);
+    AppendDigits(text, time.wYear, 4);
+    for (const auto [separator, field] : {std::pair{'-', time.wMonth}, std::pair{'-', time.wDay},
+                                          std::pair{' ', time.wHour}, std::pair{':', time.wMinute},
+                                          std::pair{':', time.wSecond}}) {
+        text += separator;
+        AppendDigits(text, field, 2);
+    }
     return text;
 }
 

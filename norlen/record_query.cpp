@@ -5,6 +5,8 @@
 #include "column_match.h"
 #include "detail_record.h"
 
+#include "archive.h"
+
 #include "files.h"
 #include "gbk.h"
 #include "profile_lines.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 std::string LocateArchive(const char* gbkSavePath)
 {
@@ -310,20 +313,20 @@ bool RecordQuery::ShowPreviousPage()
 
 bool RecordQuery::ShowSlots(const std::vector<int>& shown)
 {
-    std::vector<ResultRow> rows(shown.size());
-    const bool read = m_kept.ReadRows(RowsOf(m_kept.Columns(), shown), [&](size_t i, const ArchiveSection& section) {
+    // The records first, the rows built only once every section has been read.
+    struct Decoded {
         IdentityRecord record;
         SystemTime time;
-        DecodeSection(section, record, time);
-        char name[12];
-        std::snprintf(name, sizeof name, "%05d", section.slot);
-        rows[i] = ResultRowOf(TimeStampText(time), record, name);
+    };
+    std::unique_ptr<Decoded[]> decoded(new Decoded[shown.size()]);
+    const bool read = m_kept.ReadRows(RowsOf(m_kept.Columns(), shown), [&](size_t i, const ArchiveSection& section) {
+        DecodeSection(section, decoded[i].record, decoded[i].time);
     });
     if (!read)
         return false;
     m_view.ClearRows();
-    for (const ResultRow& row : rows)
-        m_view.AppendRow(row);
+    for (size_t i = 0; i < shown.size(); ++i)
+        m_view.AppendRow(ResultRowOf(TimeStampText(decoded[i].time), decoded[i].record, ArchiveSlotName(shown[i])));
     return true;
 }
 
@@ -339,14 +342,17 @@ bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
     // change neither this export nor later pages.
     const int limit = std::min(GetMaxCount(), columns.FirstEmptySlot() - 1);
     std::vector<uint32_t> batch;
+    std::vector<std::pair<std::string, IdentityRecord>> decoded;
     bool going = true;
     const auto flush = [&] {
-        going = going && m_kept.ReadRows(batch, [&](size_t, const ArchiveSection& section) {
-            IdentityRecord record;
+        decoded.resize(batch.size());
+        going = going && m_kept.ReadRows(batch, [&](size_t i, const ArchiveSection& section) {
             SystemTime time;
-            DecodeSection(section, record, time);
-            going = going && visit(TimeStampText(time), record, std::string());
+            DecodeSection(section, decoded[i].second, time);
+            decoded[i].first = TimeStampText(time);
         });
+        for (size_t i = 0; going && i < batch.size(); ++i)
+            going = visit(decoded[i].first, decoded[i].second, std::string());
         batch.clear();
         return going;
     };

@@ -165,9 +165,25 @@ size_t GbkFromUcs2(const uint8_t* src, size_t maxChars, char* dst, size_t maxByt
     return written;
 }
 
-std::string GbkFromUtf8(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
+namespace {
 
-std::string Utf8FromGbk(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
+// ASCII text is the same in GBK and in UTF-8: numbers, dates and paths need no iconv.
+bool AllAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+std::string GbkFromUtf8(std::string_view utf8)
+{
+    return AllAscii(utf8) ? std::string(utf8) : Convert("GBK", "UTF-8", utf8);
+}
+
+std::string Utf8FromGbk(std::string_view gbk)
+{
+    return AllAscii(gbk) ? std::string(gbk) : Convert("UTF-8", "GBK", gbk);
+}
 
 std::optional<std::string> GbkFromUtf8Exact(std::string_view utf8)
 {

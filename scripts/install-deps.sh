@@ -15,8 +15,8 @@ run_packages=(
 )
 package_packages=(dpkg-dev file)
 test_packages=(
-  # unit tests
-  libgtest-dev libgmock-dev
+  # unit tests, and SQLite for the query benchmark's comparison
+  libgtest-dev libgmock-dev libsqlite3-dev
   # tests: workbooks read back, and the real-display tests (tests/display; xclip puts
   # text on the clipboard for a paste)
   python3 python3-openpyxl xvfb openbox xdotool x11-utils imagemagick xclip

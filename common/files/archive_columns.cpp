@@ -102,6 +102,41 @@ std::optional<uint32_t> NumberKeyOf(std::string_view number)
     return HashOfUnits(units, number.size());
 }
 
+void HashIndex::Build(const std::vector<uint32_t>& hashes, std::optional<uint32_t> leftOut)
+{
+    size_t buckets = 16;
+    while (buckets < hashes.size())
+        buckets *= 2;
+    m_mask = static_cast<uint32_t>(buckets - 1);
+    m_start.assign(buckets + 1, 0);
+    size_t indexed = 0;
+    for (const uint32_t hash : hashes) {
+        if (hash != leftOut) {
+            ++m_start[(hash & m_mask) + 1];
+            ++indexed;
+        }
+    }
+    std::partial_sum(m_start.begin(), m_start.end(), m_start.begin());
+    m_rows.resize(indexed);
+    // Placed from the last row down, each bucket's rows end up ascending.
+    std::vector<uint32_t> end(m_start.begin() + 1, m_start.end());
+    for (size_t row = hashes.size(); row-- > 0;)
+        if (hashes[row] != leftOut)
+            m_rows[--end[hashes[row] & m_mask]] = static_cast<uint32_t>(row);
+}
+
+std::vector<uint32_t> HashIndex::RowsWith(uint32_t hash, const std::vector<uint32_t>& hashes) const
+{
+    std::vector<uint32_t> rows;
+    if (m_start.empty())
+        return rows;
+    const uint32_t bucket = hash & m_mask;
+    for (uint32_t at = m_start[bucket]; at < m_start[bucket + 1]; ++at)
+        if (hashes[m_rows[at]] == hash)
+            rows.push_back(m_rows[at]);
+    return rows;
+}
+
 ArchiveColumns::Values ArchiveColumns::ValuesOf(const ArchiveSection& section) const
 {
     Values values;
@@ -257,6 +292,9 @@ void ArchiveColumns::Finish()
         m_oddTimes.swap(oddTimes);
     }
     FindEmpty();
+    m_nameIndex.reset();
+    m_englishIndex.reset();
+    m_numberIndex.reset();
 }
 
 // Where the walks end: slots 1, 2, ... are the first rows while they last.
@@ -268,14 +306,21 @@ void ArchiveColumns::FindEmpty()
         ++m_firstEmpty;
 }
 
+const HashIndex& ArchiveColumns::IndexOf(std::optional<HashIndex>& index, const std::vector<uint32_t>& hashes,
+                                         std::optional<uint32_t> leftOut)
+{
+    if (!index)
+        index.emplace().Build(hashes, leftOut);
+    return *index;
+}
+
 std::vector<uint32_t> ArchiveColumns::RowsNamed(std::string_view name) const
 {
-    const uint32_t exact = HashOf(name, false);
-    const uint32_t folded = HashOf(name, true);
+    const std::vector<uint32_t> exact = IndexOf(m_nameIndex, m_nameHash, std::nullopt).RowsWith(HashOf(name, false), m_nameHash);
+    const std::vector<uint32_t> english =
+        IndexOf(m_englishIndex, m_englishHash, HashOf({}, true)).RowsWith(HashOf(name, true), m_englishHash);
     std::vector<uint32_t> rows;
-    for (size_t row = 0; row < m_nameHash.size(); ++row)
-        if (m_nameHash[row] == exact || m_englishHash[row] == folded)
-            rows.push_back(static_cast<uint32_t>(row));
+    std::set_union(exact.begin(), exact.end(), english.begin(), english.end(), std::back_inserter(rows));
     return rows;
 }
 
@@ -286,10 +331,9 @@ std::vector<uint32_t> ArchiveColumns::RowsNumbered(std::string_view number) cons
 
 std::vector<uint32_t> ArchiveColumns::RowsWithNumberKey(uint32_t key) const
 {
-    std::vector<uint32_t> rows;
-    for (size_t row = 0; row < m_numberHash.size(); ++row)
-        if (m_numberHash[row] == key && !(m_set == ArchiveColumnSet::Numbers && IsEmpty(row)))
-            rows.push_back(static_cast<uint32_t>(row));
+    std::vector<uint32_t> rows = IndexOf(m_numberIndex, m_numberHash, std::nullopt).RowsWith(key, m_numberHash);
+    if (m_set == ArchiveColumnSet::Numbers)
+        std::erase_if(rows, [this](uint32_t row) { return IsEmpty(row); });
     return rows;
 }
 
@@ -333,5 +377,6 @@ size_t ArchiveColumns::Bytes() const
     return m_place.capacity() * sizeof(Place) + m_flags.capacity() + m_time.capacity() * sizeof(uint64_t) +
            m_texts.capacity() * sizeof(Texts) + m_textBytes.capacity() +
            (m_nameHash.capacity() + m_englishHash.capacity() + m_numberHash.capacity()) * sizeof(uint32_t) +
-           m_oddTimes.size() * 64;
+           (m_nameIndex ? m_nameIndex->Bytes() : 0) + (m_englishIndex ? m_englishIndex->Bytes() : 0) +
+           (m_numberIndex ? m_numberIndex->Bytes() : 0) + m_oddTimes.size() * 64;
 }

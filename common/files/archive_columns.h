@@ -29,6 +29,21 @@ enum class ArchiveColumnSet { Query, Numbers };
 constexpr size_t kMaxNumberKeyChars = 64;
 std::optional<uint32_t> NumberKeyOf(std::string_view number);
 
+// The rows of each hash, ascending within a hash: what a lookup of one text has to compare.
+class HashIndex {
+public:
+    // Rows whose hash is leftOut are not indexed.
+    void Build(const std::vector<uint32_t>& hashes, std::optional<uint32_t> leftOut = std::nullopt);
+    // The rows of a hash, from the hashes the index was built from.
+    std::vector<uint32_t> RowsWith(uint32_t hash, const std::vector<uint32_t>& hashes) const;
+    size_t Bytes() const { return (m_start.capacity() + m_rows.capacity()) * sizeof(uint32_t); }
+
+private:
+    uint32_t m_mask = 0;
+    std::vector<uint32_t> m_start; // bucket b's rows are m_rows[m_start[b] .. m_start[b + 1])
+    std::vector<uint32_t> m_rows;
+};
+
 class ArchiveColumns {
 public:
     explicit ArchiveColumns(ArchiveColumnSet set = ArchiveColumnSet::Query) : m_set(set) {}
@@ -108,6 +123,8 @@ private:
     Values ValuesOf(const ArchiveSection& section) const;
     void SetValues(size_t row, const Values& values);
     void FindEmpty();
+    static const HashIndex& IndexOf(std::optional<HashIndex>& index, const std::vector<uint32_t>& hashes,
+                                    std::optional<uint32_t> leftOut);
 
     struct Place {
         uint64_t offset;
@@ -130,5 +147,10 @@ private:
     std::vector<uint32_t> m_nameHash;
     std::vector<uint32_t> m_englishHash; // ASCII letters folded to lower case
     std::vector<uint32_t> m_numberHash;  // Numbers set: the number's key
+    // Built at the first lookup after the rows last changed: a program that never looks
+    // for a name never pays for that index.
+    mutable std::optional<HashIndex> m_nameIndex;
+    mutable std::optional<HashIndex> m_englishIndex;
+    mutable std::optional<HashIndex> m_numberIndex;
     int m_firstEmpty = 1;
 };

@@ -59,6 +59,9 @@ void KeptArchive::Forget()
 
 KeptArchive::Look KeptArchive::Refresh(const std::string& gbkPath, const Progress& progress)
 {
+    // The name still leads to the file looked at last, as it was: its counter decides.
+    if (m_known && m_fd >= 0 && FileStateOf(gbkPath) == m_state && SummaryUnchanged(m_fd))
+        return Look::Unchanged;
     const int fd = open(PathFromGbk(gbkPath).c_str(), O_RDONLY | O_CLOEXEC);
     const int openError = errno;
     if (m_fd >= 0)
@@ -115,8 +118,7 @@ bool KeptArchive::ReadRows(std::span<const uint32_t> rows,
     std::iota(byPlace.begin(), byPlace.end(), size_t{0});
     std::sort(byPlace.begin(), byPlace.end(),
               [&](size_t a, size_t b) { return m_columns.Offset(rows[a]) < m_columns.Offset(rows[b]); });
-    std::vector<ArchiveSectionCopy> copies(rows.size());
-    const ArchiveSectionDecode decode = ArchiveSectionDecode::Info;
+    std::vector<bool> found(rows.size());
     for (size_t first = 0; first < byPlace.size();) {
         // A run of rows whose sections lie close together is read in one piece.
         size_t last = first;
@@ -129,23 +131,21 @@ bool KeptArchive::ReadRows(std::span<const uint32_t> rows,
         const auto take = [&](const ArchiveSection& section) {
             while (next <= last && m_columns.Offset(rows[byPlace[next]]) < section.offset)
                 ++next;
-            for (size_t at = next; at <= last && m_columns.Offset(rows[byPlace[at]]) == section.offset; ++at)
-                if (m_columns.Slot(rows[byPlace[at]]) == section.slot)
-                    copies[byPlace[at]].Take(section);
+            for (size_t at = next; at <= last && m_columns.Offset(rows[byPlace[at]]) == section.offset; ++at) {
+                const size_t i = byPlace[at];
+                if (m_columns.Slot(rows[i]) != section.slot || m_columns.Length(rows[i]) != section.length)
+                    continue;
+                found[i] = true;
+                visit(i, section);
+            }
         };
-        const ArchiveSectionsRead read =
-            ReadArchiveSections(m_fd, m_columns.Offset(rows[byPlace[first]]), end, decode, take);
+        const ArchiveSectionsRead read = ReadArchiveSections(m_fd, m_columns.Offset(rows[byPlace[first]]), end,
+                                                             ArchiveSectionDecode::Info, take);
         if (read.outcome != ArchiveSectionsRead::Outcome::Read)
             return false;
         first = last + 1;
     }
     // The sections must be where and as long as the columns say, in the file looked at.
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (!copies[i].found || copies[i].length != m_columns.Length(rows[i]))
-            return false;
-    if (m_known && FileStateOfOpen(m_fd) != m_state)
-        return false;
-    for (size_t i = 0; i < rows.size(); ++i)
-        visit(i, copies[i].View());
-    return true;
+    return std::all_of(found.begin(), found.end(), [](bool f) { return f; }) &&
+           (!m_known || FileStateOfOpen(m_fd) == m_state);
 }

@@ -41,9 +41,9 @@ public:
     uint32_t Counter() const;
 
     // Reads the sections of these rows again from the file Refresh looked at, card texts
-    // decoded, and hands them to visit in the order given (index into rows). False, and
-    // nothing visited, when the file no longer holds them where the columns say: it was
-    // rewritten in place since, and wants another Refresh.
+    // decoded, and hands each to visit with its index in rows, in the order of the file.
+    // False when the file no longer holds them all where the columns say (it was rewritten
+    // in place since, and wants another Refresh): what was visited then counts for nothing.
     bool ReadRows(std::span<const uint32_t> rows, const std::function<void(size_t, const ArchiveSection&)>& visit);
 
 private:

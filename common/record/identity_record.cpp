@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -115,11 +116,11 @@ int ParseLeadingDigits(const char* text)
 }
 
 // Up to count bytes of text from offset, stopping at its end.
-std::string DatePart(const char* date, size_t length, size_t offset, size_t count)
+std::string_view DatePart(const char* date, size_t length, size_t offset, size_t count)
 {
     if (offset >= length)
         return {};
-    return std::string(date + offset, std::min(count, length - offset));
+    return std::string_view(date + offset, std::min(count, length - offset));
 }
 
 // The name by the layout, with or without the trimming of DecodeBaseMessage.
@@ -159,7 +160,12 @@ void DecodeValidity(IdentityRecord& record, const uint8_t* message, const CardLa
     char toFormatted[20];
     FormatCardDate(fromFormatted, sizeof fromFormatted, fromText, 2);
     FormatCardDate(toFormatted, sizeof toFormatted, toDate, 2);
-    std::snprintf(record.validPeriod, sizeof record.validPeriod, "%s-%s", fromFormatted, toFormatted);
+    // Two formatted dates of at most 19 bytes each and the dash always fit the 40 bytes.
+    const size_t fromLength = std::strlen(fromFormatted);
+    const size_t toLength = std::strlen(toFormatted);
+    std::memcpy(record.validPeriod, fromFormatted, fromLength);
+    record.validPeriod[fromLength] = '-';
+    std::memcpy(record.validPeriod + fromLength + 1, toFormatted, toLength + 1);
 }
 
 HolderSex SexByLayout(const uint8_t* message, const CardLayout& layout)
@@ -353,19 +359,35 @@ void FormatCardDate(char* out, int size, const char* date, int style)
         return;
     out[0] = '\0';
     const size_t length = strnlen(date, kDateBytes);
-    const std::string year = DatePart(date, length, 0, 4);
-    const std::string month = DatePart(date, length, 4, 2);
-    const std::string day = DatePart(date, length, 6, 2);
+    const std::string_view year = DatePart(date, length, 0, 4);
+    const std::string_view month = DatePart(date, length, 4, 2);
+    const std::string_view day = DatePart(date, length, 6, 2);
+    // Put together without temporaries: every card shown or exported has two or three dates.
+    char text[40];
+    size_t n = 0;
+    const auto add = [&](std::string_view piece) {
+        std::memcpy(text + n, piece.data(), piece.size());
+        n += piece.size();
+    };
     if (style == 1) {
         static const std::string yearMark = GbkFromUtf8("年");
         static const std::string monthMark = GbkFromUtf8("月");
         static const std::string dayMark = GbkFromUtf8("日");
-        CopyGbk(out, static_cast<size_t>(size), year + yearMark + month + monthMark + day + dayMark);
+        for (const std::string_view piece : {year, std::string_view(yearMark), month, std::string_view(monthMark), day,
+                                             std::string_view(dayMark)})
+            add(piece);
     } else if (style == 2) {
         static const std::string longTerm = GbkFromUtf8("长期");
-        const std::string text = year == longTerm ? longTerm : year + "." + month + "." + day;
-        CopyGbk(out, static_cast<size_t>(size), text);
+        if (year == longTerm) {
+            add(longTerm);
+        } else {
+            for (const std::string_view piece : {year, std::string_view("."), month, std::string_view("."), day})
+                add(piece);
+        }
+    } else {
+        return;
     }
+    CopyGbk(out, static_cast<size_t>(size), std::string_view(text, n));
 }
 
 bool DecodeBaseMessage(IdentityRecord& record, const uint8_t* message)
