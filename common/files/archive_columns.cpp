@@ -104,18 +104,17 @@ std::optional<uint32_t> NumberKeyOf(std::string_view number)
 
 void HashIndex::Build(const std::vector<uint32_t>& hashes, std::optional<uint32_t> leftOut)
 {
+    const size_t indexed = leftOut ? static_cast<size_t>(std::count_if(hashes.begin(), hashes.end(),
+                                                                       [&](uint32_t hash) { return hash != *leftOut; }))
+                                   : hashes.size();
     size_t buckets = 16;
-    while (buckets < hashes.size())
+    while (buckets < indexed)
         buckets *= 2;
     m_mask = static_cast<uint32_t>(buckets - 1);
     m_start.assign(buckets + 1, 0);
-    size_t indexed = 0;
-    for (const uint32_t hash : hashes) {
-        if (hash != leftOut) {
+    for (const uint32_t hash : hashes)
+        if (hash != leftOut)
             ++m_start[(hash & m_mask) + 1];
-            ++indexed;
-        }
-    }
     std::partial_sum(m_start.begin(), m_start.end(), m_start.begin());
     m_rows.resize(indexed);
     // Placed from the last row down, each bucket's rows end up ascending.
@@ -248,24 +247,37 @@ void ArchiveColumns::Absorb(const ArchiveColumns& later)
     if (mineHighest >= laterLowest)
         for (const Place& place : m_place)
             mine.insert(place.slot);
+    const auto kept = [&](size_t row) { return mine.empty() || !mine.count(later.m_place[row].slot); };
+    const size_t base = m_place.size();
+    const auto absorb = [&](auto& column, const auto& theirs) {
+        if (mine.empty()) {
+            column.insert(column.end(), theirs.begin(), theirs.end());
+            return;
+        }
+        for (size_t row = 0; row < theirs.size(); ++row)
+            if (kept(row))
+                column.push_back(theirs[row]);
+    };
+    absorb(m_place, later.m_place);
+    absorb(m_flags, later.m_flags);
+    absorb(m_numberHash, later.m_numberHash);
+    if (m_set == ArchiveColumnSet::Numbers)
+        return;
     const size_t textBase = m_textBytes.size();
     m_textBytes.append(later.m_textBytes);
-    for (size_t row = 0; row < later.Rows(); ++row) {
-        if (!mine.empty() && mine.count(later.m_place[row].slot))
+    absorb(m_time, later.m_time);
+    absorb(m_nameHash, later.m_nameHash);
+    absorb(m_englishHash, later.m_englishHash);
+    absorb(m_texts, later.m_texts);
+    for (size_t row = base; row < m_texts.size(); ++row)
+        m_texts[row].at += static_cast<uint32_t>(textBase);
+    size_t row = base;
+    for (size_t theirs = 0; theirs < later.Rows(); ++theirs) {
+        if (!kept(theirs))
             continue;
-        m_place.push_back(later.m_place[row]);
-        m_flags.push_back(later.m_flags[row]);
-        m_numberHash.push_back(later.m_numberHash[row]);
-        if (m_set == ArchiveColumnSet::Numbers)
-            continue;
-        if (later.m_time[row] == kOddTime)
-            m_oddTimes[static_cast<uint32_t>(m_place.size() - 1)] = later.m_oddTimes.at(static_cast<uint32_t>(row));
-        m_time.push_back(later.m_time[row]);
-        Texts texts = later.m_texts[row];
-        texts.at += static_cast<uint32_t>(textBase);
-        m_texts.push_back(texts);
-        m_nameHash.push_back(later.m_nameHash[row]);
-        m_englishHash.push_back(later.m_englishHash[row]);
+        if (later.m_time[theirs] == kOddTime)
+            m_oddTimes[static_cast<uint32_t>(row)] = later.m_oddTimes.at(static_cast<uint32_t>(theirs));
+        ++row;
     }
 }
 

@@ -352,7 +352,7 @@ std::optional<int64_t> ArchiveSlotNumber(std::string_view name)
     return value;
 }
 
-void ArchiveSectionCopy::Take(const ArchiveSection& section)
+void ArchiveSectionCopy::Take(const ArchiveSection& section, bool withInfo)
 {
     found = true;
     slot = section.slot;
@@ -364,7 +364,7 @@ void ArchiveSectionCopy::Take(const ArchiveSection& section)
     const auto copy = [](const std::optional<std::string_view>& value) {
         return value ? std::optional<std::string>(*value) : std::nullopt;
     };
-    info = copy(section.values.info);
+    info = withInfo ? copy(section.values.info) : std::nullopt;
     timeStamp = copy(section.values.timeStamp);
     address = copy(section.values.address);
 }

@@ -42,7 +42,8 @@ struct ArchiveSectionCopy {
     std::array<uint8_t, kBaseMessageSize> message{};
     std::optional<std::string> info, timeStamp, address;
 
-    void Take(const ArchiveSection& section);
+    // withInfo false leaves the "Info" text out: the card decoded is what readers use.
+    void Take(const ArchiveSection& section, bool withInfo = true);
     ArchiveSection View() const; // views into this copy
 };
 

@@ -19,6 +19,8 @@ namespace {
 
 // Rows whose sections lie closer than this are read in one piece.
 constexpr uint64_t kJoinGap = 4096;
+// The sections of rows shown that are kept: a few pages' worth, under 2 MiB.
+constexpr size_t kShownSections = 2048;
 
 bool ReadExactly(int fd, uint64_t offset, char* buffer, size_t size)
 {
@@ -51,6 +53,7 @@ uint32_t KeptArchive::Counter() const
 void KeptArchive::Forget()
 {
     m_columns.Clear();
+    m_shown.clear();
     m_known = false;
     m_state = {};
     m_summary.reset();
@@ -110,15 +113,24 @@ KeptArchive::Look KeptArchive::Reload(int fd, const FileState& state, const Prog
 }
 
 bool KeptArchive::ReadRows(std::span<const uint32_t> rows,
-                           const std::function<void(size_t, const ArchiveSection&)>& visit)
+                           const std::function<void(size_t, const ArchiveSection&)>& visit, bool keep)
 {
     if (m_fd < 0)
         return rows.empty();
-    std::vector<size_t> byPlace(rows.size());
-    std::iota(byPlace.begin(), byPlace.end(), size_t{0});
+    std::vector<bool> found(rows.size());
+    std::vector<size_t> byPlace;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (const auto kept = m_shown.find(rows[i]); kept != m_shown.end()) {
+            found[i] = true;
+            visit(i, kept->second.View());
+        } else {
+            byPlace.push_back(i);
+        }
+    }
     std::sort(byPlace.begin(), byPlace.end(),
               [&](size_t a, size_t b) { return m_columns.Offset(rows[a]) < m_columns.Offset(rows[b]); });
-    std::vector<bool> found(rows.size());
+    if (keep && m_shown.size() + byPlace.size() > kShownSections)
+        m_shown.clear();
     for (size_t first = 0; first < byPlace.size();) {
         // A run of rows whose sections lie close together is read in one piece.
         size_t last = first;
@@ -137,15 +149,22 @@ bool KeptArchive::ReadRows(std::span<const uint32_t> rows,
                     continue;
                 found[i] = true;
                 visit(i, section);
+                if (keep)
+                    m_shown[rows[i]].Take(section, false);
             }
         };
         const ArchiveSectionsRead read = ReadArchiveSections(m_fd, m_columns.Offset(rows[byPlace[first]]), end,
                                                              ArchiveSectionDecode::Info, take);
-        if (read.outcome != ArchiveSectionsRead::Outcome::Read)
+        if (read.outcome != ArchiveSectionsRead::Outcome::Read) {
+            m_shown.clear();
             return false;
+        }
         first = last + 1;
     }
     // The sections must be where and as long as the columns say, in the file looked at.
-    return std::all_of(found.begin(), found.end(), [](bool f) { return f; }) &&
-           (!m_known || FileStateOfOpen(m_fd) == m_state);
+    const bool whole = std::all_of(found.begin(), found.end(), [](bool f) { return f; }) &&
+                       (!m_known || byPlace.empty() || FileStateOfOpen(m_fd) == m_state);
+    if (!whole)
+        m_shown.clear();
+    return whole;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 class KeptArchive {
 public:
@@ -41,10 +42,13 @@ public:
     uint32_t Counter() const;
 
     // Reads the sections of these rows again from the file Refresh looked at, card texts
-    // decoded, and hands each to visit with its index in rows, in the order of the file.
-    // False when the file no longer holds them all where the columns say (it was rewritten
-    // in place since, and wants another Refresh): what was visited then counts for nothing.
-    bool ReadRows(std::span<const uint32_t> rows, const std::function<void(size_t, const ArchiveSection&)>& visit);
+    // decoded, and hands each to visit with its index in rows, in no set order. False when
+    // the file no longer holds them all where the columns say (it was rewritten in place
+    // since, and wants another Refresh): what was visited then counts for nothing. The
+    // sections of the rows shown last are kept (with keep), as a database keeps the pages
+    // it read last: a page turned to and back, or a query asked again, reads nothing.
+    bool ReadRows(std::span<const uint32_t> rows, const std::function<void(size_t, const ArchiveSection&)>& visit,
+                  bool keep = true);
 
 private:
     Look Reload(int fd, const FileState& state, const Progress& progress);
@@ -55,6 +59,8 @@ private:
     void Forget();
 
     ArchiveColumns m_columns;
+    // Sections read for rows shown, by row; emptied whenever the columns change, and when full.
+    std::unordered_map<uint32_t, ArchiveSectionCopy> m_shown;
     int m_fd = -1;              // the file looked at last, for ReadRows
     bool m_known = false;       // whether the columns describe m_state
     FileState m_state;

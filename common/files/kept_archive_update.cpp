@@ -124,6 +124,7 @@ bool KeptArchive::Update(int fd, const FileState& state)
         return false;
     }
 
+    m_shown.clear();
     m_columns.Shift(breaks);
     for (size_t i = 0; i < replaced.size(); ++i)
         m_columns.Replace(replaced[i], copies[i].View());
