@@ -201,6 +201,17 @@ void ArchiveColumns::Replace(size_t row, const ArchiveSection& section)
     SetValues(row, ValuesOf(section));
 }
 
+bool ArchiveColumns::Holds(size_t row, const ArchiveSection& section) const
+{
+    const Values values = ValuesOf(section);
+    if (values.flags != m_flags[row])
+        return false;
+    if (m_set == ArchiveColumnSet::Numbers)
+        return static_cast<uint32_t>(values.time) == m_numberHash[row];
+    return values.time == m_time[row] && Name(row) == values.fields.name &&
+           EnglishKey(row) == values.fields.englishKey && Number(row) == values.fields.idNumber;
+}
+
 void ArchiveColumns::SetValues(size_t row, const Values& values)
 {
     m_flags[row] = values.flags;

@@ -61,6 +61,8 @@ public:
     void Absorb(const ArchiveColumns& later);
     // Replaces the row's values with those of its section as read again.
     void Replace(size_t row, const ArchiveSection& section);
+    // Whether the row keeps what this section gives.
+    bool Holds(size_t row, const ArchiveSection& section) const;
     // Moves the sections after each break's offset by its delta (the sections before them
     // grew or shrank); breaks ascend by offset, each delta counting all before it.
     void Shift(const std::vector<std::pair<uint64_t, int64_t>>& breaks);

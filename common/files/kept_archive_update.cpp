@@ -22,12 +22,15 @@ constexpr int kMostWrites = 1024;
 constexpr uint64_t kSlack = 1024;
 
 // The slots written after the counter went from `from` to `to`, each once, in the order
-// of their first write; empty when the ring does not lead there in a few steps.
+// of their first write; empty when the ring does not lead there in a few steps. Writes
+// that went round more than half of the ring are not followed: a file restored from an
+// older copy moves the counter back, which looks like most of a round.
 std::vector<int> WrittenSlots(uint32_t from, uint32_t to)
 {
     std::vector<int> slots;
     int64_t counter = from;
-    for (int step = 0; step < kMostWrites && counter != to; ++step) {
+    const size_t most = std::min<size_t>(kMostWrites, static_cast<size_t>(std::max(1, GetMaxCount() / 2)));
+    for (size_t step = 0; step < most && counter != to; ++step) {
         counter = NextArchiveSlot(counter, GetMaxCount());
         if (std::find(slots.begin(), slots.end(), counter) == slots.end())
             slots.push_back(static_cast<int>(counter));
@@ -102,6 +105,25 @@ bool KeptArchive::Update(int fd, const FileState& state)
         delta += static_cast<int64_t>(copy->length) - static_cast<int64_t>(columns.Length(row));
         breaks.emplace_back(columns.Offset(row), delta);
         copies.push_back(std::move(*copy));
+    }
+
+    // The newest read before and the oldest after the writes lie next to them and were not
+    // written: a file put back from an older copy, whose counter passed for a station's,
+    // holds other reads there.
+    const auto shifted = [&](uint64_t offset) {
+        const auto after = std::lower_bound(breaks.begin(), breaks.end(), offset,
+                                            [](const auto& brk, uint64_t at) { return brk.first < at; });
+        return offset + static_cast<uint64_t>(after == breaks.begin() ? 0 : std::prev(after)->second);
+    };
+    for (const int64_t neighbour : {int64_t{Counter()}, int64_t{NextArchiveSlot(counter, GetMaxCount())}}) {
+        const long row = columns.RowOfSlot(static_cast<int>(neighbour));
+        if (row < 0 || std::find(written.begin(), written.end(), neighbour) != written.end())
+            continue;
+        const std::optional<ArchiveSectionCopy> copy =
+            SectionAt(fd, shifted(columns.Offset(row)), columns.Length(row), size, decode);
+        if (!copy || copy->slot != neighbour || copy->length != columns.Length(row) ||
+            !columns.Holds(static_cast<size_t>(row), copy->View()))
+            return false;
     }
 
     // Appended sections follow the old end (after a line end the old file may have lacked),

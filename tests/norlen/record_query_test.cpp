@@ -2,6 +2,9 @@
 // and the walks' edge cases (gaps, MaxCount, missing time stamps).
 #include "query_fixture.h"
 
+#include "archive.h"
+#include "files.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -340,6 +343,40 @@ TEST_F(RecordQueryTest, ExportBeforeAnyQueryVisitsNothing)
     int visited = 0;
     m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { return ++visited > 0; });
     EXPECT_EQ(visited, 0);
+}
+
+// The viewer keeps what it read of the archive between queries; a read the station
+// archives meanwhile, into a free slot or over the oldest one, is in the very next query.
+TEST_F(RecordQueryTest, QueryAfterAStationsWriteSeesTheNewRead)
+{
+    struct Case {
+        int maxCount;      // the ring: room for more, or full so the write replaces slot 1
+        int totalAfter;
+        QueryOutcome oldest; // the first read looked for by its number afterwards
+    };
+    for (const Case& c : {Case{100, 46, QueryOutcome::Results}, Case{45, 45, QueryOutcome::NoMatch}}) {
+        SCOPED_TRACE(c.maxCount);
+        SetMaxCount(c.maxCount);
+        WriteNumbered(45);
+        ASSERT_EQ(Run(), QueryOutcome::Results);
+        ASSERT_EQ(m_query.Total(), 45);
+
+        FixtureCard card = NumberedCard(1000);
+        card.name = "林雨晴";
+        ASSERT_TRUE(WriteFileAtomic(m_dir.file("basemsg.txt"), CardBlock(card)));
+        ASSERT_TRUE(WriteFileAtomic(m_dir.file("image.bmp"), "photo"));
+        ASSERT_TRUE(ArchiveLastRead());
+
+        ASSERT_EQ(Run(), QueryOutcome::Results);
+        EXPECT_EQ(m_query.Total(), c.totalAfter);
+        m_criteria.name = GbkFromUtf8("林雨晴");
+        ASSERT_EQ(Run(), QueryOutcome::Results);
+        EXPECT_EQ(m_view.Column(3), std::vector<std::string>{card.idNumber});
+        m_criteria.name.clear();
+        m_criteria.idNumber = NumberedCard(1).idNumber;
+        EXPECT_EQ(Run(), c.oldest);
+        m_criteria.idNumber.clear();
+    }
 }
 
 TEST(LocateArchive, LooksInTheSaveFolderElseTheCurrentDirectory)

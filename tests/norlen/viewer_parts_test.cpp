@@ -3,6 +3,7 @@
 #include "detail_record.h"
 #include "gbk.h"
 #include "month_tree.h"
+#include "query_texts.h"
 #include "result_sort.h"
 #include "viewer_layout.h"
 
@@ -28,6 +29,14 @@ TEST(MonthTree, MonthWindowCoversTheWholeMonth)
                   std::vector<int>({c.year, c.month, c.lastDay, 23, 59, 59}));
     }
     EXPECT_FALSE(MonthWindowFor(0)); // a year node
+}
+
+// Each field at least its width, zero-padded, and wider when its value needs more digits.
+TEST(QueryTexts, TimeStampTextPadsAndWidens)
+{
+    EXPECT_EQ(TimeStampText(SystemTime{2009, 3, 0, 7, 8, 5, 9, 0}), "2009-03-07 08:05:09");
+    EXPECT_EQ(TimeStampText(SystemTime{7, 0, 0, 0, 0, 0, 0, 0}), "0007-00-00 00:00:00");
+    EXPECT_EQ(TimeStampText(SystemTime{65535, 123, 0, 100, 99, 60, 65535, 0}), "65535-123-100 99:60:65535");
 }
 
 namespace {

@@ -51,7 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Ucs2Case{std::u16string(u"AB\u0000CD", 5), 5, 30, "AB"},             // stops at a zero unit
                       Ucs2Case{u"A\u0E01B", 3, 30, "A?B"},                // GBK cannot hold it
                       Ucs2Case{u"\xD800X", 2, 30, "?X"},                  // a lone surrogate
-                      Ucs2Case{u"12345", 5, 0, ""}));
+                      Ucs2Case{u"12345", 5, 0, ""},
+                      // runs of eight ASCII characters go at once: cut inside, broken by
+                      // a wide character or by a zero unit
+                      Ucs2Case{u"0123456789ABCDEFGH", 18, 30, "0123456789ABCDEFGH"},
+                      Ucs2Case{u"01234567\u5F2089ABCDEF", 17, 30, "01234567\xD5\xC5" "89ABCDEF"},
+                      Ucs2Case{u"0123456789", 10, 9, "012345678"},
+                      Ucs2Case{std::u16string(u"0123\0" u"567890", 11), 11, 30, "0123"}));
 
 TEST(GbkConvertTest, WholeStrings)
 {

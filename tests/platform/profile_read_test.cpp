@@ -199,13 +199,13 @@ INSTANTIATE_TEST_SUITE_P(Values, ProfileStructReadTest,
                                            StructCase{"01ABFGAB", false}, StructCase{"01AB FAB", false},
                                            StructCase{"", false}));
 
-// The decoder takes sixteen digits at a step where it can: at every size around a step's
-// width, every digit position rejects every kind of non-digit, and either case decodes
-// to the same bytes.
+// The decoder takes sixteen or thirty-two digits at a step where it can: at every size
+// around a step's width, every digit position rejects every kind of non-digit, and
+// either case decodes to the same bytes.
 TEST(ProfileStructDecodeTest, EveryPositionAndSizeAgreesWithTheDigits)
 {
     std::mt19937 random(7);
-    for (const uint32_t size : {1u, 7u, 8u, 9u, 16u, 17u, 256u}) {
+    for (const uint32_t size : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 256u}) {
         std::string data(size, '\0');
         for (char& byte : data)
             byte = static_cast<char>(random());
