@@ -167,22 +167,87 @@ size_t GbkFromUcs2(const uint8_t* src, size_t maxChars, char* dst, size_t maxByt
 
 namespace {
 
-// ASCII text is the same in GBK and in UTF-8: numbers, dates and paths need no iconv.
-bool AllAscii(std::string_view text)
+// The UTF-8 bytes of one GBK pair as iconv converts it alone ("?" for a pair GBK does not
+// define); the decoder keeps no state, so a text converts pair by pair to the same bytes.
+// Kept per process once asked, as GbkOfUnit: exports convert a few cells of every row. An
+// entry is the byte count in bits 24 and up and the bytes below; 0 until first met.
+uint32_t Utf8OfPair(unsigned char lead, unsigned char trail)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    static std::atomic<uint32_t> table[65536];
+    const size_t at = static_cast<size_t>(lead) << 8 | trail;
+    uint32_t entry = table[at].load(std::memory_order_relaxed);
+    if (entry == 0) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const std::string utf8 = Convert("UTF-8", "GBK", std::string_view(pair, 2));
+        const std::string bytes = utf8.empty() || utf8.size() > 3 ? std::string("?") : utf8;
+        entry = static_cast<uint32_t>(bytes.size()) << 24;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            entry |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        table[at].store(entry, std::memory_order_relaxed);
+    }
+    return entry;
 }
+
+bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
 } // namespace
 
+// Character by character through the kept tables; text with anything out of the ordinary
+// (a byte no pair starts, a cut pair, a sequence iconv might take otherwise) goes through
+// iconv whole, as it always did.
 std::string GbkFromUtf8(std::string_view utf8)
 {
-    return AllAscii(utf8) ? std::string(utf8) : Convert("GBK", "UTF-8", utf8);
+    std::string gbk;
+    gbk.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            gbk += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const auto next = [&](size_t k) { return i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0; };
+        uint32_t unit = 0;
+        size_t length = 0;
+        if (c >= 0xC2 && c <= 0xDF && IsContinuation(next(1))) {
+            unit = (c & 0x1Fu) << 6 | (next(1) & 0x3Fu);
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF && IsContinuation(next(1)) && IsContinuation(next(2)) &&
+                   !(c == 0xE0 && next(1) < 0xA0) && !(c == 0xED && next(1) > 0x9F)) {
+            unit = (c & 0x0Fu) << 12 | (next(1) & 0x3Fu) << 6 | (next(2) & 0x3Fu);
+            length = 3;
+        } else {
+            return Convert("GBK", "UTF-8", utf8);
+        }
+        const uint32_t entry = GbkOfUnit(static_cast<uint16_t>(unit));
+        gbk += static_cast<char>(entry & 0xFF);
+        if ((entry >> 16) == 2)
+            gbk += static_cast<char>(entry >> 8 & 0xFF);
+        i += length;
+    }
+    return gbk;
 }
 
 std::string Utf8FromGbk(std::string_view gbk)
 {
-    return AllAscii(gbk) ? std::string(gbk) : Convert("UTF-8", "GBK", gbk);
+    std::string utf8;
+    utf8.reserve(gbk.size() + gbk.size() / 2);
+    for (size_t i = 0; i < gbk.size();) {
+        const auto c = static_cast<unsigned char>(gbk[i]);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const auto trail = i + 1 < gbk.size() ? static_cast<unsigned char>(gbk[i + 1]) : 0;
+        if (!IsGbkLeadByte(c) || trail < 0x40 || trail > 0xFE || trail == 0x7F)
+            return Convert("UTF-8", "GBK", gbk);
+        const uint32_t entry = Utf8OfPair(c, trail);
+        for (uint32_t k = 0; k < (entry >> 24); ++k)
+            utf8 += static_cast<char>(entry >> (8 * k) & 0xFF);
+        i += 2;
+    }
+    return utf8;
 }
 
 std::optional<std::string> GbkFromUtf8Exact(std::string_view utf8)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <iconv.h>
 
 namespace {
 
@@ -106,6 +108,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, GbkCompareTest,
                                            CompareCase{"x\xB5\x41Y", "X\xB5\x41y", 0},
                                            // a trail byte ']' or 'A' is no ASCII letter to fold
                                            CompareCase{"\xD6\x5D", "\xD6\x5D", 0}, CompareCase{kZhangSan, "ZS", 1}));
+
+// iconv on one whole text, as the conversions always were: the reference for the tables
+// they now keep per character.
+std::string IconvWhole(const char* to, const char* from, const std::string& text)
+{
+    const iconv_t cd = iconv_open(to, from);
+    std::string out;
+    char buffer[64];
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, sizeof buffer - outLeft);
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG)
+            return "<iconv refused>";
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// Every character GBK has and every one UCS-2 has converts exactly as iconv converts it
+// within a text; what iconv refuses becomes "?".
+TEST(GbkConvertTest, EveryCharacterAsIconvConvertsIt)
+{
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue; // no trail byte: see below
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string expected = IconvWhole("UTF-8", "GBK", "a" + pair + "b");
+            ASSERT_EQ(Utf8FromGbk("a" + pair + "b"), expected == "<iconv refused>" ? "a?b" : expected)
+                << std::hex << lead << " " << trail;
+        }
+    }
+    for (unsigned unit = 1; unit <= 0xFFFF; ++unit) {
+        const std::string ucs2{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        std::string expected = IconvWhole("GBK", "UCS-2LE", ucs2);
+        if (expected == "<iconv refused>")
+            expected = "?";
+        char gbk[4];
+        GbkFromUcs2(reinterpret_cast<const uint8_t*>(ucs2.data()), 1, gbk, 2);
+        ASSERT_EQ(gbk, expected) << std::hex << unit;
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            const QString text(QChar(static_cast<char16_t>(unit)));
+            ASSERT_EQ(GbkFromUtf8(text.toStdString()), expected) << std::hex << unit;
+        }
+    }
+    // Text iconv reads otherwise than character by character goes to it whole.
+    EXPECT_EQ(Utf8FromGbk("a\x80" "b\xFF"), "a?b?");
+    EXPECT_EQ(Utf8FromGbk("a\x81\x7F" "b"), "a?\x7F" "b");
+    EXPECT_EQ(GbkFromUtf8("a\xC0\x80" "b\xF0\x9F\x98\x80"), "a?b?");
+}
 
 TEST(CopyGbkTest, NeverSplitsAPair)
 {
