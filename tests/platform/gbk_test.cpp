@@ -158,7 +158,7 @@ TEST(GbkConvertTest, EveryCharacterAsIconvConvertsIt)
         }
     }
     // Text iconv reads otherwise than character by character goes to it whole.
-    EXPECT_EQ(Utf8FromGbk("a\x80" "b\xFF"), "a?b?");
+    EXPECT_EQ(Utf8FromGbk("a\xFF" "b\x81"), "a?b?");
     EXPECT_EQ(Utf8FromGbk("a\x81\x7F" "b"), "a?\x7F" "b");
     EXPECT_EQ(GbkFromUtf8("a\xC0\x80" "b\xF0\x9F\x98\x80"), "a?b?");
 }
