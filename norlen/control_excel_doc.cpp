@@ -1,17 +1,19 @@
-// Builds the export sheet in memory and writes it with libxlsxwriter; the chosen file is
-// replaced only by a complete workbook.
+// Writes the export sheet row by row with libxlsxwriter in constant-memory mode; the
+// chosen file is replaced only by a complete workbook.
 #include "control_excel_doc.h"
 
 #include "error_text.h"
 #include "files.h"
 #include "gbk.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -28,31 +30,111 @@ lxw_format* CellFormat(lxw_workbook* book, lxw_format_alignments horizontal, con
     return format;
 }
 
-void WriteCell(lxw_worksheet* sheet, int row, int column, const std::string& gbkText, lxw_format* format)
+lxw_error WriteCell(lxw_worksheet* sheet, int row, int column, const std::string& gbkText, lxw_format* format)
 {
     if (column == 0) {
         if (const auto time = ParseTimeStampText(gbkText)) {
             lxw_datetime value = {time->year, time->month, time->day, time->hour, time->minute,
                                   static_cast<double>(time->second)};
-            worksheet_write_datetime(sheet, row, column, &value, format);
-            return;
+            return worksheet_write_datetime(sheet, row, column, &value, format);
         }
     }
-    worksheet_write_string(sheet, row, column, Utf8FromGbk(gbkText).c_str(), format);
+    return worksheet_write_string(sheet, row, column, Utf8FromGbk(gbkText).c_str(), format);
+}
+
+// The bytes of one file into an open one, a piece at a time.
+bool CopyInto(const std::string& from, int to)
+{
+    const int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    constexpr size_t kPiece = 1 << 20;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    bool copied = true;
+    for (;;) {
+        const ssize_t n = read(fd, buffer.get(), kPiece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < n;) {
+            const ssize_t written = write(to, buffer.get() + done, static_cast<size_t>(n - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            copied = written > 0;
+            done += written > 0 ? written : 0;
+        }
+        if (!copied)
+            break;
+    }
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return copied;
 }
 
 } // namespace
 
 CControlExcelDoc::CControlExcelDoc() { StartSheet(); }
 
+CControlExcelDoc::~CControlExcelDoc() { Drop(); }
+
+void CControlExcelDoc::Drop()
+{
+    if (m_book)
+        lxw_workbook_free(m_book); // without writing it: nothing of it is wanted
+    m_book = nullptr;
+    m_sheet = nullptr;
+    m_cells.clear();
+    if (!m_scratch.empty())
+        unlink(m_scratch.c_str());
+    m_scratch.clear();
+}
+
 void CControlExcelDoc::StartSheet(bool withStation)
 {
-    m_rows.clear();
+    Drop();
+    m_error = 0;
     m_bWithStation = withStation;
     m_columns = SheetColumnsFor(withStation);
     m_widths.clear();
     for (const SheetColumn& column : m_columns)
         m_widths.push_back(column.initialWidth);
+
+    // The workbook's own file, and the folder its rows wait in, are private to this export.
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    std::string scratch = folder + "/norlen-export-XXXXXX";
+    const int fd = mkstemp(scratch.data());
+    if (fd < 0) {
+        m_error = LXW_ERROR_CREATING_TMPFILE;
+        return;
+    }
+    close(fd);
+    m_scratch = scratch;
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(folder.c_str());
+    m_book = workbook_new_opt(m_scratch.c_str(), &options);
+    if (!m_book) {
+        m_error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        return;
+    }
+    m_sheet = workbook_add_worksheet(m_book, nullptr);
+
+    lxw_format* title = workbook_add_format(m_book);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    const int columns = static_cast<int>(m_columns.size());
+    // Rows go out in order: the title row first, then the headings.
+    worksheet_merge_range(m_sheet, 0, 0, 0, static_cast<lxw_col_t>(columns - 1), kSheetTitleUtf8, title);
+    lxw_format* heading = CellFormat(m_book, LXW_ALIGN_CENTER, "");
+    for (int column = 0; column < columns; ++column) {
+        const SheetColumn& layout = m_columns[static_cast<size_t>(column)];
+        worksheet_write_string(m_sheet, 1, static_cast<lxw_col_t>(column), layout.headingUtf8, heading);
+        m_cells.push_back(CellFormat(m_book, layout.align == SheetAlign::Centre ? LXW_ALIGN_CENTER : LXW_ALIGN_NONE,
+                                     layout.numberFormat));
+    }
 }
 
 uint16_t CControlExcelDoc::ColumnWidth(int column) const { return m_widths.at(static_cast<size_t>(column)); }
@@ -60,63 +142,37 @@ uint16_t CControlExcelDoc::ColumnWidth(int column) const { return m_widths.at(st
 void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const IdentityRecord& record,
                                 const std::string& station)
 {
-    SheetRow row{n, SheetRowTexts(timeText, record, station, m_bWithStation)};
+    const std::vector<std::string> texts = SheetRowTexts(timeText, record, station, m_bWithStation);
     for (size_t column = 0; column < m_columns.size(); ++column) {
         if (m_columns[column].grows)
-            m_widths[column] = GrownWidth(m_widths[column], row.texts[column].size());
+            m_widths[column] = GrownWidth(m_widths[column], texts[column].size());
+        if (m_sheet && m_error == 0)
+            m_error = WriteCell(m_sheet, n - 1, static_cast<int>(column), texts[column], m_cells[column]);
     }
-    m_rows.push_back(std::move(row));
 }
 
-SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::filesystem::path& path)
+SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::filesystem::path& path, const std::function<bool()>& stillWanted)
 {
     const auto failure = [&](const std::string& reason) {
+        Drop();
         return SheetSaveResult{false, GbkFromUtf8("无法保存文件 " + path.string() + " (" + reason + ")")};
     };
-    // The workbook is written into a private scratch file first, then its bytes replace
-    // the chosen file in one atomic step.
-    std::string scratch = (std::filesystem::temp_directory_path() / "norlen-export-XXXXXX").string();
-    const int fd = mkstemp(scratch.data());
-    if (fd < 0)
-        return failure(ErrorReasonUtf8(errno));
-    close(fd);
-
-    const auto written = static_cast<lxw_error>(WriteWorkbook(scratch));
-    const FileContents workbook = written == LXW_NO_ERROR ? ReadWholeFileNative(scratch) : FileContents{};
-    unlink(scratch.c_str());
-    if (written != LXW_NO_ERROR)
+    if (!m_book)
+        return failure(m_error == LXW_ERROR_CREATING_TMPFILE ? ErrorReasonUtf8(errno) : "无法生成工作簿");
+    for (size_t column = 0; column < m_columns.size(); ++column)
+        worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                             m_widths[column], nullptr);
+    const lxw_error closed = workbook_close(m_book);
+    m_book = nullptr;
+    m_sheet = nullptr;
+    if (m_error != 0 || closed != LXW_NO_ERROR)
         return failure("无法生成工作簿");
-    if (workbook.state != FileContents::State::Read)
+    if (stillWanted && !stillWanted()) {
+        Drop();
+        return {false, {}, true};
+    }
+    if (!ReplaceFileAtomicNative(path, [this](int fd) { return CopyInto(m_scratch, fd); }))
         return failure(ErrorReasonUtf8(errno));
-    if (!WriteFileAtomicNative(path, workbook.bytes))
-        return failure(ErrorReasonUtf8(errno));
+    Drop();
     return {true, {}};
-}
-
-int CControlExcelDoc::WriteWorkbook(const std::string& nativePath) const
-{
-    lxw_workbook* book = workbook_new(nativePath.c_str());
-    if (book == nullptr)
-        return LXW_ERROR_MEMORY_MALLOC_FAILED;
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-
-    lxw_format* title = workbook_add_format(book);
-    format_set_align(title, LXW_ALIGN_CENTER);
-    const int columns = static_cast<int>(m_columns.size());
-    worksheet_merge_range(sheet, 0, 0, 0, static_cast<lxw_col_t>(columns - 1), kSheetTitleUtf8, title);
-
-    lxw_format* heading = CellFormat(book, LXW_ALIGN_CENTER, "");
-    std::vector<lxw_format*> cells;
-    for (int column = 0; column < columns; ++column) {
-        const SheetColumn& layout = m_columns[static_cast<size_t>(column)];
-        worksheet_write_string(sheet, 1, column, layout.headingUtf8, heading);
-        worksheet_set_column(sheet, column, column, ColumnWidth(column), nullptr);
-        cells.push_back(CellFormat(book, layout.align == SheetAlign::Centre ? LXW_ALIGN_CENTER : LXW_ALIGN_NONE,
-                                   layout.numberFormat));
-    }
-    for (const SheetRow& row : m_rows) {
-        for (int column = 0; column < columns; ++column)
-            WriteCell(sheet, row.n - 1, column, row.texts[static_cast<size_t>(column)], cells[static_cast<size_t>(column)]);
-    }
-    return workbook_close(book);
 }

@@ -1,7 +1,9 @@
 // The spreadsheet of an export: a merged title row, bordered headings and one bordered
-// row per record, with columns that widen to fit their texts. The sheet is built in
-// memory and written as an .xlsx workbook by SaveAndQuit, which replaces the chosen file
-// only once the new workbook has been written whole.
+// row per record, with columns that widen to fit their texts. Each row goes straight into
+// a workbook in the temporary folder that keeps only the row being written in memory
+// (libxlsxwriter's constant-memory mode), so an export of any length takes the same
+// memory; SaveAndQuit puts the finished workbook under the chosen name in one atomic step,
+// and a sheet dropped before that leaves nothing anywhere.
 #pragma once
 
 #include "identity_record.h"
@@ -10,43 +12,55 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
 struct SheetSaveResult {
     bool ok = false;
-    std::string message; // GBK, for the operator; empty on success
+    std::string message;    // GBK, for the operator; empty on success and when cancelled
+    bool cancelled = false; // stopped on the way: nothing was written under the chosen name
 };
 
 class CControlExcelDoc {
 public:
     CControlExcelDoc();
+    ~CControlExcelDoc();
+    CControlExcelDoc(const CControlExcelDoc&) = delete;
+    CControlExcelDoc& operator=(const CControlExcelDoc&) = delete;
 
     // Starts a new sheet with the title and headings, columns at their initial widths
-    // (those of SheetColumnsFor, with the station column for a shared store's reads).
+    // (those of SheetColumnsFor, with the station column for a shared store's reads). A
+    // sheet started before and not saved is dropped.
     void StartSheet(bool withStation = false);
 
-    // Writes row n (from 3) from the time stamp text, the record and the station (GBK
-    // texts; the station is left out of a sheet without its column).
+    // Writes row n (from 3, each after the one before) from the time stamp text, the record
+    // and the station (GBK texts; the station is left out of a sheet without its column).
     void WriteRow(int n, const std::string& timeText, const IdentityRecord& record,
                   const std::string& station = std::string());
 
-    // Writes the workbook under the chosen path (exactly as the file dialog gave it),
-    // replacing a file there atomically; on failure the chosen file is left as it was.
-    SheetSaveResult SaveAndQuit(const std::filesystem::path& path);
+    // Finishes the workbook and puts it under the chosen path (exactly as the file dialog
+    // gave it), replacing a file there atomically; on failure the chosen file is left as
+    // it was. stillWanted, asked once the workbook is finished, may cancel it instead. The
+    // sheet is done with either way.
+    SheetSaveResult SaveAndQuit(const std::filesystem::path& path, const std::function<bool()>& stillWanted = {});
 
     // The current width of a column (0 = A).
     uint16_t ColumnWidth(int column) const;
 
 private:
-    // Writes the whole workbook with libxlsxwriter; returns its lxw_error code.
-    int WriteWorkbook(const std::string& nativePath) const;
+    // Closes the workbook being written, if any, and removes its file.
+    void Drop();
 
-    struct SheetRow {
-        int n;
-        std::vector<std::string> texts;
-    };
-    std::vector<SheetRow> m_rows;
+    std::string m_scratch; // the workbook being written, empty when there is none
+    lxw_workbook* m_book = nullptr;
+    lxw_worksheet* m_sheet = nullptr;
+    std::vector<lxw_format*> m_cells; // each column's cell format
+    int m_error = 0;                  // libxlsxwriter's first error, 0 for none
     bool m_bWithStation = false;
     std::vector<SheetColumn> m_columns;
     std::vector<uint16_t> m_widths; // growing columns follow their texts

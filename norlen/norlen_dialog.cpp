@@ -20,6 +20,7 @@
 #include "store_settings.h"
 #include "viewer_layout.h"
 #include "viewer_template.h"
+#include "work_progress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +45,8 @@
 namespace {
 
 constexpr int kIdStatic = -1;
+// Work that takes longer than this shows a progress dialog.
+constexpr int kProgressAfterMs = 800;
 
 // The station filter asks for the current stations each time it opens.
 class StationFilter : public QComboBox {
@@ -331,6 +334,16 @@ void CNorlenDlg::SetPagerEnabled(bool enabled)
 
 void CNorlenDlg::SetBusy(bool busy)
 {
+    // Work on the server that takes long shows its dialog too (an export its own).
+    if (busy && !m_exportProgress)
+        m_storeProgress = std::make_unique<WorkProgress>(this, QStringLiteral("正在等待服务器…"), 0, kProgressAfterMs,
+                                                         [this] { m_storeQuery->Cancel(); });
+    if (!busy) {
+        m_storeProgress.reset();
+        // A cancelled export hears no answer; its dialog goes with the work's end.
+        if (m_exportProgress && m_exportProgress->Cancelled())
+            m_exportProgress.reset();
+    }
     m_btnQuery->setText(busy ? QStringLiteral("取消") : QStringLiteral("查询"));
     m_btnExport->setEnabled(!busy);
     m_pager->setEnabled(m_pagerWanted && !busy);
@@ -370,14 +383,28 @@ QueryCriteria CNorlenDlg::criteria() const
     return criteria;
 }
 
-// Page 1 of a query is shown ascending by time stamp, as if 验卡时间 had been clicked.
+// Page 1 of a query is shown ascending by time stamp, as if 验卡时间 had been clicked. A
+// query that reads a large archive afresh shows how far the reading has come.
 void CNorlenDlg::runQuery()
 {
     // A station that sent its first read since the window opened joins the filter.
     if (m_comboStation)
         refreshStations();
     m_sort.Reset();
-    QueryEnded(m_query->RunQuery(criteria()));
+    if (m_storeQuery) {
+        QueryEnded(m_query->RunQuery(criteria()));
+        return;
+    }
+    auto* archive = static_cast<RecordQuery*>(m_query.get());
+    std::unique_ptr<WorkProgress> reading;
+    archive->SetReadProgress([&](uint64_t done, uint64_t total) {
+        if (!reading)
+            reading = std::make_unique<WorkProgress>(this, QStringLiteral("正在读取记录…"), 1000, kProgressAfterMs);
+        return reading->Step(total > 0 ? static_cast<long long>(done * 1000 / total) : 0);
+    });
+    const QueryOutcome outcome = m_query->RunQuery(criteria());
+    archive->SetReadProgress({});
+    QueryEnded(outcome);
 }
 
 // While the store's work runs the button is 取消.
@@ -491,15 +518,30 @@ void CNorlenDlg::onExportClicked()
     if (path.isEmpty())
         return;
     const auto showFailure = [this](const SheetSaveResult& saved) {
-        if (!saved.ok)
+        if (!saved.ok && !saved.cancelled)
             ShowMessageBox(this, QStringFromGbk(saved.message), QCoreApplication::applicationName(), MsgIcon::Error);
     };
     // The name as chosen, not passed through GBK: "naïve.xlsx" must not become "na?ve.xlsx".
     const std::string chosen = QFile::encodeName(path).toStdString();
-    if (m_storeQuery)
-        m_storeQuery->Export(chosen, showFailure);
-    else
-        showFailure(ExportResults(*m_query, chosen));
+    const QString label = QStringLiteral("正在输出查询结果…");
+    if (m_storeQuery) {
+        // The rows come from the server on the worker; the dialog follows them there.
+        m_exportProgress = std::make_unique<WorkProgress>(this, label, m_storeQuery->Total(), kProgressAfterMs,
+                                                          [this] { m_storeQuery->Cancel(); });
+        m_storeQuery->Export(
+            chosen,
+            [this, showFailure](const SheetSaveResult& saved) {
+                m_exportProgress.reset();
+                showFailure(saved);
+            },
+            [this](long long rows) {
+                if (m_exportProgress)
+                    m_exportProgress->Step(rows);
+            });
+        return;
+    }
+    WorkProgress progress(this, label, m_query->Total(), kProgressAfterMs);
+    showFailure(ExportResults(*m_query, chosen, [&progress](long long rows) { return progress.Step(rows); }));
 }
 
 void CNorlenDlg::resizeEvent(QResizeEvent* event)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class PageArrows;
+class WorkProgress;
 class StoreRecordQuery;
 class QComboBox;
 class QCheckBox;
@@ -108,4 +109,6 @@ private:
     bool m_pagerWanted = false;          // the pager's state once the store's work is done
     bool m_monthQueryPending = false;    // a month picked while the store was still answering
     StorePhotoFile m_photoFile; // a store read's photo, for the detail window
+    std::unique_ptr<WorkProgress> m_exportProgress; // the store's export under way
+    std::unique_ptr<WorkProgress> m_storeProgress;  // other work of the store under way
 };

@@ -346,11 +346,15 @@ bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
     bool going = true;
     const auto flush = [&] {
         decoded.resize(batch.size());
-        going = going && m_kept.ReadRows(batch, [&](size_t i, const ArchiveSection& section) {
-            SystemTime time;
-            DecodeSection(section, decoded[i].second, time);
-            decoded[i].first = TimeStampText(time);
-        });
+        // Rows the export writes are not kept: they would only push out those shown.
+        going = going && m_kept.ReadRows(
+                             batch,
+                             [&](size_t i, const ArchiveSection& section) {
+                                 SystemTime time;
+                                 DecodeSection(section, decoded[i].second, time);
+                                 decoded[i].first = TimeStampText(time);
+                             },
+                             false);
         for (size_t i = 0; going && i < batch.size(); ++i)
             going = visit(decoded[i].first, decoded[i].second, std::string());
         batch.clear();

@@ -33,7 +33,12 @@ void StoreRecordQuery::RunBusy(std::function<std::optional<T>(PgConnection&)> jo
     });
 }
 
-void StoreRecordQuery::Cancel() { m_worker->cancel(); }
+void StoreRecordQuery::Cancel()
+{
+    if (m_stopExport)
+        *m_stopExport = true;
+    m_worker->cancel();
+}
 
 void StoreRecordQuery::Failed(const StoreFailure& failure)
 {
@@ -168,31 +173,44 @@ bool StoreRecordQuery::ShowPreviousPage()
     return false;
 }
 
-void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done)
+void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done,
+                              std::function<void(long long rows)> progress)
 {
     if (m_busy)
         return;
     // The last query's criteria, its sex filter and its bound included, whatever the
     // boxes say now; before any query the walk hands over nothing.
     const std::optional<StoreQueryCriteria> criteria = m_criteria;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_stopExport = stop;
+    // Rows written so far go to the window's thread as they pass; a stop is seen there.
+    const ExportProgress told = [this, stop, progress](long long rows) {
+        if (progress)
+            QMetaObject::invokeMethod(
+                m_worker.get(), [progress, rows] { progress(rows); }, Qt::QueuedConnection);
+        return !stop->load();
+    };
     RunBusy<SheetSaveResult>(
-        [criteria, path, desk = m_desk](PgConnection& connection) {
+        [criteria, path, desk = m_desk, told](PgConnection& connection) {
             // The log has the export's line before the workbook is written, or there is none.
             const ExportWalk walk = [&](const ExportVisit& visit) {
                 if (!criteria)
                     return true;
                 long long rows = 0;
+                bool going = true;
                 return VisitStoreReads(connection, *criteria,
                                        [&](const StoreReadRow& read) {
-                                           (void)visit(TimeStampText(read.stamp), read.record, read.station);
+                                           going = going && visit(TimeStampText(read.stamp), read.record, read.station);
                                            ++rows;
                                        }) &&
-                       LogStoreAccess(connection, kAccessExport, desk, StoreCriteriaText(*criteria), rows);
+                       going && LogStoreAccess(connection, kAccessExport, desk, StoreCriteriaText(*criteria), rows);
             };
-            return ExportWalked(true, walk, path);
+            return ExportWalked(true, walk, path, told);
         },
-        [done = std::move(done)](StoreAnswer<SheetSaveResult> answer) {
-            if (answer.cancelled)
+        [this, stop, done = std::move(done)](StoreAnswer<SheetSaveResult> answer) {
+            if (m_stopExport == stop)
+                m_stopExport.reset();
+            if (answer.cancelled || (answer.value && answer.value->cancelled))
                 return;
             done(answer.value ? *answer.value
                               : SheetSaveResult{false, GbkFromUtf8(StoreFailureMessage(answer.failure))});

@@ -15,6 +15,7 @@
 #include "store_query.h"
 #include "store_worker.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,12 +45,15 @@ public:
     // True from the start of a query, page turn, export or photo until its answer.
     bool Busy() const { return m_busy; }
     // Ends the work in progress at once; what was shown stays (a cancelled query leaves
-    // an empty list, as a refused one).
+    // an empty list, as a refused one, and a cancelled export no file).
     void Cancel();
 
-    // The last query's reads (its criteria and bound) into a workbook; done hears how
-    // it went (not after a cancel). Before any query the sheet has headings only.
-    void Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done);
+    // The last query's reads (its criteria and bound) into a workbook, fetched from the
+    // server a slice at a time and written as they come; done hears how it went (not
+    // after a cancel), progress (on the window's thread) how many rows are written so far.
+    // Before any query the sheet has headings only.
+    void Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done,
+                std::function<void(long long rows)> progress = {});
     // The stations that have sent reads (GBK), for the station filter; done is called
     // only with the server's answer.
     void LoadStations(std::function<void(const std::vector<std::string>&)> done);
@@ -73,6 +77,8 @@ private:
     std::optional<StoreReadKey> m_pageFirst;
     std::optional<StoreReadKey> m_pageLast;
     bool m_busy = false;
+    // Set by Cancel: the export under way stops before it puts its workbook in place.
+    std::shared_ptr<std::atomic<bool>> m_stopExport;
     int m_nTotal = 0;
     int m_nPage = 1;
     int m_nPageCount = 0;
