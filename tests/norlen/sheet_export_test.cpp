@@ -3,10 +3,13 @@
 // and widths as a spreadsheet program would.
 #include "export_results.h"
 
+#include "files.h"
+
 #include "query_fixture.h"
 #include "sheet_layout.h"
 #include "workbook_reader.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -140,6 +143,73 @@ TEST_F(SheetExportTest, ChosenFileIsReplacedWhole)
     for (const auto& entry : fs::directory_iterator(m_dir.path()))
         EXPECT_TRUE(entry.path().filename() == "persons.txt" || entry.path().filename() == "结果.xlsx")
             << entry.path();
+}
+
+// The sheet's row of a shown row: the archive's ten columns, then kind, English name and
+// nationality; the workbook's texts as a reader gives them back (UTF-8).
+QJsonArray SheetRowOf(const ResultRow& row)
+{
+    QJsonArray texts;
+    for (const int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kKindNameColumn, kEnglishNameColumn, kNationalityColumn}) {
+        const std::string text = Utf8FromGbk(row[column]);
+        texts.append(text.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(text)));
+    }
+    return texts;
+}
+
+// The export reads the archive a batch of rows at a time: over several batches the sheet
+// holds, row for row, what the pages showed.
+TEST_F(SheetExportTest, ExportOfMoreRowsThanABatchIsWhatThePagesShowed)
+{
+    WriteArchive(1300);
+    SetMaxCount(1300);
+    ASSERT_EQ(m_query.RunQuery(m_criteria), QueryOutcome::Results);
+    std::vector<ResultRow> shown = m_view.rows;
+    while (m_query.ShowNextPage())
+        shown.insert(shown.end(), m_view.rows.begin(), m_view.rows.end());
+    ASSERT_EQ(shown.size(), 1300u);
+
+    std::vector<long long> told;
+    const SheetSaveResult saved = ExportResults(m_query, Target(), [&](long long rows) {
+        told.push_back(rows);
+        return true;
+    });
+    ASSERT_TRUE(saved.ok) << Utf8FromGbk(saved.message);
+    const QJsonArray rows = ReadWorkbook(Target())["rows"].toArray();
+    ASSERT_EQ(rows.size(), 1301);
+    for (size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(rows[static_cast<qsizetype>(i) + 1].toArray(), SheetRowOf(shown[i])) << i;
+    EXPECT_EQ(told.front(), kExportProgressRows);
+    EXPECT_EQ(told.back(), 1300);
+}
+
+// 取消 on the way, or while the finished workbook is being put in place: no file under the
+// chosen name (an older one there stays as it was), and nothing left in the temporary folder.
+TEST_F(SheetExportTest, CancelledExportLeavesNoFileUnderTheChosenName)
+{
+    const fs::path scratch = m_dir.path() / "tmp";
+    fs::create_directory(scratch);
+    setenv("TMPDIR", scratch.c_str(), 1);
+    WriteArchive(700);
+    SetMaxCount(700);
+    ASSERT_EQ(m_query.RunQuery(m_criteria), QueryOutcome::Results);
+    for (const long long stopAt : {kExportProgressRows, 700LL}) {
+        SCOPED_TRACE(stopAt);
+        for (const bool older : {false, true}) {
+            if (older)
+                std::ofstream(Target()) << "an older file";
+            const SheetSaveResult saved =
+                ExportResults(m_query, Target(), [&](long long rows) { return rows < stopAt; });
+            EXPECT_TRUE(saved.cancelled);
+            EXPECT_FALSE(saved.ok);
+            const FileContents left = ReadWholeFileNative(Target());
+            EXPECT_EQ(left.state == FileContents::State::Read ? std::optional<std::string>(left.bytes) : std::nullopt,
+                      older ? std::optional<std::string>("an older file") : std::nullopt);
+            EXPECT_TRUE(fs::is_empty(scratch));
+        }
+        fs::remove(Target());
+    }
+    unsetenv("TMPDIR");
 }
 
 TEST_F(SheetExportTest, WriteFailureIsReportedAndLeavesNothingBehind)

@@ -300,6 +300,74 @@ TEST_F(ViewerOnStore, ExportIsWhatTheQueryCountedAndShowedWhileReadsArrive)
     EXPECT_EQ(ExportedIdNumbers(path).size(), 46u);
 }
 
+// The export fetches the reads a slice at a time and writes each as it comes: over more
+// reads than a slice holds the sheet is, row for row, what the pages showed.
+TEST_F(ViewerOnStore, ExportOfMoreReadsThanASliceIsWhatThePagesShowed)
+{
+    {
+        PgConnection connection(server.connection());
+        const StoreDesk desk = TestDesk(connection, "Gate C");
+        std::vector<StoredRead> reads;
+        for (int n = 100; n < 2200; ++n)
+            reads.push_back(PersonRead(n, SystemTime{2026, 3, 2, 3, uint16_t(n / 3600), uint16_t(n / 60 % 60),
+                                                     uint16_t(n % 60), 0}));
+        for (size_t at = 0; at < reads.size(); at += 500) {
+            const auto batch = std::span<const StoredRead>(reads).subspan(at, std::min<size_t>(500, reads.size() - at));
+            ASSERT_EQ(StoreReads(connection, desk, batch).stored, static_cast<int>(batch.size()));
+        }
+    }
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    std::vector<ResultRow> shown = view.rows;
+    while (Turn(query, true))
+        shown.insert(shown.end(), view.rows.begin(), view.rows.end());
+    ASSERT_EQ(shown.size(), 2142u);
+
+    TempDir dir(false);
+    const std::string path = (dir.path() / "export.xlsx").string();
+    ASSERT_TRUE(Export(query, path).ok);
+    const QJsonArray rows = ReadWorkbook(path)["rows"].toArray();
+    ASSERT_EQ(rows.size(), 2143);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        QJsonArray expected;
+        for (const int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kStationColumn, kKindNameColumn, kEnglishNameColumn,
+                                 kNationalityColumn}) {
+            const std::string text = Utf8FromGbk(shown[i][column]);
+            expected.append(text.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(text)));
+        }
+        ASSERT_EQ(rows[static_cast<qsizetype>(i) + 1].toArray(), expected) << i;
+    }
+}
+
+// 取消 while the export waits on a server that hangs: it ends within moments, says
+// nothing, and no workbook comes under the chosen name; the next export works.
+TEST_F(ViewerOnStore, CancelledExportLeavesNoFileUnderTheChosenName)
+{
+    TempDir dir(false);
+    const std::string path = (dir.path() / "export.xlsx").string();
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    bool answered = false;
+    {
+        FrozenServer frozen(server.connection());
+        ASSERT_TRUE(frozen.frozen());
+        query.Export(path, [&](const SheetSaveResult&) { answered = true; });
+        ASSERT_TRUE(query.Busy());
+        Spin([] { return false; }, 300);
+        QElapsedTimer cancelled;
+        cancelled.start();
+        query.Cancel();
+        ASSERT_TRUE(Spin([&] { return !query.Busy(); }, 3000));
+        EXPECT_LT(cancelled.elapsed(), 2000);
+    }
+    Spin([] { return false; }, 200);
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(view.messages.empty());
+    ASSERT_TRUE(Export(query, path).ok);
+    EXPECT_EQ(ExportedIdNumbers(path).size(), 42u);
+}
+
 TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySoWithTheServersReason)
 {
     StoreRecordQuery query(view, Settings());
