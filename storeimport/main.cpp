@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 
@@ -51,6 +52,32 @@ constexpr const char* kUsageText =
     "could not be read or written; 4 the server could not be reached, refused or failed\n"
     "part-way (run again); 5 the server is not the store this folder follows (its blacklist\n"
     "was left alone; see --accept-store).\n";
+
+// A line that follows a long import on a terminal; nothing when the output goes elsewhere.
+class ImportProgress {
+public:
+    ImportProgress() : m_shown(isatty(STDERR_FILENO) == 1) {}
+    ~ImportProgress() { End(); }
+
+    void Tell(size_t sent, size_t all)
+    {
+        if (!m_shown)
+            return;
+        std::fprintf(stderr, "\rstoreimport: %zu of %zu slots sent", sent, all);
+        m_ended = false;
+    }
+    // The line ends, so what follows starts on its own.
+    void End()
+    {
+        if (m_shown && !m_ended)
+            std::fputc('\n', stderr);
+        m_ended = true;
+    }
+
+private:
+    const bool m_shown;
+    bool m_ended = true;
+};
 
 int Fail(int code, const char* what, const StoreFailure& failure)
 {
@@ -126,7 +153,10 @@ int main(int argc, char* argv[])
                      FollowStopText(joined.stop));
         return kStoreHeld;
     }
-    const auto counts = ImportStationReads(connection, desk, GetSavePath(), failure);
+    ImportProgress progress;
+    const auto counts = ImportStationReads(connection, desk, GetSavePath(), failure,
+                                           [&progress](size_t sent, size_t all) { progress.Tell(sent, all); });
+    progress.End();
     if (!counts)
         return Fail(kServerFailure, "the server failed during the import; run it again to complete it", failure);
     std::printf("station %s: %d reads stored, %d already there, %d refused\n", store.station.c_str(),

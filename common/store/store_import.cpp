@@ -7,7 +7,8 @@
 #include "store_reads.h"
 
 std::optional<ImportCounts> ImportStationReads(PgConnection& connection, const StoreDesk& desk,
-                                               const std::string& savePath, StoreFailure& failure)
+                                               const std::string& savePath, StoreFailure& failure,
+                                               const std::function<void(size_t sent, size_t all)>& progress)
 {
     ImportCounts counts;
     const std::string index = savePath + "persons.txt";
@@ -22,13 +23,20 @@ std::optional<ImportCounts> ImportStationReads(PgConnection& connection, const S
             failure = stored.failure;
         return !stored.unreachable;
     };
-    for (const int slot : archive.Slots()) {
-        if (std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, slot))
+    const std::vector<int> slots = archive.Slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (std::optional<StoredRead> read = ReadArchivedSlot(archive, savePath, slots[i]))
             batch.add(std::move(*read));
-        if (batch.full() && !send())
-            return std::nullopt;
+        if (batch.full()) {
+            if (!send())
+                return std::nullopt;
+            if (progress)
+                progress(i + 1, slots.size());
+        }
     }
     if (!batch.empty() && !send())
         return std::nullopt;
+    if (progress)
+        progress(slots.size(), slots.size());
     return counts;
 }

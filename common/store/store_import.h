@@ -6,6 +6,7 @@
 
 #include "store_desk.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,5 +20,7 @@ struct ImportCounts {
 
 // savePath is the folder's save folder (ends with '/'). nullopt when the server failed
 // part-way, with failure saying why (what was stored stays; running it again completes it).
+// progress, when given, hears the slots sent so far of all after each batch.
 std::optional<ImportCounts> ImportStationReads(PgConnection& connection, const StoreDesk& desk,
-                                               const std::string& savePath, StoreFailure& failure);
+                                               const std::string& savePath, StoreFailure& failure,
+                                               const std::function<void(size_t sent, size_t all)>& progress = {});

@@ -19,6 +19,10 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace {
@@ -343,6 +347,46 @@ TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
     const auto rows = LoadStoreReadsAfter(*connection, all, std::nullopt, 40);
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_STREQ((*rows)[0].record.latestAddress, GbkFromUtf8("新地址1号").c_str());
+}
+
+// What storeimport writes with its error output on a pseudo-terminal, as a person at a
+// terminal sees it.
+std::string OnATerminal(const std::string& program, const std::string& argument)
+{
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    waitpid(child, nullptr, 0);
+    return seen;
+}
+
+// A long import tells how far it has come on a terminal, and keeps quiet into a pipe.
+TEST_F(StoreServer, ImportShowsItsProgressOnATerminalOnly)
+{
+    TempDir folder(true);
+    WriteStationSettings(folder.path().string(),
+                         "[Save]\nAutoSave=1\nMaxCount=100\n[Store]\nConnection=" + server.connection() + "\nStation=Import\n");
+    CreateOneDirectory(folder.dir() + "bmp");
+    LoadSettings();
+    for (int n = 1; n <= 3; ++n)
+        ArchivePerson(n);
+
+    const std::string seen = OnATerminal(SUITE_BIN_DIR "/storeimport", folder.path().string());
+    EXPECT_NE(seen.find("3 of 3 slots sent"), std::string::npos) << seen;
+
+    QProcess command;
+    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(folder.path().string())});
+    ASSERT_TRUE(command.waitForFinished(30000));
+    EXPECT_EQ(command.exitCode(), 0);
+    EXPECT_FALSE(command.readAllStandardError().contains("slots sent"));
 }
 
 TEST_F(StoreServer, ImportCommandLoadsTheFolderItIsGivenAndNeverPrintsThePassword)
