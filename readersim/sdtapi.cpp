@@ -4,11 +4,11 @@
 // card lying on the reader is found, selected and read once, and is found again only
 // after it has been taken off and laid on again; reader.ini is reread when a poll
 // begins (SDT_OpenPort, SDT_GetSAMID) and by the baud-rate calls.
-#include "sdtapi.h"
+#include "platform/sdtapi.h"
 
-#include "deck_clock.h"
-#include "files.h"
-#include "reader_config.h"
+#include "readersim/deck_clock.h"
+#include "platform/files.h"
+#include "readersim/reader_config.h"
 
 #include <algorithm>
 #include <chrono>

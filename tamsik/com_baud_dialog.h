@@ -2,7 +2,7 @@
 // a new one, through the reader library. It changes nothing in the settings.
 #pragma once
 
-#include "sdtapi.h"
+#include "platform/sdtapi.h"
 
 #include <QDialog>
 

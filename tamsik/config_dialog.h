@@ -2,8 +2,8 @@
 // and "开始验卡", which runs the main window until the operator comes back or leaves.
 #pragma once
 
-#include "port_list.h"
-#include "sdtapi.h"
+#include "tamsik/port_list.h"
+#include "platform/sdtapi.h"
 
 #include <QDialog>
 #include <functional>

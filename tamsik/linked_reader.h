@@ -3,7 +3,7 @@
 // "Vossa.ini" [Reader] or in the environment, which wins for one run.
 #pragma once
 
-#include "sdtapi.h"
+#include "platform/sdtapi.h"
 
 #include <string>
 #include <string_view>

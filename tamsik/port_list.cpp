@@ -1,7 +1,7 @@
 // Port list entries and the serial port probe.
-#include "port_list.h"
+#include "tamsik/port_list.h"
 
-#include "sdtapi.h"
+#include "platform/sdtapi.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -121,7 +121,7 @@ def check_access_log(server):
                 for criteria, rows in ((march, 45), (march + "; 站点=Gate B", 15))
                 for action in ("query", "export")]
     found = subprocess.run([os.path.join(server.bin, "psql"), server.connection, "-XAt", "-c",
-                            "SELECT login, program, desk, action, criteria, rows FROM vossa_access_log ORDER BY seq"],
+                            "SELECT login, program, desk, action, criteria, rows FROM vossa.vossa_access_log ORDER BY seq"],
                            check=True, capture_output=True, text=True).stdout.splitlines()
     if found[-4:] != expected or any(line.split("|")[3] != "query" for line in found[:-4]):
         raise DisplayTestError(f"the access log holds {found}, expected {expected}")

@@ -7,14 +7,14 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
-#include "blacklist_dialog.h"
-#include "blacklist_file.h"
-#include "dialog_units.h"
-#include "gbk.h"
-#include "manager_blacklist.h"
-#include "store_blacklist.h"
-#include "store_reads.h"
-#include "store_schema.h"
+#include "blacklist/blacklist_dialog.h"
+#include "common/files/blacklist_file.h"
+#include "common/gate/dialog_units.h"
+#include "platform/gbk.h"
+#include "blacklist/manager_blacklist.h"
+#include "store/data/store_blacklist.h"
+#include "store/data/store_reads.h"
+#include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
 #include <QCoreApplication>
@@ -147,7 +147,7 @@ TEST_F(ManagerOnStore, AnEmptyServerListNeverWipesTheLocalFile)
     EXPECT_TRUE(manager.Entries().empty());
     ASSERT_EQ(manager.Add(PersonIdNumber(3), "c").status, BlacklistAddStatus::Added);
     EXPECT_EQ(manager.Entries().size(), 1u);
-    ASSERT_TRUE(admin.exec("TRUNCATE vossa_blacklist").ok());
+    ASSERT_TRUE(admin.exec("TRUNCATE vossa.vossa_blacklist").ok());
     EXPECT_TRUE(manager.Entries().empty());
     for (int n : {1, 2, 3})
         EXPECT_EQ(IsBlacklisted(PersonIdNumber(n).c_str()), 1) << n;
@@ -223,7 +223,7 @@ TEST_F(ManagerOnStore, LatestReadComesFromTheServerAndNeverGoesByATimeAheadOfIts
         ASSERT_EQ(StoreRead(admin, TestDesk(admin, read.station), stored), StoreReadResult::Stored);
     }
     // Gate D's read arrived on 2026-03-08, a day before Gate B's real one.
-    ASSERT_TRUE(admin.exec("UPDATE vossa_reads SET received_at = '2026-03-08 08:00:00' WHERE station = 'Gate D'").ok());
+    ASSERT_TRUE(admin.exec("UPDATE vossa.vossa_reads SET received_at = '2026-03-08 08:00:00' WHERE station = 'Gate D'").ok());
     Manager manager;
 
     const ArchivedRead latest = manager.Latest(PersonIdNumber(3));
@@ -235,7 +235,7 @@ TEST_F(ManagerOnStore, LatestReadComesFromTheServerAndNeverGoesByATimeAheadOfIts
     EXPECT_EQ(photo.bytes.view(), PersonPhoto(2));
 
     // Received later than every real read, it is the latest.
-    ASSERT_TRUE(admin.exec("UPDATE vossa_reads SET received_at = '2026-03-10 08:00:00' WHERE station = 'Gate D'").ok());
+    ASSERT_TRUE(admin.exec("UPDATE vossa.vossa_reads SET received_at = '2026-03-10 08:00:00' WHERE station = 'Gate D'").ok());
     EXPECT_EQ(Utf8FromGbk(manager.Latest(PersonIdNumber(3)).record.name), "戊");
 
     EXPECT_EQ(manager.Latest(PersonIdNumber(7)).status, ArchivedRead::Status::NotFound);
@@ -263,7 +263,7 @@ TEST_F(ManagerOnStore, ALookupLeavesOneLineInTheAccessLog)
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 
-    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
+    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa.vossa_log_access(text, text, text, bigint)"
                            " FROM PUBLIC, vossa_manager").ok());
     EXPECT_EQ(manager.Latest(PersonIdNumber(3)).status, ArchivedRead::Status::Unreachable);
     EXPECT_EQ(AccessLogLines(admin), written);

@@ -11,14 +11,14 @@
 
 #include "../norlen/fake_query_view.h"
 #include "../norlen/workbook_reader.h"
-#include "dialog_units.h"
-#include "norlen_dialog.h"
-#include "store_reads.h"
-#include "store_record_query.h"
-#include "store_schema.h"
-#include "store_settings.h"
+#include "common/gate/dialog_units.h"
+#include "norlen/norlen_dialog.h"
+#include "store/data/store_reads.h"
+#include "norlen/store_record_query.h"
+#include "store/schema/store_schema.h"
+#include "store/pg/store_settings.h"
 #include "temp_dir.h"
-#include "viewer_template.h"
+#include "norlen/viewer_template.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -201,7 +201,7 @@ TEST_F(ViewerOnStore, KeysetPagesAreTheOffsetPagesBothWaysThroughTiesInTime)
     PgConnection connection(server.connection());
     const auto offsetPage = [&](const char* sexClause, int page) {
         const PgResult result = connection.exec(
-            (std::string("SELECT id FROM vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'") +
+            (std::string("SELECT id FROM vossa.vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'") +
              sexClause + " ORDER BY read_at, id LIMIT 40 OFFSET " + std::to_string((page - 1) * 40))
                 .c_str());
         std::vector<std::string> ids;
@@ -449,7 +449,7 @@ TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 
-    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
+    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa.vossa_log_access(text, text, text, bigint)"
                            " FROM PUBLIC, vossa_viewer").ok());
     const SheetSaveResult refused = Export(query, (dir.path() / "b.xlsx").string());
     EXPECT_FALSE(refused.ok);
