@@ -246,7 +246,7 @@ TEST_F(DeskOnStore, TheStoreThreadStopsAtOnceWhateverAFrozenServerDoes)
 
 TEST_F(DeskOnStore, AWrongPasswordAndANewerSchemaAreShownInTheirWords)
 {
-    ASSERT_TRUE(admin->exec("CREATE ROLE gate_desk LOGIN PASSWORD 'right' IN ROLE vossa_desk").ok());
+    ASSERT_TRUE(admin->exec("CREATE ROLE gate_desk LOGIN PASSWORD 'right' IN ROLE postgres_desk").ok());
     ASSERT_TRUE(server.requirePasswords());
     {
         const auto store = Start("Desk", " user=gate_desk password=wrong");

@@ -154,12 +154,13 @@ TEST_F(ManagerOnStore, AnEmptyServerListNeverWipesTheLocalFile)
     EXPECT_EQ(LoadBlacklistEntries().size(), 3u);
 }
 
-// A manager's login (a member of vossa_manager only) in a folder whose station is known
-// to the server: the history names the login, the desk and the reason; a deleted number
-// is restored with the reason of its last add, on the server and in the local file.
+// A manager's login (a member of the manager role only) in a folder whose station is
+// known to the server: the history names the login and the reason, and no desk (the
+// server takes a change's desk from the session, and a manager's is none); a deleted
+// number is restored with the reason of its last add, on the server and in the local file.
 TEST_F(ManagerOnStore, HistoryAndRestoreUnderAManagersLogin)
 {
-    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE vossa_manager").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE postgres_manager").ok());
     const StoreDesk desk = TestDesk(admin, "Gate M");
     WriteFileAtomic(dir.file("store_desk.txt"), desk.id + "\n");
     UseStore("manager_login");
@@ -176,7 +177,7 @@ TEST_F(ManagerOnStore, HistoryAndRestoreUnderAManagersLogin)
     EXPECT_TRUE((*events)[0].added);
     EXPECT_EQ(Utf8FromGbk(BlacklistReasonOf((*events)[0].value)), "公安协查");
     EXPECT_EQ((*events)[0].login, "manager_login");
-    EXPECT_EQ((*events)[0].deskLabel, "Gate M");
+    EXPECT_EQ((*events)[0].deskLabel, "");
     EXPECT_FALSE((*events)[1].added);
     EXPECT_LT(std::abs((*events)[1].madeAtMs - QDateTime::currentMSecsSinceEpoch()), 60000);
 
@@ -248,7 +249,7 @@ TEST_F(ManagerOnStore, LatestReadComesFromTheServerAndNeverGoesByATimeAheadOfIts
 // found. Without the line the lookup fails as an absent server would.
 TEST_F(ManagerOnStore, ALookupLeavesOneLineInTheAccessLog)
 {
-    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE vossa_manager").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE postgres_manager").ok());
     ASSERT_EQ(StoreRead(admin, TestDesk(admin, "Gate A"), PersonRead(3, SystemTime{2026, 3, 0, 3, 8, 0, 0, 0})),
               StoreReadResult::Stored);
     WriteStationSettings(dir.path().string(),
@@ -258,13 +259,13 @@ TEST_F(ManagerOnStore, ALookupLeavesOneLineInTheAccessLog)
     EXPECT_EQ(manager.Latest(PersonIdNumber(7)).status, ArchivedRead::Status::NotFound);
 
     const std::vector<std::string> written = {
-        "manager_login | blacklist: Desk 7 | Desk 7 | lookup | " + PersonIdNumber(3) + " | 1",
-        "manager_login | blacklist: Desk 7 | Desk 7 | lookup | " + PersonIdNumber(7) + " | 0",
+        "manager_login | blacklist | Desk 7 | lookup | " + PersonIdNumber(3) + " | 1",
+        "manager_login | blacklist | Desk 7 | lookup | " + PersonIdNumber(7) + " | 0",
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 
-    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa.vossa_log_access(text, text, text, bigint)"
-                           " FROM PUBLIC, vossa_manager").ok());
+    // The log takes no more lines.
+    ASSERT_TRUE(admin.exec("ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT log_full CHECK (false) NOT VALID").ok());
     EXPECT_EQ(manager.Latest(PersonIdNumber(3)).status, ArchivedRead::Status::Unreachable);
     EXPECT_EQ(AccessLogLines(admin), written);
 }

@@ -7,6 +7,7 @@
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
 #include "store/data/store_reads.h"
+#include "store/schema/schema_sql.h"
 #include "store/schema/store_schema.h"
 
 #include <QProcess>
@@ -27,48 +28,18 @@ struct AdminRun {
     std::string err;
 };
 
-// A store as programs of schema version 1 made it: they created the tables on every
-// desk's connect, as the one login all desks shared.
-constexpr const char* kVersionOneStore = R"SQL(
-CREATE TABLE vossa.vossa_schema (version integer NOT NULL);
-INSERT INTO vossa.vossa_schema VALUES (1);
-CREATE TABLE vossa.vossa_reads (
-    id             bigserial PRIMARY KEY,
-    station        text NOT NULL,
-    stamp          bytea NOT NULL,
-    read_at        timestamp(3) NOT NULL,
-    base_message   bytea NOT NULL,
-    photo          bytea,
-    name           text NOT NULL,
-    sex            text NOT NULL,
-    id_number      text NOT NULL,
-    latest_address text NOT NULL DEFAULT '',
-    received_at    timestamptz NOT NULL DEFAULT now(),
-    UNIQUE (station, stamp, id_number)
-);
-CREATE INDEX vossa_reads_time ON vossa.vossa_reads (read_at, id);
-CREATE INDEX vossa_reads_name ON vossa.vossa_reads (name, read_at, id);
-CREATE INDEX vossa_reads_id_number ON vossa.vossa_reads (id_number, read_at, id);
-CREATE INDEX vossa_reads_sex ON vossa.vossa_reads (sex, read_at, id);
-CREATE INDEX vossa_reads_station ON vossa.vossa_reads (station, read_at, id);
-CREATE TABLE vossa.vossa_blacklist (
-    id_number text PRIMARY KEY,
-    value     text NOT NULL
-);
-CREATE FUNCTION vossa_blacklist_changed() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM pg_notify('vossa_blacklist', '');
-    RETURN NULL;
-END $$;
-CREATE TRIGGER vossa_blacklist_notify AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
-    ON vossa.vossa_blacklist FOR EACH STATEMENT EXECUTE FUNCTION vossa_blacklist_changed();
-)SQL";
+// A store as the first programs made it: the version table, then version 1's tables.
+std::string VersionOneStore()
+{
+    return std::string("CREATE TABLE vossa_schema (version integer NOT NULL); INSERT INTO vossa_schema VALUES (1);") +
+           kStep1Sql;
+}
 
 // Everything about every read, in one value, to tell that none changed.
 constexpr const char* kReadsFingerprint =
     "SELECT count(*) || ':' || coalesce(md5(string_agg(concat_ws('|', id, station, encode(stamp, 'hex'), read_at,"
     " md5(base_message), md5(coalesce(photo, ''::bytea)), name, sex, id_number, latest_address, received_at),"
-    " ',' ORDER BY id)), '') FROM vossa.vossa_reads";
+    " ',' ORDER BY id)), '') FROM vossa_reads";
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -309,10 +280,13 @@ TEST_F(StoreAdmin, AManagerChangesTheBlacklistThroughItsHistoryAndAViewerOnlyRea
     ASSERT_EQ(history.rows(), 2);
     EXPECT_EQ(history.text(0, 0) + history.text(0, 1) + history.text(1, 0) + history.text(1, 1),
               "addchiefdeletechief");
+    // Reads only through the functions that log them; the manager reads the history and
+    // the desks' labels, the viewer neither.
+    ExpectAllowed(manager, "SELECT * FROM vossa.vossa_desks");
+    ExpectAllowed(manager, "SELECT * FROM vossa.vossa_blacklist_events");
+    ExpectRefused(viewer, "SELECT * FROM vossa.vossa_blacklist_events");
     for (PgConnection* reader : {&manager, &viewer}) {
-        EXPECT_EQ(ServerNumber(*reader, "SELECT count(*) FROM vossa.vossa_reads"), 1);
-        ExpectAllowed(*reader, "SELECT * FROM vossa.vossa_desks");
-        ExpectAllowed(*reader, "SELECT * FROM vossa.vossa_blacklist_events");
+        ExpectRefused(*reader, "SELECT count(*) FROM vossa.vossa_reads");
         for (const char* sql : {"DELETE FROM vossa.vossa_reads", "UPDATE vossa.vossa_reads SET name = 'x'", "DROP TABLE vossa.vossa_reads",
                                 "DELETE FROM vossa.vossa_blacklist_events", "DELETE FROM vossa.vossa_blacklist",
                                 "CREATE TABLE vossa_mine (a integer)"})
@@ -333,10 +307,10 @@ TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistIt
     // The old site: one login for every desk, which made and owns the tables.
     ASSERT_TRUE(admin->execScript("CREATE ROLE sitedesk LOGIN; GRANT CREATE ON SCHEMA public TO sitedesk;"
                                   " SET ROLE sitedesk").ok());
-    ASSERT_TRUE(admin->execScript(kVersionOneStore).ok());
+    ASSERT_TRUE(admin->execScript(VersionOneStore().c_str()).ok());
     for (int n = 1; n <= 6; ++n) {
         const StoredRead read = PersonRead(n, At(n));
-        ASSERT_TRUE(admin->exec("INSERT INTO vossa.vossa_reads (station, stamp, read_at, base_message, photo, name, sex,"
+        ASSERT_TRUE(admin->exec("INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex,"
                                 " id_number) VALUES ($1, $2, $3, $4, $5, $6, '1', $7)",
                                 {PgParam::Text(n <= 4 ? "南门 1" : "Gate 2"), PgParam::Binary(read.stamp),
                                  PgParam::Text(ServerTimeText(At(n))), PgParam::Binary(read.baseMessage),
@@ -345,10 +319,11 @@ TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistIt
                         .ok());
     }
     for (int n : {3, 8, 9})
-        ASSERT_TRUE(admin->exec("INSERT INTO vossa.vossa_blacklist VALUES ($1, $2)",
+        ASSERT_TRUE(admin->exec("INSERT INTO vossa_blacklist VALUES ($1, $2)",
                                 {PgParam::Text(PersonIdNumber(n)), PgParam::Text("reason " + std::to_string(n))})
                         .ok());
-    ASSERT_TRUE(admin->execScript("RESET ROLE").ok());
+    // The fingerprint finds the reads before the upgrade (in public) and after (in vossa).
+    ASSERT_TRUE(admin->execScript("RESET ROLE; SET search_path = vossa, public").ok());
     const std::string reads = admin->exec(kReadsFingerprint).text(0, 0);
 
     const AdminRun refused = Run({"init"});
@@ -364,7 +339,7 @@ TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistIt
 
     EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0), reads);
     // Every read sits in its month's partition, and the server counts it.
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads_202603"), 6);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads_202603"), 6);
     EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 6);
     const PgResult events =
         admin->exec("SELECT string_agg(action || ' ' || id_number || ' ' || value, ',' ORDER BY seq)"
@@ -551,18 +526,21 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
 TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
 {
     ASSERT_EQ(Run({"init"}).status, 0);
-    // The server keeps a session's name in ASCII: the desk's label has a column of its own.
-    PgConnection viewer(AddLogin({"add-login", "clerk", "--viewer"}), {.applicationName = "norlen: Gate 1"});
+    // The program is the server's word for the login's role, whatever the session calls
+    // itself; the desk's label has a column of its own.
+    PgConnection viewer(AddLogin({"add-login", "clerk", "--viewer"}), {.applicationName = "storeadmin: forged"});
     PgConnection desk(AddLogin({"add-desk", "gate1"}));
     ASSERT_TRUE(viewer.connected()) << viewer.connectError();
     ASSERT_TRUE(desk.connected()) << desk.connectError();
 
-    ExpectAllowed(viewer, "SELECT vossa.vossa_log_access('query', '南门 1', '2026-03-01 00:00:00 .. 2026-03-31 23:59:59', 12)");
-    const PgResult line = admin->exec("SELECT login, program, desk, action, criteria, rows, at <= now() FROM vossa.vossa_access_log");
+    ExpectAllowed(viewer, "SELECT * FROM vossa.vossa_query_reads('南门 1', '2026-03-01 00:00:00 .. 2026-03-31 23:59:59',"
+                          " '2026-03-01', '2026-04-01', NULL, NULL, NULL, NULL, NULL, false, 40)");
+    const PgResult line =
+        admin->exec("SELECT login, program, desk, action, criteria, rows, role, at <= now() FROM vossa.vossa_access_log");
     ASSERT_EQ(line.rows(), 1);
     EXPECT_EQ(line.text(0, 0) + "|" + line.text(0, 1) + "|" + line.text(0, 2) + "|" + line.text(0, 3) + "|" +
-                  line.text(0, 4) + "|" + line.text(0, 5) + "|" + line.text(0, 6),
-              "clerk|norlen: Gate 1|南门 1|query|2026-03-01 00:00:00 .. 2026-03-31 23:59:59|12|t");
+                  line.text(0, 4) + "|" + line.text(0, 5) + "|" + line.text(0, 6) + "|" + line.text(0, 7),
+              "clerk|norlen|南门 1|query|2026-03-01 00:00:00 .. 2026-03-31 23:59:59|0|viewer|t");
 
     for (PgConnection* login : {&viewer, &desk}) {
         for (const char* sql : {"SELECT * FROM vossa.vossa_access_log", "UPDATE vossa.vossa_access_log SET rows = 0",
@@ -571,7 +549,8 @@ TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouc
                                 " VALUES ('x', 'x', 'x', 'query', 'x', 0)"})
             ExpectRefused(*login, sql);
     }
-    ExpectRefused(desk, "SELECT vossa.vossa_log_access('query', 'x', 'x', 0)");
+    ExpectRefused(desk, "SELECT vossa.vossa_write_access('query', 'x', 'x', 0)");
+    ExpectRefused(viewer, "SELECT vossa.vossa_write_access('query', 'x', 'x', 0)");
     // Nor may they drop a month of reads or change the retention.
     ExpectRefused(viewer, "SELECT * FROM vossa.vossa_expire_reads()");
     ExpectRefused(desk, "SELECT vossa.vossa_reads_add_month(current_date)");
@@ -581,7 +560,7 @@ TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouc
     const AdminRun shown = Run({"access-log"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_TRUE(Has(shown.out, "clerk")) << shown.out;
-    EXPECT_TRUE(Has(shown.out, "norlen: Gate 1")) << shown.out;
+    EXPECT_TRUE(Has(shown.out, "norlen")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "南门 1")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "2026-03-01 00:00:00 .. 2026-03-31 23:59:59")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "(1 line)")) << shown.out;

@@ -320,8 +320,8 @@ TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySoWithTheServersReason)
     ASSERT_EQ(view.messages.size(), 3u);
     EXPECT_EQ(view.messages[0], "身份证号码长度无效");
     EXPECT_EQ(view.messages[1], "时间范围错误");
-    // The few words, then libpq's own reason.
-    EXPECT_TRUE(view.messages[2].starts_with("无法连接数据库服务器\n")) << view.messages[2];
+    // The few words, then libpq's own reason: the server's shutdown ended the connection.
+    EXPECT_TRUE(view.messages[2].starts_with("数据库连接被服务器断开\n")) << view.messages[2];
     EXPECT_NE(view.messages[2].find("server"), std::string::npos) << view.messages[2];
 
     // A login the server does not know: its refusal in its own words.
@@ -414,7 +414,7 @@ TEST_F(ViewerOnStore, ReadsWithADoubtedTimeAreMarkedAndFiltered)
 TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
 {
     PgConnection admin(server.connection());
-    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE postgres_viewer").ok());
     TempDir dir(false);
     StoreRecordQuery query(view, Settings(" user=viewer_login"));
     ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
@@ -432,7 +432,7 @@ TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
 TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
 {
     PgConnection admin(server.connection());
-    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE postgres_viewer").ok());
     TempDir dir(false);
     StoreRecordQuery query(view, Settings(" user=viewer_login"));
     QueryCriteria gateA = March();
@@ -444,22 +444,22 @@ TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
 
     const std::string criteria = "2026-03-01 00:00:00 .. 2026-03-31 23:59:59; 站点=Gate A; 性别=女";
     const std::vector<std::string> written = {
-        "viewer_login | norlen: Test desk | Test desk | query | " + criteria + " | 20",
-        "viewer_login | norlen: Test desk | Test desk | export | " + criteria + " | 20",
+        "viewer_login | norlen | Test desk | query | " + criteria + " | 20",
+        "viewer_login | norlen | Test desk | export | " + criteria + " | 20",
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 
-    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa.vossa_log_access(text, text, text, bigint)"
-                           " FROM PUBLIC, vossa_viewer").ok());
+    // The log takes no more lines.
+    ASSERT_TRUE(admin.exec("ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT log_full CHECK (false) NOT VALID").ok());
     const SheetSaveResult refused = Export(query, (dir.path() / "b.xlsx").string());
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(Utf8FromGbk(refused.message).find("vossa_log_access"), std::string::npos) << Utf8FromGbk(refused.message);
+    EXPECT_NE(Utf8FromGbk(refused.message).find("log_full"), std::string::npos) << Utf8FromGbk(refused.message);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.xlsx"));
     EXPECT_EQ(Run(query, gateA), QueryOutcome::Rejected);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_FALSE(view.pagerEnabled);
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_NE(view.messages[0].find("vossa_log_access"), std::string::npos) << view.messages[0];
+    EXPECT_NE(view.messages[0].find("log_full"), std::string::npos) << view.messages[0];
     EXPECT_EQ(AccessLogLines(admin), written);
 }
 

@@ -266,13 +266,16 @@ BEGIN
 END $$;
 
 -- A line of the access log. Only the desk label and the criteria are the caller's words
--- (bounded); the login, role, program and time are the server's. The same line goes to
+-- (bounded); the login, role, program (a viewer's is norlen, a manager's blacklist) and
+-- time are the server's. The same line goes to
 -- the server's own log, which a caller's rollback cannot take back.
 CREATE OR REPLACE FUNCTION vossa.vossa_write_access(p_action text, p_desk text, p_criteria text, p_rows bigint)
     RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     caller text := vossa.vossa_caller_role();
-    program text := CASE caller WHEN 'viewer' THEN 'norlen' WHEN 'manager' THEN 'blacklist' ELSE 'storeadmin' END;
+    -- An administrator may change anything anyway: its session names its program.
+    program text := CASE caller WHEN 'viewer' THEN 'norlen' WHEN 'manager' THEN 'blacklist'
+                    ELSE left(current_setting('application_name'), 64) END;
     desk text := left(coalesce(p_desk, ''), 64);
     criteria text := left(coalesce(p_criteria, ''), 1000);
 BEGIN
