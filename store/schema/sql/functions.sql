@@ -130,6 +130,49 @@ BEGIN
         WHERE r.desk_id = p_desk_id AND r.read_at >= p_from AND r.read_at <= p_to;
 END $$;
 
+-- Waits for the changes of the history before this one to commit, on a row only the owner
+-- can lock. A desk's own change holds it for milliseconds; a desk that keeps it longer
+-- (a transaction left open after its add) would stall every manager, so a manager that
+-- has waited half a second ends that desk's session (its transaction rolls back, and the
+-- desk sends its entry again when it reconnects). The holder is the desk whose transaction
+-- locked the row, or, when it locked it in a savepoint of its own, the desks whose open
+-- transactions are at least as old as that lock.
+CREATE OR REPLACE FUNCTION vossa.vossa_blacklist_queue(p_caller text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    wait text := current_setting('lock_timeout');
+    locker xid;
+    desk_role text := (SELECT s.store_name FROM vossa.vossa_store s) || '_desk';
+    holder record;
+BEGIN
+    IF p_caller = 'desk' THEN
+        PERFORM 1 FROM vossa.vossa_locks l WHERE l.name = 'blacklist' FOR UPDATE;
+        RETURN;
+    END IF;
+    PERFORM set_config('lock_timeout', '500ms', true);
+    BEGIN
+        PERFORM 1 FROM vossa.vossa_locks l WHERE l.name = 'blacklist' FOR UPDATE;
+    EXCEPTION WHEN lock_not_available THEN
+        locker := (SELECT l.xmax FROM vossa.vossa_locks l WHERE l.name = 'blacklist');
+        FOR holder IN
+            SELECT a.pid, a.usename FROM pg_stat_activity a
+            WHERE a.backend_xid IS NOT NULL AND a.pid <> pg_backend_pid()
+              AND (a.backend_xid = locker
+                   OR (NOT EXISTS (SELECT 1 FROM pg_stat_activity b WHERE b.backend_xid = locker)
+                       AND age(a.backend_xid) >= age(locker)))
+              AND pg_has_role(a.usename, desk_role, 'MEMBER')
+              AND NOT (SELECT r.rolsuper FROM pg_roles r WHERE r.rolname = a.usename)
+        LOOP
+            RAISE LOG 'vossa: ending the session of desk login % (pid %), which kept the blacklist locked',
+                holder.usename, holder.pid;
+            PERFORM pg_terminate_backend(holder.pid);
+        END LOOP;
+        PERFORM set_config('lock_timeout', wait, true);
+        PERFORM 1 FROM vossa.vossa_locks l WHERE l.name = 'blacklist' FOR UPDATE;
+    END;
+    PERFORM set_config('lock_timeout', wait, true);
+END $$;
+
 -- Positions are handed out in commit order: a desk that has applied the event at position
 -- N must never see an event below N commit later, or it would skip it for good. So every
 -- change of the history waits for the one before to commit, on a row only the owner can
@@ -188,7 +231,7 @@ BEGIN
     ELSIF caller = 'admin' THEN
         desk := (SELECT d.desk_id FROM vossa.vossa_desks d WHERE d.desk_id = p_desk_id);
     END IF;
-    PERFORM 1 FROM vossa.vossa_locks l WHERE l.name = 'blacklist' FOR UPDATE;
+    PERFORM vossa.vossa_blacklist_queue(caller);
     IF EXISTS (SELECT 1 FROM vossa.vossa_blacklist b WHERE b.id_number = p_number) = (p_action = 'add') THEN
         RETURN false;
     END IF;
