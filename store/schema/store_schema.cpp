@@ -128,9 +128,10 @@ StoreFailure UpgradeInTransaction(PgConnection& connection, const std::string& s
         return failure;
     if (failure = Run(connection, kFunctionsSql); !failure.ok())
         return failure;
-    if (failure = Run(connection, kGrantsSql); !failure.ok())
+    // The months before the grants, so that the grants cover the new partitions too.
+    if (failure = Run(connection, kComingMonths); !failure.ok())
         return failure;
-    return Run(connection, kComingMonths);
+    return Run(connection, kGrantsSql);
 }
 
 } // namespace

@@ -342,4 +342,76 @@ INSTANTIATE_TEST_SUITE_P(NewAndUpgraded, StoreWalls, ::testing::Values(Made::New
                              return info.param == Made::New ? "New" : "Upgraded";
                          });
 
+// The store's schema as the catalog describes it: its relations with their rights, columns,
+// constraints, indexes, triggers and policies, its functions with their bodies, settings
+// and rights, and the rights on the schema. Object ids and owners' names aside, two stores
+// with the same description are the same schema.
+constexpr const char* kCatalogDescription = R"SQL(
+SELECT string_agg(line, E'\n' ORDER BY line) FROM (
+    SELECT 'relation ' || c.relname || ' ' || c.relkind::text || ' rls=' || c.relrowsecurity || ' acl=' ||
+           coalesce(c.relacl::text, '') AS line
+        FROM pg_class c WHERE c.relnamespace = 'vossa'::regnamespace
+    UNION ALL
+    SELECT 'column ' || c.relname || '.' || a.attname || ' #' ||
+           row_number() OVER (PARTITION BY c.oid ORDER BY a.attnum) || ' ' ||
+           format_type(a.atttypid, a.atttypmod) || ' notnull=' || a.attnotnull || ' default=' ||
+           coalesce(pg_get_expr(d.adbin, d.adrelid), '')
+        FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
+        LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
+        WHERE c.relnamespace = 'vossa'::regnamespace AND a.attnum > 0 AND NOT a.attisdropped
+              AND c.relkind IN ('r', 'p')
+    UNION ALL
+    SELECT 'constraint ' || r.relname || ' ' || k.conname || ' ' || pg_get_constraintdef(k.oid)
+        FROM pg_constraint k JOIN pg_class r ON r.oid = k.conrelid WHERE k.connamespace = 'vossa'::regnamespace
+    UNION ALL
+    SELECT 'index ' || pg_get_indexdef(i.indexrelid)
+        FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE c.relnamespace = 'vossa'::regnamespace
+    UNION ALL
+    SELECT 'trigger ' || pg_get_triggerdef(g.oid)
+        FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid
+        WHERE c.relnamespace = 'vossa'::regnamespace AND NOT g.tgisinternal
+    UNION ALL
+    SELECT 'policy ' || p.tablename || ' ' || p.policyname || ' ' || p.cmd || ' ' || p.roles::text || ' ' ||
+           coalesce(p.qual, '') || ' ' || coalesce(p.with_check, '')
+        FROM pg_policies p WHERE p.schemaname = 'vossa'
+    UNION ALL
+    SELECT 'function ' || p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ') ' ||
+           pg_get_function_result(p.oid) || ' definer=' || p.prosecdef || ' volatile=' || p.provolatile::text ||
+           ' config=' || coalesce(p.proconfig::text, '') || ' acl=' || coalesce(p.proacl::text, '') ||
+           ' body=' || md5(p.prosrc)
+        FROM pg_proc p WHERE p.pronamespace = 'vossa'::regnamespace
+    UNION ALL
+    SELECT 'schema acl=' || coalesce(n.nspacl::text, '') FROM pg_namespace n WHERE n.nspname = 'vossa'
+) described
+)SQL";
+
+// A store made by running every step from version 1 on is the store schema.sql,
+// functions.sql and grants.sql make in an empty database.
+TEST(StoreSchemaFiles, TheStepsFromVersionOneMakeTheSchemaOfTheFiles)
+{
+    PgTestServer server;
+    ASSERT_EQ(server.error(), "");
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.execScript("CREATE DATABASE stepped").ok());
+    ASSERT_TRUE(admin.execScript("CREATE DATABASE made").ok());
+    PgConnection stepped(server.connection() + " dbname=stepped");
+    const std::string versionOne =
+        std::string("CREATE TABLE vossa_schema (version integer NOT NULL); INSERT INTO vossa_schema VALUES (1);") +
+        kStep1Sql;
+    ASSERT_TRUE(stepped.execScript(versionOne.c_str()).ok());
+    const StoreFailure upgraded = UpgradeStoreSchema(stepped);
+    ASSERT_TRUE(upgraded.ok()) << upgraded.reason;
+    PgConnection made(server.connection() + " dbname=made");
+    const StoreFailure created = UpgradeStoreSchema(made, kLegacyStoreName);
+    ASSERT_TRUE(created.ok()) << created.reason;
+
+    const PgResult a = stepped.exec(kCatalogDescription);
+    const PgResult b = made.exec(kCatalogDescription);
+    ASSERT_TRUE(a.ok() && b.ok()) << a.error() << b.error();
+    EXPECT_GT(a.text(0, 0).size(), 1000u);
+    EXPECT_EQ(a.text(0, 0), b.text(0, 0));
+    // Nothing of the store stays in public.
+    EXPECT_EQ(ServerNumber(stepped, "SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace"), 0);
+}
+
 } // namespace
