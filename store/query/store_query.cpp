@@ -82,13 +82,13 @@ PgResult WalkReads(PgConnection& connection, const StoreQueryCriteria& criteria,
 {
     std::vector<PgParam> params = CriteriaParams(criteria);
     params.insert(params.begin(), PgParam::Text(walk == Walk::Export ? "export" : "page"));
-    params.push_back(criteria.upToId ? PgParam::Text(std::to_string(*criteria.upToId)) : PgParam::Null());
+    params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
     params.push_back(key ? PgParam::Text(key->readAt) : PgParam::Null());
     params.push_back(key ? PgParam::Text(std::to_string(key->id)) : PgParam::Null());
     params.push_back(PgParam::Text(walk == Walk::PageBackward ? "true" : "false"));
     params.push_back(PgParam::Text(std::to_string(limit)));
     return connection.exec("SELECT * FROM vossa.vossa_page_reads($1, $2, $3, $4::timestamp, $5::timestamp + "
-                           "interval '1 second', $6, $7, $8, $9, $10, $11::boolean, $12::bigint, $13::timestamp, "
+                           "interval '1 second', $6, $7, $8, $9, $10, $11::boolean, $12::pg_snapshot, $13::timestamp, "
                            "$14::bigint, $15::boolean, $16::integer)",
                            params);
 }
@@ -133,7 +133,7 @@ std::optional<StoreQueryCount> QueryStoreReads(PgConnection& connection, const S
         for (int row = 1; row < result.rows(); ++row)
             firstPage->push_back(RowAt(result, row, 2));
     }
-    return StoreQueryCount{result.integer(0, 1), result.integer(0, 0)};
+    return StoreQueryCount{result.text(0, 1), result.integer(0, 0)};
 }
 
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria)
@@ -167,10 +167,10 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
         return false;
     const auto walked = [&] {
         std::vector<PgParam> params = CriteriaParams(criteria);
-        params.push_back(criteria.upToId ? PgParam::Text(std::to_string(*criteria.upToId)) : PgParam::Null());
+        params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
         const std::string declare = std::string("DECLARE vossa_export NO SCROLL CURSOR FOR SELECT * FROM "
                                                 "vossa.vossa_page_reads('export', ") +
-                                    kCriteriaArguments + ", $11::bigint, NULL, NULL, false, NULL)";
+                                    kCriteriaArguments + ", $11::pg_snapshot, NULL, NULL, false, NULL)";
         if (!connection.exec(declare.c_str(), params).ok())
             return false;
         const std::string fetch = "FETCH " + std::to_string(kExportSlice) + " FROM vossa_export";

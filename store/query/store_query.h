@@ -25,10 +25,10 @@ struct StoreQueryCriteria {
     SystemTime end{};
     std::string station;  // GBK, exact; empty: every station
     bool flaggedOnly = false; // only reads whose time the server doubts (clock_flag)
-    // Only the reads the server had received when the query ran (ids up to this one;
-    // nullopt: every read), so that the count, the pages and the export are the same
-    // reads while new ones arrive.
-    std::optional<long long> upToId;
+    // Only the reads the query saw: the server's snapshot when it ran (empty: every read
+    // committed now), so that the count, the pages and the export are the same reads
+    // whatever the desks commit meanwhile.
+    std::string snapshot;
     std::string desk; // the program's station label (UTF-8), for the access log
 };
 
@@ -46,18 +46,17 @@ struct StoreReadRow {
 // a person reads it.
 std::string StoreSecondText(const SystemTime& time);
 
-// A query's bound and count: the newest read's number when it ran (0 for none) and how
-// many reads match, exactly, up to it.
+// A query's snapshot (the reads it saw) and how many of them match, exactly.
 struct StoreQueryCount {
-    long long upToId = 0;
+    std::string snapshot;
     long long total = 0;
 };
 
-// The query: its bound, its count and at most pageSize reads of page 1 (pageSize 0: the
+// The query: its snapshot, its count and at most pageSize reads of page 1 (pageSize 0: the
 // count alone), written in the access log as a query; nullopt when the server failed.
-// Without a name or an ID number the server's day summary counts, which sees every read
-// committed: run it in a REPEATABLE READ transaction (RunStoreQuery does), where the bound
-// and the count see the same reads.
+// Without a name or an ID number the server's day summary counts: run it in a REPEATABLE
+// READ transaction (RunStoreQuery does), where the summary, the page and the snapshot are
+// one view.
 std::optional<StoreQueryCount> QueryStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
                                                int pageSize, std::vector<StoreReadRow>* firstPage);
 

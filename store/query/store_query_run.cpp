@@ -15,7 +15,7 @@ std::optional<StoreQueryRun> RunStoreQuery(PgConnection& connection, StoreQueryC
         connection.execScript("ROLLBACK");
         return std::nullopt;
     }
-    criteria.upToId = counted->upToId;
+    criteria.snapshot = counted->snapshot;
     run.criteria = std::move(criteria);
     run.total = counted->total;
     return run;

@@ -1,7 +1,7 @@
-// A viewer's query on the server as one snapshot: the bound of the reads received so far,
-// how many of them match, the access log's line and page 1, in one REPEATABLE READ
-// transaction. The count is then the number of reads the pages and the export (held to
-// the bound) go through, and no read is shown without its line in the log.
+// A viewer's query on the server as one snapshot: how many reads match, the access log's
+// line and page 1, in one REPEATABLE READ transaction whose snapshot the pages and the
+// export keep to. The count is then the number of reads they go through, whatever the
+// desks commit meanwhile, and no read is shown without its line in the log.
 #pragma once
 
 #include "store/query/store_query.h"
@@ -13,7 +13,7 @@
 class PgConnection;
 
 struct StoreQueryRun {
-    StoreQueryCriteria criteria; // as asked, with the bound (upToId)
+    StoreQueryCriteria criteria; // as asked, with its snapshot
     long long total = 0;
     std::vector<StoreReadRow> firstPage;
 };

@@ -149,8 +149,6 @@ std::string PlainWhere(const StoreQueryCriteria& criteria)
         where += criteria.sex == 1 ? " AND sex = '男'" : " AND sex = '女'";
     if (criteria.flaggedOnly)
         where += " AND clock_flag";
-    if (criteria.upToId)
-        where += " AND id <= " + std::to_string(*criteria.upToId);
     return where;
 }
 

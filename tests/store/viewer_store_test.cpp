@@ -29,6 +29,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Runs the window thread's events until the condition holds (false after 20 s).
@@ -298,6 +300,31 @@ TEST_F(ViewerOnStore, ExportIsWhatTheQueryCountedAndShowedWhileReadsArrive)
     EXPECT_EQ(query.Total(), 46);
     ASSERT_TRUE(Export(query, path).ok);
     EXPECT_EQ(ExportedIdNumbers(path).size(), 46u);
+}
+
+// A desk's batch in flight when the query runs: its read has the lower number but commits
+// after a later one. The query counts what its snapshot saw, and the export (after the
+// batch committed) holds exactly those reads.
+TEST_F(ViewerOnStore, CountAndExportAgreeWithABatchInFlight)
+{
+    TempDir dir(false);
+    const std::string path = (dir.path() / "export.xlsx").string();
+    PgConnection slow(server.connection());
+    const StoreDesk slowDesk = TestDesk(slow, "Gate S");
+    ASSERT_TRUE(slow.execScript("BEGIN").ok());
+    ASSERT_EQ(StoreRead(slow, slowDesk, PersonRead(61, SystemTime{2026, 3, 1, 2, 9, 0, 0, 0})), StoreReadResult::Stored);
+    StoreOneRead("Gate C", 62, SystemTime{2026, 3, 1, 2, 9, 2, 0, 0});
+
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 43);
+    ASSERT_TRUE(slow.execScript("COMMIT").ok());
+
+    ASSERT_TRUE(Export(query, path).ok);
+    const std::vector<std::string> exported = ExportedIdNumbers(path);
+    EXPECT_EQ(exported.size(), 43u);
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), PersonIdNumber(61)), 0);
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), PersonIdNumber(62)), 1);
 }
 
 TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySoWithTheServersReason)

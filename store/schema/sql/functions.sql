@@ -44,6 +44,7 @@ CREATE OR REPLACE FUNCTION vossa.vossa_reads_received() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     NEW.received_at := now();
+    NEW.inserted_xid := pg_current_xact_id();
     NEW.clock_flag := coalesce(NEW.read_at_utc > now() + interval '5 minutes', false)
         OR EXISTS (SELECT 1 FROM vossa.vossa_desks d WHERE d.desk_id = NEW.desk_id
                    AND abs(extract(epoch FROM d.clock_offset)) > 300);
@@ -330,10 +331,10 @@ END $$;
 
 -- The viewer's criteria as one WHERE clause over vossa.vossa_reads, with fixed parameter
 -- numbers: $1 from, $2 to (excluded), $3 name, $4 English name, $5 ID number, $6 sex,
--- $7 station, $8 the newest read's id, $9 and $10 the key a page continues from, $11 the
+-- $7 station, $8 the query's snapshot, $9 and $10 the key a page continues from, $11 the
 -- page size. Each criterion given adds its own piece, so the planner takes its index.
 CREATE OR REPLACE FUNCTION vossa.vossa_reads_where(p_name text, p_id_number text, p_sex text, p_station text,
-                                                   p_flagged boolean, p_up_to bigint)
+                                                   p_flagged boolean, p_snapshot pg_snapshot)
     RETURNS text LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
     SELECT ' WHERE read_at >= $1 AND read_at < $2'
         || CASE WHEN p_name IS NOT NULL THEN ' AND (name = $3 OR english_name = $4)' ELSE '' END
@@ -341,7 +342,8 @@ CREATE OR REPLACE FUNCTION vossa.vossa_reads_where(p_name text, p_id_number text
         || CASE WHEN p_sex IS NOT NULL THEN ' AND sex = $6' ELSE '' END
         || CASE WHEN p_station IS NOT NULL THEN ' AND station = $7' ELSE '' END
         || CASE WHEN p_flagged THEN ' AND clock_flag' ELSE '' END
-        || CASE WHEN p_up_to IS NOT NULL THEN ' AND id <= $8' ELSE '' END
+        || CASE WHEN p_snapshot IS NOT NULL
+                THEN ' AND (inserted_xid IS NULL OR pg_visible_in_snapshot(inserted_xid, $8))' ELSE '' END
 $$;
 
 -- The columns of a read as the viewer and the manager show it. The time's text has a name
@@ -390,36 +392,35 @@ BEGIN
     RETURN total + part;
 END $$;
 
--- A query of the viewer: the newest read's id, the bound of the result,
--- and how many reads match, on a first row whose id is NULL; then the first page. Its line
--- in the access log is written with it. Run it in a REPEATABLE READ transaction, so that
--- the bound and the count see the same reads.
+-- A query of the viewer: its snapshot (the pages and the export see the reads it saw) and
+-- how many reads match, on a first row whose id is NULL; then the first page. Its line in
+-- the access log is written with it. Run it in a REPEATABLE READ transaction, so that the
+-- count (partly from the day summary), the page and the snapshot are one view.
 CREATE OR REPLACE FUNCTION vossa.vossa_query_reads(p_desk text, p_criteria text, p_from timestamp, p_to timestamp,
                                                    p_name text, p_english text, p_id_number text, p_sex text,
                                                    p_station text, p_flagged boolean, p_limit integer)
-    RETURNS TABLE (total bigint, up_to bigint, id bigint, station text, stamp bytea, base_message bytea,
+    RETURNS TABLE (total bigint, snapshot text, id bigint, station text, stamp bytea, base_message bytea,
                    latest_address text, has_photo boolean, read_at_text text, clock_flag boolean)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-    bound bigint;
+    seen pg_snapshot := pg_current_snapshot();
     matches bigint;
     filter text;
 BEGIN
     PERFORM vossa.vossa_require_role('viewer', 'admin');
-    bound := (SELECT coalesce(max(r.id), 0) FROM vossa.vossa_reads r);
-    filter := vossa.vossa_reads_where(p_name, p_id_number, p_sex, p_station, p_flagged, bound);
+    filter := vossa.vossa_reads_where(p_name, p_id_number, p_sex, p_station, p_flagged, NULL);
     IF p_name IS NULL AND p_id_number IS NULL THEN
         matches := vossa.vossa_count_reads(p_from, p_to, p_station, p_sex, p_flagged);
     ELSE
         EXECUTE 'SELECT count(*) FROM vossa.vossa_reads' || filter INTO matches
-            USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station, bound;
+            USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station;
     END IF;
     PERFORM vossa.vossa_write_access('query', p_desk, p_criteria, matches);
-    RETURN QUERY SELECT matches, bound, NULL::bigint, NULL::text, NULL::bytea, NULL::bytea, NULL::text,
+    RETURN QUERY SELECT matches, seen::text, NULL::bigint, NULL::text, NULL::bytea, NULL::bytea, NULL::text,
                         NULL::boolean, NULL::text, NULL::boolean;
-    RETURN QUERY EXECUTE 'SELECT NULL::bigint, NULL::bigint, ' || vossa.vossa_read_columns() || filter ||
+    RETURN QUERY EXECUTE 'SELECT NULL::bigint, NULL::text, ' || vossa.vossa_read_columns() || filter ||
                          ' ORDER BY read_at, id LIMIT $11'
-        USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station, bound, NULL::timestamp,
+        USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station, NULL::pg_snapshot, NULL::timestamp,
               NULL::bigint, p_limit;
 END $$;
 
@@ -429,7 +430,7 @@ END $$;
 -- time order. Its line in the access log is written with it.
 CREATE OR REPLACE FUNCTION vossa.vossa_page_reads(p_action text, p_desk text, p_criteria text, p_from timestamp,
                                                   p_to timestamp, p_name text, p_english text, p_id_number text,
-                                                  p_sex text, p_station text, p_flagged boolean, p_up_to bigint,
+                                                  p_sex text, p_station text, p_flagged boolean, p_snapshot pg_snapshot,
                                                   p_after_at timestamp, p_after_id bigint, p_backward boolean,
                                                   p_limit integer)
     RETURNS TABLE (id bigint, station text, stamp bytea, base_message bytea, latest_address text,
@@ -437,7 +438,7 @@ CREATE OR REPLACE FUNCTION vossa.vossa_page_reads(p_action text, p_desk text, p_
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     sql text := 'SELECT ' || vossa.vossa_read_columns() ||
-                vossa.vossa_reads_where(p_name, p_id_number, p_sex, p_station, p_flagged, p_up_to);
+                vossa.vossa_reads_where(p_name, p_id_number, p_sex, p_station, p_flagged, p_snapshot);
     returned bigint;
 BEGIN
     PERFORM vossa.vossa_require_role('viewer', 'admin');
@@ -452,7 +453,8 @@ BEGIN
         sql := sql || ' LIMIT $11';
     END IF;
     RETURN QUERY EXECUTE sql
-        USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station, p_up_to, p_after_at, p_after_id, p_limit;
+        USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station, p_snapshot, p_after_at, p_after_id,
+              p_limit;
     GET DIAGNOSTICS returned = ROW_COUNT;
     PERFORM vossa.vossa_write_access(p_action, p_desk, p_criteria, returned);
 END $$;

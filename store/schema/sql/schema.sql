@@ -38,7 +38,9 @@ CREATE TABLE vossa.vossa_desks (
 -- for times no month holds, such as a desk's broken clock). A read is identified by its
 -- desk, its time record and the ID number, so sending it again never stores it twice;
 -- reads from before desks had identities keep desk_id NULL until their desk claims them.
--- The station label is kept as it was when read.
+-- The station label is kept as it was when read. inserted_xid is the transaction that
+-- stored the read (set by the server), so that a query's pages and export see exactly the
+-- reads its count saw, whatever commits meanwhile.
 CREATE SEQUENCE vossa.vossa_reads_id_seq;
 CREATE TABLE vossa.vossa_reads (
     id             bigint NOT NULL DEFAULT nextval('vossa.vossa_reads_id_seq'),
@@ -57,7 +59,8 @@ CREATE TABLE vossa.vossa_reads (
     clock_flag     boolean NOT NULL DEFAULT false,
     card_kind      text NOT NULL DEFAULT '',
     english_name   text NOT NULL DEFAULT '',
-    nationality    text NOT NULL DEFAULT ''
+    nationality    text NOT NULL DEFAULT '',
+    inserted_xid   xid8 DEFAULT pg_current_xact_id()
 ) PARTITION BY RANGE (read_at);
 ALTER SEQUENCE vossa.vossa_reads_id_seq OWNED BY vossa.vossa_reads.id;
 CREATE TABLE vossa.vossa_reads_default PARTITION OF vossa.vossa_reads DEFAULT;

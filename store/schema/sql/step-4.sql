@@ -6,6 +6,8 @@
 -- - vossa_store.store_name: the prefix of the store's roles. A store made by older
 --   programs keeps the roles it has (vossa_desk, vossa_manager, vossa_viewer).
 -- - The history and the access log record the role an event or a look was made in.
+-- - vossa_reads.inserted_xid: the transaction that stored a read, so that a query's pages
+--   and export see the reads of its snapshot (older reads have none: visible to all).
 -- - vossa_locks: the row the blacklist's changes queue on, which no login but the owner
 --   can lock (an advisory key could be taken by any login and stall every manager).
 CREATE SCHEMA vossa;
@@ -62,6 +64,9 @@ ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
     CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup'));
 ALTER TABLE vossa.vossa_access_log ADD COLUMN role text NOT NULL DEFAULT '';
 ALTER TABLE vossa.vossa_access_log ALTER COLUMN role DROP DEFAULT;
+
+ALTER TABLE vossa.vossa_reads ADD COLUMN inserted_xid xid8;
+ALTER TABLE vossa.vossa_reads ALTER COLUMN inserted_xid SET DEFAULT pg_current_xact_id();
 
 CREATE TABLE vossa.vossa_locks (
     name text PRIMARY KEY
