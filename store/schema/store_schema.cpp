@@ -51,7 +51,7 @@ StoreFailure EnsureRole(PgConnection& connection, const std::string& role)
 StoreFailure EnsureRoles(PgConnection& connection, const std::string& storeName)
 {
     const StoreRoles roles = RolesOfStore(storeName);
-    for (const std::string* role : {&roles.desk, &roles.manager, &roles.viewer}) {
+    for (const std::string* role : {&roles.desk, &roles.manager, &roles.viewer, &roles.fullView}) {
         if (StoreFailure failure = EnsureRole(connection, *role); !failure.ok())
             return failure;
     }
@@ -144,7 +144,7 @@ bool ValidStoreName(const std::string& name)
 
 StoreRoles RolesOfStore(const std::string& storeName)
 {
-    return {storeName + "_desk", storeName + "_manager", storeName + "_viewer"};
+    return {storeName + "_desk", storeName + "_manager", storeName + "_viewer", storeName + "_full_view"};
 }
 
 StoreFailure UpgradeStoreSchema(PgConnection& connection, const std::string& storeName)

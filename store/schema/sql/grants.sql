@@ -51,6 +51,8 @@ BEGIN
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_query_reads(text, text, timestamp, timestamp,'
                               ' text, text, text, text, text, boolean, integer),'
                               ' vossa.vossa_page_reads(text, text, text, timestamp, timestamp, text, text, text, text,'
-                              ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer),'
-                              ' vossa.vossa_read_photo(text, bigint), vossa.vossa_stations() TO %s', viewer);
+                              ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer, text),'
+                              ' vossa.vossa_read_photo(text, bigint), vossa.vossa_stations(),'
+                              ' vossa.vossa_export_reason_rows() TO %s', viewer);
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_desk_erasures(bigint) TO %s', desk);
 END $$;
