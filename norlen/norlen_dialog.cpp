@@ -2,6 +2,8 @@
 // column sort, the month shortcut, the layout on resize, the detail window and export.
 #include "norlen/norlen_dialog.h"
 
+#include "norlen/export_reason_dialog.h"
+
 #include "common/files/blacklist_file.h"
 #include "common/gate/card_detail_dialog.h"
 #include "norlen/detail_record.h"
@@ -487,6 +489,14 @@ QString CNorlenDlg::ChooseExportPath()
 
 void CNorlenDlg::onExportClicked()
 {
+    // A bulk copy of the store's reads says why, before the file is chosen.
+    std::string reason;
+    if (m_storeQuery && m_storeQuery->ExportNeedsReason()) {
+        const std::optional<std::string> given = AskExportReason(this, m_storeQuery->Total());
+        if (!given)
+            return;
+        reason = *given;
+    }
     const QString path = ChooseExportPath();
     if (path.isEmpty())
         return;
@@ -497,7 +507,7 @@ void CNorlenDlg::onExportClicked()
     // The name as chosen, not passed through GBK: "naïve.xlsx" must not become "na?ve.xlsx".
     const std::string chosen = QFile::encodeName(path).toStdString();
     if (m_storeQuery)
-        m_storeQuery->Export(chosen, showFailure);
+        m_storeQuery->Export(chosen, reason, showFailure);
     else
         showFailure(ExportResults(*m_query, chosen));
 }

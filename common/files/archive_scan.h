@@ -52,6 +52,8 @@ public:
     // Starts bringing those bytes in from memory, for a walk that peeks there soon.
     void PrefetchInfoIdNumber(int n) const;
     bool ReadTimeStamp(int n, SystemTime& time) const;
+    // The bytes the layout points into.
+    std::string_view Bytes() const { return {m_bytes.data(), m_bytes.size()}; }
     // The slot's "Address" into buffer (size bytes), "" when missing.
     void ReadAddress(int n, char* buffer, uint32_t size) const;
 
