@@ -11,7 +11,8 @@ std::optional<StoreQueryRun> RunStoreQuery(PgConnection& connection, StoreQueryC
     criteria.desk = desk;
     StoreQueryRun run;
     const std::optional<StoreQueryCount> counted = QueryStoreReads(connection, criteria, pageSize, &run.firstPage);
-    const PgResult limit = connection.exec("SELECT vossa.vossa_export_reason_rows()");
+    // The server's first refusal is the one the viewer shows: nothing more is asked after it.
+    const PgResult limit = counted ? connection.exec("SELECT vossa.vossa_export_reason_rows()") : PgResult();
     if (!counted || !limit.ok() || limit.rows() != 1 || !connection.execScript("COMMIT").ok()) {
         connection.execScript("ROLLBACK");
         return std::nullopt;
