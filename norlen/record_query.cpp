@@ -2,6 +2,8 @@
 // archive's sections, each walk on one read of the file.
 #include "norlen/record_query.h"
 
+#include "common/record/privacy_settings.h"
+#include "common/record/record_mask.h"
 #include "norlen/detail_record.h"
 
 #include "common/files/archive_scan.h"
@@ -37,7 +39,7 @@ std::string LocateArchive(const char* gbkSavePath)
     return folder + "persons.txt";
 }
 
-RecordQuery::RecordQuery(QueryView& view) : m_view(view) {}
+RecordQuery::RecordQuery(QueryView& view) : m_view(view), m_bMask(LoadPrivacySettings(SettingsPath()).mask) {}
 
 QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
 {
@@ -241,6 +243,8 @@ void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 {
     DecodeBaseMessage(m_record, m_baseMessage);
     archive.ReadAddress(m_nSection, m_record.latestAddress, sizeof m_record.latestAddress);
+    if (m_bMask)
+        MaskIdentityRecord(m_record);
     std::snprintf(m_szSection, sizeof m_szSection, "%05d", m_nSection);
 }
 

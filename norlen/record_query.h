@@ -83,6 +83,7 @@ private:
     // Work buffers reused for every section visited.
     uint8_t m_baseMessage[kBaseMessageSize] = {};
     IdentityRecord m_record{};
+    const bool m_bMask; // [Privacy] Mask: numbers and addresses shown masked
     SystemTime m_timeStamp{};
     int m_nSection = 0;
     char m_szSection[12] = {};

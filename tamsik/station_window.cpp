@@ -353,6 +353,7 @@ void CTamsikDlg::RefreshStoreLine()
 void CTamsikDlg::OnTimer()
 {
     RefreshStoreLine();
+    m_keeper.Tick(GetLocalTime());
     const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear(), IdleHold{InUse(), WarningOpen()});
     if (tick.minimise)
         showMinimized();

@@ -4,6 +4,9 @@
 // clear; it hosts the read worker from opening to closing.
 #pragma once
 
+#include "common/record/privacy_settings.h"
+#include "common/record/settings.h"
+#include "tamsik/archive_keep.h"
 #include "tamsik/display_state.h"
 #include "tamsik/read_cycle.h"
 #include "tamsik/read_cycle_window.h"
@@ -115,6 +118,7 @@ private:
     QWidget* m_wndToolBar = nullptr;
     QList<QAction*> m_toolbarActions; // toolbar commands with a shortcut, for the context menu
     QTimer m_timer;
+    ArchiveKeeper m_keeper{LoadPrivacySettings(SettingsPath()).keepDays};
     int m_nTickMs = 1000;
     bool m_bWorkerRunning = false;
     std::string m_szReaderFault;

@@ -2,13 +2,11 @@
 #include "store/desk/erasure_follow.h"
 
 #include "common/files/archive.h"
-#include "common/files/archive_index.h"
-#include "common/files/archive_scan.h"
+#include "common/files/archive_blank.h"
 #include "common/record/identity_record.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/private_file.h"
-#include "platform/profile_file.h"
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
 #include "store/desk/blacklist_follow.h"
@@ -52,70 +50,6 @@ std::string NumberOfMessage(std::string_view message)
     uint8_t block[kBaseMessageSize] = {};
     std::copy_n(message.begin(), std::min(message.size(), sizeof block), block);
     return IdNumberFromBaseMessage(block);
-}
-
-// The line of the index that holds a value, line end included.
-std::pair<size_t, size_t> LineAround(std::string_view bytes, std::string_view value)
-{
-    const size_t at = static_cast<size_t>(value.data() - bytes.data());
-    const size_t start = bytes.rfind('\n', at) == std::string_view::npos ? 0 : bytes.rfind('\n', at) + 1;
-    const size_t end = bytes.find('\n', at + value.size());
-    return {start, end == std::string_view::npos ? bytes.size() : end + 1};
-}
-
-struct Blanked {
-    int slot = 0;
-    std::string number;
-};
-
-// Blanks the slots of the hashed numbers in "persons.txt" under the profile layer's
-// writer lock (the station's archiving waits meanwhile, so no slot changes under the
-// edit); the slots blanked, or nullopt when the index could not be written.
-std::optional<std::vector<Blanked>> BlankSlots(const std::string& savePath, const std::set<std::string>& hashes,
-                                               std::string_view key)
-{
-    std::vector<Blanked> blanked;
-    const std::string index = savePath + "persons.txt";
-    if (!FileExists(index))
-        return blanked;
-    const auto edit = [&](std::string_view bytes) -> std::optional<FilePieces> {
-        blanked.clear();
-        const ArchiveScan scan{FileBytes(bytes)};
-        const std::string_view held = scan.Bytes();
-        std::vector<std::pair<size_t, size_t>> cuts;
-        for (const int slot : scan.Slots()) {
-            uint8_t message[kBaseMessageSize];
-            if (!scan.ReadInfo(slot, message))
-                continue;
-            const std::string number = IdNumberFromBaseMessage(message);
-            if (number.empty() || !hashes.contains(ErasureHash(key, number)))
-                continue;
-            blanked.push_back({slot, number});
-            const ArchiveSlotValues& values = *scan.Slot(slot);
-            for (const auto& value : {values.info, values.timeStamp, values.address}) {
-                if (value)
-                    cuts.push_back(LineAround(held, *value));
-            }
-        }
-        if (cuts.empty())
-            return std::nullopt;
-        std::sort(cuts.begin(), cuts.end());
-        FilePieces pieces;
-        size_t from = 0;
-        for (const auto& [start, end] : cuts) {
-            if (start > from)
-                pieces.push_back(bytes.substr(from, start - from));
-            from = std::max(from, end);
-        }
-        pieces.push_back(bytes.substr(from));
-        return pieces;
-    };
-    // An edit that finds nothing to blank abandons the write: that is no failure.
-    if (!UpdateProfileFilePieces(index.c_str(), edit, IsWholeArchiveIndex) && !blanked.empty())
-        return std::nullopt;
-    for (const Blanked& slot : blanked)
-        DeleteFileIfPresent(ArchivePhotoPath(savePath, slot.number, ArchiveSlotName(slot.slot)));
-    return blanked;
 }
 
 bool DropFromBlacklist(const std::string& stationDir, const std::set<std::string>& hashes, std::string_view key)
@@ -169,7 +103,9 @@ ErasureFollowResult FollowErasures(PgConnection& connection, const std::string& 
         if (erasures.text(row, 2) == "t")
             listed.insert(erasures.text(row, 1));
     }
-    const auto blanked = BlankSlots(savePath, hashes, key);
+    const auto blanked = BlankArchiveSlots(savePath, [&](const std::string& number, const SystemTime&) {
+        return hashes.contains(ErasureHash(key, number));
+    });
     if (!blanked || !DropFromBlacklist(stationDir, listed, key)) {
         result.failure = {StoreProblem::Failed, "the desk's archive or blacklist could not be written for an erasure"};
         return result;
