@@ -68,8 +68,8 @@ int SerialReader::OpenAt(const std::string& path, unsigned rate)
 
 int SerialReader::FindAutoDevice()
 {
-    const bool unplugged = m_state == SerialState::Unplugged;
     m_autoFound = false;
+    const std::string last = m_path;
     for (const std::string& path : MatchingSerialDevices(m_options.autoPatterns)) {
         if (m_line.Open(path, m_options.baud) != LineError::None)
             continue;
@@ -80,8 +80,8 @@ int SerialReader::FindAutoDevice()
         }
         m_line.Close();
     }
-    m_path = kAutoDevice;
-    return unplugged ? Fail(SerialState::Unplugged, kLineUnplugged) : Fail(SerialState::NoDevice, kLineOpenFailed);
+    m_path = last; // a reader that went away is named by the device it was on
+    return Fail(LineError::Missing);
 }
 
 bool SerialReader::Answers()
@@ -144,8 +144,10 @@ Exchanged SerialReader::Transact(ReaderCommand command, std::span<const uint8_t>
             std::optional<ReaderReply> reply = ParseReply(scan.payload);
             used += scan.end;
             const size_t size = reply ? reply->data.size() : 0;
-            if (reply && size <= longestData && (reply->sw3 != okStatus || size >= okData))
+            if (reply && size <= longestData && (reply->sw3 != okStatus || size >= okData)) {
+                m_answeredBefore = true;
                 return {true, reply->sw3, std::move(*reply)};
+            }
         }
         received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(used));
     }
@@ -176,9 +178,9 @@ int SerialReader::Fail(LineError error)
     case LineError::None:
     case LineError::Timeout: return Fail(SerialState::NoAnswer, kLineNoAnswer);
     case LineError::Missing:
-        // A device gone after a hang-up is the same reader still unplugged.
-        if (m_state == SerialState::Unplugged)
-            return kLineUnplugged;
+        // A device gone that had a reader answering on it is that reader unplugged.
+        if (m_answeredBefore)
+            return Fail(SerialState::Unplugged, kLineUnplugged);
         return Fail(SerialState::NoDevice, kLineOpenFailed);
     case LineError::NoPermission: return Fail(SerialState::NoPermission, kLineOpenFailed);
     case LineError::Busy: return Fail(SerialState::Busy, kLineOpenFailed);

@@ -86,7 +86,7 @@ public:
     SerialState State() const { return m_state; }
     // The state in the operator's words (UTF-8); empty while the reader answers as it should.
     std::string StateText() const;
-    // The device in use or last tried ("auto" until one is found).
+    // The device in use or last used ("auto" until one is found).
     const std::string& DevicePath() const { return m_path; }
 
 private:
@@ -112,6 +112,7 @@ private:
     SerialLine m_line;
     std::string m_path;      // the device opened, or to open
     bool m_autoFound = false; // "auto" has found m_path and keeps it until it fails
+    bool m_answeredBefore = false; // a reader has answered: a device gone since is unplugged
     SerialState m_state = SerialState::Ready;
     uint8_t m_status = 0;    // ReaderStatus: the reader's SW3
     unsigned m_otherRate = 0; // WrongRate: the rate the reader answers at
