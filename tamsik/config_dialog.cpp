@@ -106,7 +106,7 @@ void CConfigDlg::BuildControls()
     at(m_cbPort, kIdConfigPortList, 52, 62, 60, 14);
     m_lblModule = new QLabel(this);
     m_lblModule->setFont(QFont(QStringLiteral("宋体"), 9));
-    at(m_lblModule, kIdConfigModuleNumber, 13, 77, 104, 9);
+    at(m_lblModule, kIdConfigModuleNumber, 9, 77, 108, 9);
     m_lblModule->hide();
 
     // Display.

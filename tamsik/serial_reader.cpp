@@ -299,16 +299,15 @@ std::string SerialReader::StateText() const
     case SerialState::Ready: return {};
     case SerialState::NoDevice:
         if (m_options.device == kAutoDevice)
-            return "未找到读卡器（自动查找串口，速率 " + std::to_string(m_options.baud) + "）";
+            return "未找到读卡器（速率 " + std::to_string(m_options.baud) + "）";
         return Format("找不到串口 %s", m_path);
-    case SerialState::NoPermission: return Format("无权使用串口 %s（请加入 dialout 组）", m_path);
+    case SerialState::NoPermission: return "串口无权限，需加入 dialout 组";
     case SerialState::Busy: return Format("串口 %s 正被其他程序使用", m_path);
     case SerialState::NotSerial: return Format("%s 不是串口设备", m_path);
     case SerialState::NoAnswer: return Format("读卡器无应答（%s）", m_path);
-    case SerialState::Garbage: return Format("读卡器应答无法识别（%s）", m_path);
+    case SerialState::Garbage: return Format("读卡器应答有误（%s）", m_path);
     case SerialState::WrongRate:
-        return "读卡器速率为 " + std::to_string(m_otherRate) + "，与设置的 " + std::to_string(m_options.baud) +
-               " 不符";
+        return "读卡器速率 " + std::to_string(m_otherRate) + "，设置 " + std::to_string(m_options.baud);
     case SerialState::Unplugged: return Format("读卡器已断开（%s）", m_path);
     case SerialState::ReaderStatus: return "读卡器：" + ReaderStatusText(m_status);
     }

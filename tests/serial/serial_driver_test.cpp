@@ -205,7 +205,7 @@ TEST_F(SerialDriverTest, SilenceGarbageAndTooSlowAnswersAreNamed)
     EXPECT_EQ(reader.StateText(), "读卡器无应答（reader-sim/tty）");
     Ini("Answer=garbage\r\n");
     EXPECT_EQ(reader.ModuleNumber(number), kLineGarbage);
-    EXPECT_EQ(reader.StateText(), "读卡器应答无法识别（reader-sim/tty）");
+    EXPECT_EQ(reader.StateText(), "读卡器应答有误（reader-sim/tty）");
     Ini("AnswerDelay=500\r\n"); // beyond the driver's 300 ms
     EXPECT_EQ(reader.ModuleNumber(number), kLineNoAnswer);
     EXPECT_EQ(reader.State(), SerialState::NoAnswer);
@@ -223,7 +223,7 @@ TEST_F(SerialDriverTest, WrongRateIsNamedAndTheRateCanBeChanged)
     SerialReader reader(Options());
     std::vector<uint8_t> number;
     EXPECT_EQ(reader.ModuleNumber(number), kLineWrongRate);
-    EXPECT_EQ(reader.StateText(), "读卡器速率为 9600，与设置的 115200 不符");
+    EXPECT_EQ(reader.StateText(), "读卡器速率 9600，设置 115200");
     reader.Close(); // as the worker is stopped while a dialog sets the rate
 
     SerialReader dialog(Options());
@@ -245,7 +245,7 @@ TEST_F(SerialDriverTest, WrongRateIsNamedAndTheRateCanBeChanged)
     EXPECT_EQ(ReadBySerial(following).result, kSdtSuccess);
     following.Close();
     EXPECT_EQ(reader.ModuleNumber(number), kLineWrongRate);
-    EXPECT_EQ(reader.StateText(), "读卡器速率为 57600，与设置的 115200 不符");
+    EXPECT_EQ(reader.StateText(), "读卡器速率 57600，设置 115200");
 
     reader.Close();
     Ini("Attached=0\r\n");
@@ -279,7 +279,7 @@ TEST_F(SerialDriverTest, AutoKeepsTheFirstDeviceWhoseReaderAnswers)
     options.autoPatterns = {(dir / "ttyFAKE1").string()};
     SerialReader none(options);
     EXPECT_EQ(none.ModuleNumber(number), kLineOpenFailed);
-    EXPECT_EQ(none.StateText(), "未找到读卡器（自动查找串口，速率 115200）");
+    EXPECT_EQ(none.StateText(), "未找到读卡器（速率 115200）");
     close(silent);
 }
 
