@@ -64,13 +64,15 @@ SerialReaderSim::~SerialReaderSim()
 
 bool SerialReaderSim::PlugIn()
 {
+    char name[64] = {};
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0 ||
+        ::ptsname_r(m_master, name, sizeof name) != 0) {
         std::perror("readersim-serial: pseudo-terminal");
         PullPlug();
         return false;
     }
-    const std::string terminal = ::ptsname(m_master);
+    const std::string terminal = name;
     m_slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     const unsigned rate = IsLineRate(m_deck.config().baud) ? m_deck.config().baud : kDefaultLineRate;
     if (m_slave < 0 || !MakeRawLine(m_slave, rate) || !PointLink(m_linkPath, terminal)) {
@@ -79,6 +81,7 @@ bool SerialReaderSim::PlugIn()
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_received.clear();
+    m_plugged = true;
     if (m_onPlug)
         m_onPlug(terminal);
     return true;
@@ -86,7 +89,7 @@ bool SerialReaderSim::PlugIn()
 
 void SerialReaderSim::PullPlug()
 {
-    const bool wasIn = m_master >= 0;
+    const bool wasIn = m_plugged;
     if (wasIn)
         ::unlink(m_linkPath.c_str());
     if (m_slave >= 0)
@@ -95,6 +98,7 @@ void SerialReaderSim::PullPlug()
         ::close(m_master); // the station's open end hangs up
     m_slave = -1;
     m_master = -1;
+    m_plugged = false;
     if (wasIn && m_onPlug)
         m_onPlug({});
 }

@@ -44,6 +44,7 @@ private:
     ReaderDeck m_deck;
     int m_master = -1;
     int m_slave = -1; // held, so the line stays up between the station's opens
+    bool m_plugged = false; // the link leads to the terminal
     bool m_pulledDuringRead = false; // stays out until Unplug=read is taken away
     std::vector<uint8_t> m_received;
     std::mt19937 m_random{2025};
