@@ -2,7 +2,7 @@
 // folder), so the manager can show it as a card.
 #pragma once
 
-#include "identity_record.h"
+#include "common/record/identity_record.h"
 
 #include <cstdint>
 #include <string_view>

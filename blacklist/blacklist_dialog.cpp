@@ -1,20 +1,20 @@
 // The manager window: its controls from the template, the add, find and delete handlers,
 // the reason box with its custom reason, and the list double-click into the latest read.
-#include "blacklist_dialog.h"
+#include "blacklist/blacklist_dialog.h"
 
-#include "archived_read.h"
-#include "blacklist_file.h"
-#include "card_detail_dialog.h"
-#include "dialog_units.h"
-#include "gbk.h"
-#include "gbk_limit_validator.h"
-#include "half_width_delegate.h"
-#include "history_dialog.h"
-#include "id_check.h"
-#include "manager_blacklist.h"
-#include "msgbox.h"
-#include "resources.h"
-#include "settings.h"
+#include "blacklist/archived_read.h"
+#include "common/files/blacklist_file.h"
+#include "common/gate/card_detail_dialog.h"
+#include "common/gate/dialog_units.h"
+#include "platform/gbk.h"
+#include "common/gate/gbk_limit_validator.h"
+#include "common/gate/half_width_delegate.h"
+#include "blacklist/history_dialog.h"
+#include "common/files/id_check.h"
+#include "blacklist/manager_blacklist.h"
+#include "common/gate/msgbox.h"
+#include "assets/resources.h"
+#include "common/record/settings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

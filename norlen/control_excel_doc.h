@@ -4,8 +4,8 @@
 // only once the new workbook has been written whole.
 #pragma once
 
-#include "identity_record.h"
-#include "sheet_layout.h"
+#include "common/record/identity_record.h"
+#include "norlen/sheet_layout.h"
 
 #include <array>
 #include <cstdint>

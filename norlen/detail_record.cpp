@@ -1,8 +1,8 @@
 // Result row to card detail record.
-#include "detail_record.h"
+#include "norlen/detail_record.h"
 
-#include "archive.h"
-#include "gbk.h"
+#include "common/files/archive.h"
+#include "platform/gbk.h"
 
 #include <string>
 

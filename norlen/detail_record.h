@@ -3,8 +3,8 @@
 // the row's section in the save folder.
 #pragma once
 
-#include "identity_record.h"
-#include "query_view.h"
+#include "common/record/identity_record.h"
+#include "norlen/query_view.h"
 
 #include <string>
 #include <string_view>

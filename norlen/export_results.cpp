@@ -1,5 +1,5 @@
 // The export flow: one walk over the matches, one sheet row per match.
-#include "export_results.h"
+#include "norlen/export_results.h"
 
 SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path)
 {

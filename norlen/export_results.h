@@ -3,8 +3,8 @@
 // station in a last column.
 #pragma once
 
-#include "control_excel_doc.h"
-#include "record_query.h"
+#include "norlen/control_excel_doc.h"
+#include "norlen/record_query.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,5 @@
 // Month node data and the time window of a month.
-#include "month_tree.h"
+#include "norlen/month_tree.h"
 
 int MonthNodeData(int year, int month)
 {

@@ -2,7 +2,7 @@
 // carries, and the time window a month node stands for. Pure arithmetic.
 #pragma once
 
-#include "systime.h"
+#include "platform/systime.h"
 
 #include <optional>
 

@@ -2,10 +2,10 @@
 // with its pages, sorting and card detail window, the totals line and the export.
 #pragma once
 
-#include "query_view.h"
-#include "record_query.h"
-#include "result_sort.h"
-#include "store_photo_file.h"
+#include "norlen/query_view.h"
+#include "norlen/record_query.h"
+#include "norlen/result_sort.h"
+#include "store/query/store_photo_file.h"
 
 #include <QDialog>
 #include <QRect>

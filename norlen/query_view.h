@@ -3,7 +3,7 @@
 // The window implements it; tests implement it without widgets.
 #pragma once
 
-#include "result_source.h"
+#include "norlen/result_source.h"
 
 #include <array>
 #include <string>

@@ -1,15 +1,15 @@
 // The query engine: criteria, the counting pass, page fills and page turns over the
 // archive's sections, each walk on one read of the file.
-#include "record_query.h"
+#include "norlen/record_query.h"
 
-#include "detail_record.h"
+#include "norlen/detail_record.h"
 
-#include "archive_scan.h"
-#include "files.h"
-#include "gbk.h"
-#include "query_criteria.h"
-#include "query_texts.h"
-#include "settings.h"
+#include "common/files/archive_scan.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "norlen/query_criteria.h"
+#include "norlen/query_texts.h"
+#include "common/record/settings.h"
 
 #include <unistd.h>
 

@@ -6,10 +6,10 @@
 // need, and decodes whole only the records it shows.
 #pragma once
 
-#include "identity_record.h"
-#include "query_view.h"
-#include "result_source.h"
-#include "systime.h"
+#include "common/record/identity_record.h"
+#include "norlen/query_view.h"
+#include "norlen/result_source.h"
+#include "platform/systime.h"
 
 #include <functional>
 #include <string>

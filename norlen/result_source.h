@@ -2,8 +2,8 @@
 // archive file (RecordQuery) or the site's shared store (StoreRecordQuery).
 #pragma once
 
-#include "identity_record.h"
-#include "systime.h"
+#include "common/record/identity_record.h"
+#include "platform/systime.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 // The exported sheet's column table, row texts, width growth and date-time parsing.
-#include "sheet_layout.h"
+#include "norlen/sheet_layout.h"
 
-#include "card_layout.h"
-#include "month_tree.h"
+#include "common/record/card_layout.h"
+#include "norlen/month_tree.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,14 +1,13 @@
 // Queries, pages and the export's walk on the shared store, run on the worker.
-#include "store_record_query.h"
+#include "norlen/store_record_query.h"
 
-#include "detail_record.h"
-#include "export_results.h"
-#include "gbk.h"
-#include "query_criteria.h"
-#include "query_texts.h"
-#include "store_access_log.h"
-#include "store_query_run.h"
-#include "store_settings.h"
+#include "norlen/detail_record.h"
+#include "norlen/export_results.h"
+#include "platform/gbk.h"
+#include "norlen/query_criteria.h"
+#include "norlen/query_texts.h"
+#include "store/query/store_query_run.h"
+#include "store/pg/store_settings.h"
 
 StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
     : m_view(view),
@@ -176,18 +175,14 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<v
     // boxes say now; before any query the walk hands over nothing.
     const std::optional<StoreQueryCriteria> criteria = m_criteria;
     RunBusy<SheetSaveResult>(
-        [criteria, path, desk = m_desk](PgConnection& connection) {
-            // The log has the export's line before the workbook is written, or there is none.
+        [criteria, path](PgConnection& connection) {
+            // The server writes the export's line in its log before it hands over a read.
             const ExportWalk walk = [&](const ExportVisit& visit) {
                 if (!criteria)
                     return true;
-                long long rows = 0;
-                return VisitStoreReads(connection, *criteria,
-                                       [&](const StoreReadRow& read) {
-                                           visit(TimeStampText(read.stamp), read.record, read.station);
-                                           ++rows;
-                                       }) &&
-                       LogStoreAccess(connection, kAccessExport, desk, StoreCriteriaText(*criteria), rows);
+                return VisitStoreReads(connection, *criteria, [&](const StoreReadRow& read) {
+                    visit(TimeStampText(read.stamp), read.record, read.station);
+                });
             };
             return ExportWalked(true, walk, path);
         },
@@ -215,7 +210,7 @@ void StoreRecordQuery::LoadPhoto(const ResultRow& row, std::function<void(const 
     if (m_busy || !hidden.starts_with('#'))
         return done(std::nullopt);
     const long long id = std::atoll(hidden.c_str() + 1);
-    RunBusy<std::string>([id](PgConnection& connection) { return LoadStoreReadPhoto(connection, id); },
+    RunBusy<std::string>([id, desk = m_desk](PgConnection& connection) { return LoadStoreReadPhoto(connection, id, desk); },
                          [done = std::move(done)](StoreAnswer<std::string> answer) {
                              if (answer.cancelled)
                                  return;

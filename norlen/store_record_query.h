@@ -9,11 +9,11 @@
 // column its station, the clock column "异常" when the server doubts its time.
 #pragma once
 
-#include "control_excel_doc.h"
-#include "query_view.h"
-#include "result_source.h"
-#include "store_query.h"
-#include "store_worker.h"
+#include "norlen/control_excel_doc.h"
+#include "norlen/query_view.h"
+#include "norlen/result_source.h"
+#include "store/query/store_query.h"
+#include "store/query/store_worker.h"
 
 #include <filesystem>
 #include <functional>

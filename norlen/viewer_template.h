@@ -2,7 +2,7 @@
 // the result list's columns.
 #pragma once
 
-#include "query_view.h"
+#include "norlen/query_view.h"
 
 constexpr int kViewerWidthDu = 524;
 constexpr int kViewerHeightDu = 341;

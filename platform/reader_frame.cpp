@@ -1,5 +1,5 @@
 // Building and finding the reader's serial frames.
-#include "reader_frame.h"
+#include "platform/reader_frame.h"
 
 #include <algorithm>
 #include <iterator>

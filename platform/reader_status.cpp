@@ -1,5 +1,5 @@
 // The reader's statuses and their texts.
-#include "reader_status.h"
+#include "platform/reader_status.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // The serial line through termios, poll and non-blocking reads and writes.
-#include "serial_line.h"
+#include "platform/serial_line.h"
 
 #include <cerrno>
 #include <fcntl.h>

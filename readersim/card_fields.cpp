@@ -1,8 +1,8 @@
 // Field checks per kind of card, and the BaseMessage laid out by the built-in card layouts.
-#include "card_fields.h"
+#include "readersim/card_fields.h"
 
-#include "card_layout.h"
-#include "gbk.h"
+#include "common/record/card_layout.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 

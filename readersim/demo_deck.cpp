@@ -1,7 +1,7 @@
 // The demo people and their portraits.
-#include "demo_deck.h"
+#include "readersim/demo_deck.h"
 
-#include "card_writer.h"
+#include "readersim/card_writer.h"
 
 #include <QDir>
 #include <initializer_list>

@@ -23,8 +23,8 @@
 // no real province; places and people are made up.
 #pragma once
 
-#include "card_fields.h"
-#include "portrait.h"
+#include "readersim/card_fields.h"
+#include "readersim/portrait.h"
 
 #include <QString>
 #include <string>

@@ -1,8 +1,8 @@
 // The simulated reader's answers, command by command.
-#include "frame_answer.h"
+#include "readersim/frame_answer.h"
 
-#include "reader_status.h"
-#include "sdtapi.h"
+#include "platform/reader_status.h"
+#include "platform/sdtapi.h"
 
 namespace {
 

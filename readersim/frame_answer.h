@@ -4,8 +4,8 @@
 // AddressResult) is the answer's status and nothing else is done.
 #pragma once
 
-#include "reader_deck.h"
-#include "reader_frame.h"
+#include "readersim/reader_deck.h"
+#include "platform/reader_frame.h"
 
 #include <optional>
 #include <span>

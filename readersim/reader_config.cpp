@@ -1,9 +1,9 @@
 // Reads and writes reader-sim/reader.ini and finds the stored cards.
-#include "reader_config.h"
+#include "readersim/reader_config.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "profile.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/profile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The card on the simulated reader: laying on, taking off, finding, selecting, reading.
-#include "reader_deck.h"
+#include "readersim/reader_deck.h"
 
-#include "deck_clock.h"
-#include "files.h"
-#include "sdtapi.h"
+#include "readersim/deck_clock.h"
+#include "platform/files.h"
+#include "platform/sdtapi.h"
 
 #include <algorithm>
 #include <cstring>

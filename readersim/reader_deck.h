@@ -4,7 +4,7 @@
 // it has been taken off and laid on again.
 #pragma once
 
-#include "reader_config.h"
+#include "readersim/reader_config.h"
 
 #include <chrono>
 #include <cstdint>

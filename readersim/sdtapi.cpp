@@ -4,10 +4,10 @@
 // card lying on the reader is found, selected and read once, and is found again only
 // after it has been taken off and laid on again; reader.ini is reread when a poll
 // begins (SDT_OpenPort, SDT_GetSAMID) and by the baud-rate calls.
-#include "sdtapi.h"
+#include "platform/sdtapi.h"
 
-#include "reader_deck.h"
-#include "reader_frame.h"
+#include "platform/reader_frame.h"
+#include "readersim/reader_deck.h"
 
 #include <cstring>
 #include <mutex>

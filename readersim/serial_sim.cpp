@@ -1,9 +1,9 @@
 // The serial reader simulator's pseudo-terminal, its link and its answering loop.
-#include "serial_sim.h"
+#include "readersim/serial_sim.h"
 
-#include "frame_answer.h"
-#include "reader_frame.h"
-#include "serial_line.h"
+#include "readersim/frame_answer.h"
+#include "platform/reader_frame.h"
+#include "platform/serial_line.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -5,7 +5,7 @@
 // reader's rate (Baud), its answer delay, noise between frames, silence and garbage.
 #pragma once
 
-#include "reader_deck.h"
+#include "readersim/reader_deck.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // readersim-serial: the simulated reader on a pseudo-terminal, for a station on its serial
 // driver without hardware. Runs in the folder that holds reader-sim/ until interrupted.
-#include "serial_sim.h"
+#include "readersim/serial_sim.h"
 
 #include <csignal>
 #include <cstdio>

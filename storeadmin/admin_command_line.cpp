@@ -1,6 +1,8 @@
 // Reading storeadmin's command line. Options may stand before or after the verb, as
 // "--name=value", "--name value", "-x value" or "-xvalue".
-#include "admin_command_line.h"
+#include "storeadmin/admin_command_line.h"
+
+#include "store/schema/store_schema.h"
 
 #include <algorithm>
 #include <functional>
@@ -81,6 +83,7 @@ const std::vector<Option>& Options()
         {"manager", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Manager; }},
         {"viewer", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Viewer; }},
         {"since", 0, true, [](AdminCommand& c, const std::string& v) { c.since = v; }},
+        {"store", 0, true, [](AdminCommand& c, const std::string& v) { c.store = v; }},
         {"help", 0, false, [](AdminCommand& c, const std::string&) { c.helpVerb = Verb::Help; }},
         {"version", 'V', false, [](AdminCommand& c, const std::string&) { c.verb = Verb::Version; }},
     };
@@ -105,6 +108,10 @@ std::string MisplacedOption(const AdminCommand& command, bool sawKind, bool sawR
         return "add-login needs --manager or --viewer";
     if (!command.since.empty() && command.verb != Verb::AccessLog)
         return "--since belongs to access-log";
+    if (!command.store.empty() && command.verb != Verb::Init)
+        return "--store belongs to init";
+    if (!command.store.empty() && !ValidStoreName(command.store))
+        return "--store takes a name of lower-case letters, digits and _, starting with a letter (at most 41)";
     if (!command.since.empty() && !IsDay(command.since))
         return "--since takes a day as YYYY-MM-DD";
     if (sawReach && !MakesLines(command.verb))

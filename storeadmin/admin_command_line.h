@@ -2,7 +2,7 @@
 // (psql's options) and how a new login reaches the server.
 #pragma once
 
-#include "login_lines.h"
+#include "storeadmin/login_lines.h"
 
 #include <string>
 #include <vector>
@@ -40,6 +40,7 @@ struct AdminCommand {
     std::string name;           // the login of add-desk, add-login, new-password, remove-login
     int retentionDays = 0;      // retention: the days reads are kept; 0: for ever ("off")
     std::string since;          // access-log --since: the first day shown (YYYY-MM-DD); empty: 7 days
+    std::string store;          // init --store: the new store's name (empty: the database's)
     LoginKind kind = LoginKind::Desk; // add-login: --manager or --viewer
     Verb helpVerb = Verb::None; // help: the verb asked about (None: the overview)
     AdminConnectionOptions connection;

@@ -1,5 +1,5 @@
 // The texts of storeadmin's --help.
-#include "admin_help.h"
+#include "storeadmin/admin_help.h"
 
 namespace {
 

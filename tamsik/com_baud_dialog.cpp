@@ -1,11 +1,11 @@
 // The baud-rate dialog's controls (template 150) and its two buttons.
-#include "com_baud_dialog.h"
+#include "tamsik/com_baud_dialog.h"
 
-#include "baud_rates.h"
-#include "dialog_units.h"
-#include "msgbox.h"
-#include "port_list.h"
-#include "serial_settings.h"
+#include "tamsik/baud_rates.h"
+#include "common/gate/dialog_units.h"
+#include "common/gate/msgbox.h"
+#include "tamsik/port_list.h"
+#include "tamsik/serial_settings.h"
 
 #include <QComboBox>
 #include <QLabel>

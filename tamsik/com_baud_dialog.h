@@ -2,8 +2,8 @@
 // a new one, through the reader library. It changes nothing in the settings.
 #pragma once
 
-#include "sdtapi.h"
-#include "serial_choice.h"
+#include "platform/sdtapi.h"
+#include "tamsik/serial_choice.h"
 
 #include <QDialog>
 #include <functional>

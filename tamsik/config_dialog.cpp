@@ -1,18 +1,18 @@
 // The configuration dialog's controls (template 140), its handlers, and the run of the
 // main window from it.
-#include "config_dialog.h"
+#include "tamsik/config_dialog.h"
 
-#include "card_detail_geometry.h"
-#include "resources.h"
-#include "com_baud_dialog.h"
-#include "dialog_units.h"
-#include "gbk.h"
-#include "help_file.h"
-#include "msgbox.h"
-#include "qt_translations.h"
-#include "serial_reader_table.h"
-#include "serial_settings.h"
-#include "settings.h"
+#include "common/gate/card_detail_geometry.h"
+#include "assets/resources.h"
+#include "tamsik/com_baud_dialog.h"
+#include "common/gate/dialog_units.h"
+#include "platform/gbk.h"
+#include "tamsik/help_file.h"
+#include "common/gate/msgbox.h"
+#include "common/gate/qt_translations.h"
+#include "tamsik/serial_reader_table.h"
+#include "tamsik/serial_settings.h"
+#include "common/record/settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

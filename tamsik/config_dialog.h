@@ -2,9 +2,9 @@
 // and "开始验卡", which runs the main window until the operator comes back or leaves.
 #pragma once
 
-#include "port_list.h"
-#include "sdtapi.h"
-#include "serial_choice.h"
+#include "tamsik/port_list.h"
+#include "platform/sdtapi.h"
+#include "tamsik/serial_choice.h"
 
 #include <QDialog>
 #include <functional>

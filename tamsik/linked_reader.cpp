@@ -1,12 +1,12 @@
 // Binds the reader interface table to the functions of the loaded libraries.
-#include "linked_reader.h"
+#include "tamsik/linked_reader.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "profile.h"
-#include "serial_reader_table.h"
-#include "serial_settings.h"
-#include "settings.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/profile.h"
+#include "tamsik/serial_reader_table.h"
+#include "tamsik/serial_settings.h"
+#include "common/record/settings.h"
 
 #include <dlfcn.h>
 

@@ -5,8 +5,8 @@
 // the photo decoder alone.
 #pragma once
 
-#include "sdtapi.h"
-#include "serial_reader.h"
+#include "platform/sdtapi.h"
+#include "tamsik/serial_reader.h"
 
 #include <optional>
 #include <string>

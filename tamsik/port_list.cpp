@@ -1,8 +1,8 @@
 // Port list entries and the serial port probe.
-#include "port_list.h"
+#include "tamsik/port_list.h"
 
-#include "sdtapi.h"
-#include "serial_devices.h"
+#include "platform/sdtapi.h"
+#include "tamsik/serial_devices.h"
 
 #include <string>
 

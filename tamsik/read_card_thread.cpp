@@ -1,15 +1,15 @@
 // The read worker's loop: one poll of the reader per cycle, and on a card the read, the
 // last-read files, decoding, blacklist lookup, beep and archiving.
-#include "archive.h"
-#include "blacklist_file.h"
-#include "file_lock.h"
-#include "files.h"
-#include "gbk.h"
-#include "path_folders.h"
-#include "read_beep.h"
-#include "read_cycle.h"
-#include "read_cycle_texts.h"
-#include "settings.h"
+#include "common/files/archive.h"
+#include "common/files/blacklist_file.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "tamsik/path_folders.h"
+#include "tamsik/read_beep.h"
+#include "tamsik/read_cycle.h"
+#include "tamsik/read_cycle_texts.h"
+#include "common/record/settings.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,10 +4,10 @@
 // and stops it.
 #pragma once
 
-#include "display_state.h"
-#include "identity_record.h"
-#include "read_cycle_window.h"
-#include "sdtapi.h"
+#include "tamsik/display_state.h"
+#include "common/record/identity_record.h"
+#include "tamsik/read_cycle_window.h"
+#include "platform/sdtapi.h"
 
 #include <atomic>
 #include <functional>

@@ -1,9 +1,9 @@
 // Status texts, converted to GBK once on first use.
-#include "read_cycle_texts.h"
+#include "tamsik/read_cycle_texts.h"
 
-#include "gbk.h"
-#include "print_job_check.h"
-#include "sdtapi.h"
+#include "platform/gbk.h"
+#include "common/face/print_job_check.h"
+#include "platform/sdtapi.h"
 
 #include <array>
 #include <cstdio>

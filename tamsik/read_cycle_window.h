@@ -3,7 +3,7 @@
 // because that thread may itself be waiting in StopReadCycle.
 #pragma once
 
-#include "msgbox.h"
+#include "common/gate/msgbox.h"
 
 #include <QRect>
 #include <functional>

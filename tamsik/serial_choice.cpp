@@ -1,8 +1,8 @@
 // Listing the serial devices and asking a reader for its module number.
-#include "serial_choice.h"
+#include "tamsik/serial_choice.h"
 
-#include "sdtapi.h"
-#include "serial_devices.h"
+#include "platform/sdtapi.h"
+#include "tamsik/serial_devices.h"
 
 std::vector<SerialDeviceEntry> SerialDeviceEntries(const SerialReaderOptions& options)
 {

@@ -2,7 +2,7 @@
 // the module number line the configuration dialog shows for the device chosen.
 #pragma once
 
-#include "serial_reader.h"
+#include "tamsik/serial_reader.h"
 
 #include <QString>
 #include <string>

@@ -1,5 +1,5 @@
 // Finding serial devices by pattern and probing them.
-#include "serial_devices.h"
+#include "tamsik/serial_devices.h"
 
 #include <fcntl.h>
 #include <glob.h>

@@ -1,9 +1,9 @@
 // The serial reader driver: frames out, answers in, a deadline on every wait.
-#include "serial_reader.h"
+#include "tamsik/serial_reader.h"
 
-#include "reader_status.h"
-#include "sdtapi.h"
-#include "serial_devices.h"
+#include "platform/reader_status.h"
+#include "platform/sdtapi.h"
+#include "tamsik/serial_devices.h"
 
 #include <cstdio>
 

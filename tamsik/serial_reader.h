@@ -3,8 +3,8 @@
 // and what went wrong in the operator's words. One read is find, select, read.
 #pragma once
 
-#include "reader_frame.h"
-#include "serial_line.h"
+#include "platform/reader_frame.h"
+#include "platform/serial_line.h"
 
 #include <cstdint>
 #include <span>

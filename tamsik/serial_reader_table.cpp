@@ -1,8 +1,8 @@
 // The reader's C calls bound to the process's serial driver. Only the read worker calls
 // them, and only while it runs; the driver is replaced only while it does not.
-#include "serial_reader_table.h"
+#include "tamsik/serial_reader_table.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 #include <cstring>

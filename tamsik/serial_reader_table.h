@@ -3,8 +3,8 @@
 // the calls are given is not used: the device comes from the driver's options).
 #pragma once
 
-#include "sdtapi.h"
-#include "serial_reader.h"
+#include "platform/sdtapi.h"
+#include "tamsik/serial_reader.h"
 
 // Replaces the driver (its line closed) by one with these options. Call it only while no
 // worker runs.

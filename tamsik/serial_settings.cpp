@@ -1,10 +1,10 @@
 // The [Reader] keys of the serial driver.
-#include "serial_settings.h"
+#include "tamsik/serial_settings.h"
 
-#include "gbk.h"
-#include "linked_reader.h"
-#include "profile.h"
-#include "settings.h"
+#include "platform/gbk.h"
+#include "tamsik/linked_reader.h"
+#include "platform/profile.h"
+#include "common/record/settings.h"
 
 #include <cstdlib>
 

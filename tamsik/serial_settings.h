@@ -4,7 +4,7 @@
 // Baud= the line's rate. The configuration and baud-rate dialogs write Device and Baud.
 #pragma once
 
-#include "serial_reader.h"
+#include "tamsik/serial_reader.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // Size modes, toolbar place and window outline of the main window.
-#include "station_geometry.h"
+#include "tamsik/station_geometry.h"
 
-#include "card_detail_geometry.h"
+#include "common/gate/card_detail_geometry.h"
 
 namespace {
 constexpr int kToolbarRightOffset = 289;

@@ -1,20 +1,20 @@
 // The main window: building it, painting the card face, the timer, the commands and the
 // worker's queued calls.
-#include "station_window.h"
+#include "tamsik/station_window.h"
 
-#include "card_detail_geometry.h"
-#include "card_face.h"
-#include "card_print.h"
-#include "companion_launch.h"
-#include "face_drag.h"
-#include "gbk.h"
-#include "help_file.h"
-#include "idle_tick.h"
-#include "msgbox.h"
-#include "resources.h"
-#include "settings.h"
-#include "station_geometry.h"
-#include "store_line.h"
+#include "common/gate/card_detail_geometry.h"
+#include "common/face/card_face.h"
+#include "common/face/card_print.h"
+#include "tamsik/companion_launch.h"
+#include "common/gate/face_drag.h"
+#include "platform/gbk.h"
+#include "tamsik/help_file.h"
+#include "tamsik/idle_tick.h"
+#include "common/gate/msgbox.h"
+#include "assets/resources.h"
+#include "common/record/settings.h"
+#include "tamsik/station_geometry.h"
+#include "tamsik/store_line.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,10 +4,10 @@
 // clear; it hosts the read worker from opening to closing.
 #pragma once
 
-#include "display_state.h"
-#include "read_cycle.h"
-#include "read_cycle_window.h"
-#include "sdtapi.h"
+#include "tamsik/display_state.h"
+#include "tamsik/read_cycle.h"
+#include "tamsik/read_cycle_window.h"
+#include "platform/sdtapi.h"
 
 #include <QDialog>
 #include <QImage>

@@ -1,13 +1,13 @@
 // Paints the card face in one pass, in the order the layers cover each other.
-#include "card_face.h"
+#include "common/face/card_face.h"
 
-#include "card_kind_face.h"
+#include "common/face/card_kind_face.h"
 
-#include "fonts.h"
-#include "frame_3d.h"
-#include "gbk.h"
-#include "resources.h"
-#include "text_drawing.h"
+#include "common/face/fonts.h"
+#include "common/face/frame_3d.h"
+#include "platform/gbk.h"
+#include "assets/resources.h"
+#include "common/face/text_drawing.h"
 
 #include <QColor>
 #include <QPainter>

@@ -3,8 +3,8 @@
 // the status line, all placed by ComputeCardFaceLayout for the client size.
 #pragma once
 
-#include "card_face_layout.h"
-#include "identity_record.h"
+#include "common/face/card_face_layout.h"
+#include "common/record/identity_record.h"
 
 #include <QImage>
 #include <QRect>

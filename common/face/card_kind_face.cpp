@@ -1,7 +1,7 @@
 // The card face's texts per kind of card, placed on the units of the face layout.
-#include "card_kind_face.h"
+#include "common/face/card_kind_face.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <QStringList>
 #include <Qt>

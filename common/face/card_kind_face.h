@@ -4,8 +4,8 @@
 // label only for a field their layout has. Pure: texts and places, no drawing.
 #pragma once
 
-#include "card_face_layout.h"
-#include "identity_record.h"
+#include "common/face/card_face_layout.h"
+#include "common/record/identity_record.h"
 
 #include <QString>
 #include <vector>

@@ -1,9 +1,9 @@
 // Draws text lines by hand with QTextLayout so that lines and alignment follow the cell
 // height rather than the substitute faces' taller line spacing, and Latin runs are set in
 // the half-width face.
-#include "text_drawing.h"
+#include "common/face/text_drawing.h"
 
-#include "fonts.h"
+#include "common/face/fonts.h"
 
 #include <QPainter>
 #include <QTextLayout>

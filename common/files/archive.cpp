@@ -1,16 +1,16 @@
 // Writes one read into the next archive slot and keeps one photo per slot.
-#include "archive.h"
+#include "common/files/archive.h"
 
-#include "archive_index.h"
-#include "archive_photos.h"
-#include "files.h"
-#include "gbk.h"
-#include "id_check.h"
-#include "identity_record.h"
-#include "profile.h"
-#include "profile_file.h"
-#include "settings.h"
-#include "systime.h"
+#include "common/files/archive_index.h"
+#include "common/files/archive_photos.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "common/files/id_check.h"
+#include "common/record/identity_record.h"
+#include "platform/profile.h"
+#include "platform/profile_file.h"
+#include "common/record/settings.h"
+#include "platform/systime.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,8 +4,8 @@
 // the companions read it with the helpers below.
 #pragma once
 
-#include "files.h"
-#include "systime.h"
+#include "platform/files.h"
+#include "platform/systime.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
 // One pass over the archive index for each section it touches: both are cut out, edited
 // on their own with the profile layer's key rules, and put back in place.
-#include "archive_index.h"
+#include "common/files/archive_index.h"
 
-#include "archive.h"
-#include "identity_record.h"
-#include "profile.h"
-#include "profile_edit.h"
-#include "profile_lines.h"
-#include "profile_read.h"
+#include "common/files/archive.h"
+#include "common/record/identity_record.h"
+#include "platform/profile.h"
+#include "platform/profile_edit.h"
+#include "platform/profile_lines.h"
+#include "platform/profile_read.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // as pieces, so even an index of 100,000 slots is never copied in memory.
 #pragma once
 
-#include "files.h"
-#include "systime.h"
+#include "platform/files.h"
+#include "platform/systime.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 // What the archive's save folder holds per slot, scanned once and kept by the writer.
-#include "archive_photos.h"
+#include "common/files/archive_photos.h"
 
-#include "archive.h"
-#include "files.h"
-#include "gbk.h"
+#include "common/files/archive.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,11 +1,11 @@
 // The archive's slots found in one pass over its lines.
-#include "archive_scan.h"
+#include "common/files/archive_scan.h"
 
-#include "files.h"
-#include "identity_record.h"
-#include "profile_lines.h"
-#include "profile_read.h"
-#include "profile_values.h"
+#include "platform/files.h"
+#include "common/record/identity_record.h"
+#include "platform/profile_lines.h"
+#include "platform/profile_read.h"
+#include "platform/profile_values.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 // than reading the file. Nothing is kept between reads: each walk loads the file afresh.
 #pragma once
 
-#include "large_buffer.h"
-#include "systime.h"
+#include "platform/large_buffer.h"
+#include "platform/systime.h"
 
 #include <cstdint>
 #include <map>

@@ -3,7 +3,7 @@
 // (edited by hand) holds the reasons the manager offers. All text is GBK.
 #pragma once
 
-#include "systime.h"
+#include "platform/systime.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // Citizen ID number form check, in the manager's and the viewer's variants.
-#include "id_check.h"
+#include "common/files/id_check.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 

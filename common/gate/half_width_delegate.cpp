@@ -1,8 +1,8 @@
 // The style draws the cell without its text (background, selection, focus); the text
 // follows with the half-width drawing, in the colour the style would have used.
-#include "half_width_delegate.h"
+#include "common/gate/half_width_delegate.h"
 
-#include "text_drawing.h"
+#include "common/face/text_drawing.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // The built-in card layouts and a site's layout file over them.
-#include "card_layout.h"
+#include "common/record/card_layout.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "profile.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/profile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 // Decoding of a card's 256-byte text block into the GBK record, with the nation table and
 // the two date styles the card face and the archive use.
-#include "identity_record.h"
+#include "common/record/identity_record.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 #include <cstdio>

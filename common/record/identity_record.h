@@ -2,7 +2,7 @@
 // of a card's 256-byte text block (UCS-2LE) into it, by the card layouts of card_layout.h.
 #pragma once
 
-#include "card_layout.h"
+#include "common/record/card_layout.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 // The process-wide settings record, read from and written to "Vossa.ini" in the working
 // directory.
-#include "settings.h"
+#include "common/record/settings.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "profile.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/profile.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,12 +1,12 @@
 // The list double-click into the reader station's archive: the most recent read of the
 // person, wherever the ring has put it, opens in the card detail window with that read's
 // archived photo and the blacklist mark; a person never read (or no archive) gets a message.
-#include "archived_read.h"
-#include "card_detail_dialog.h"
-#include "card_face_layout.h"
-#include "demo_deck.h"
+#include "blacklist/archived_read.h"
+#include "common/gate/card_detail_dialog.h"
+#include "common/face/card_face_layout.h"
+#include "readersim/demo_deck.h"
 #include "manager_fixture.h"
-#include "profile.h"
+#include "platform/profile.h"
 
 #include <QImage>
 #include <QTest>

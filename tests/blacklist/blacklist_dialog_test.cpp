@@ -2,7 +2,7 @@
 // stored as X, a listed number refused), find, delete after a double-click, the check's
 // messages, and the reason it stores for chosen, custom and typed reasons.
 #include "manager_fixture.h"
-#include "profile.h"
+#include "platform/profile.h"
 #include "template_size.h"
 
 #include <QCoreApplication>

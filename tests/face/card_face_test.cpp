@@ -1,8 +1,8 @@
 // Paints the card face into images and looks at the pixels where each part belongs.
-#include "card_face.h"
+#include "common/face/card_face.h"
 
-#include "fonts.h"
-#include "gbk.h"
+#include "common/face/fonts.h"
+#include "platform/gbk.h"
 #include "temp_dir.h"
 
 #include <QPainter>

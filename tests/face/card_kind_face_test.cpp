@@ -1,8 +1,8 @@
 // The card face's headline, labels and values per kind of card, and the fitting of a text
 // that must stay whole.
-#include "card_kind_face.h"
+#include "common/face/card_kind_face.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The archive on real files: the ring of slots, the photo per slot, damaged entries and
 // ID numbers that must not lead the archive out of its folder.
-#include "archive.h"
+#include "common/files/archive.h"
 
 #include "card_text.h"
 #include "file_size_limit.h"
-#include "files.h"
-#include "identity_record.h"
+#include "platform/files.h"
+#include "common/record/identity_record.h"
 #include "old_leftover.h"
-#include "profile.h"
-#include "settings.h"
-#include "systime.h"
+#include "platform/profile.h"
+#include "common/record/settings.h"
+#include "platform/systime.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The two variants of the ID number form check over one table of typed texts.
-#include "id_check.h"
+#include "common/files/id_check.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // its stored form (GBK, CR LF, card text and time stamp in struct encoding).
 #pragma once
 
-#include "gbk.h"
-#include "identity_record.h"
-#include "profile.h"
-#include "systime.h"
+#include "platform/gbk.h"
+#include "common/record/identity_record.h"
+#include "platform/profile.h"
+#include "platform/systime.h"
 
 #include <cstdio>
 #include <fstream>

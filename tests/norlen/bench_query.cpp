@@ -3,14 +3,14 @@
 // each beside its floor: one read of the file and one memchr pass that finds every
 // slot's "Info" and "TimeStamp" lines. Targets: the query at most 2 x the floor, a page
 // turn and the lookup at most 1.3 x; memory at most the index's size + 25 MiB.
-#include "record_query.h"
+#include "norlen/record_query.h"
 
 #include "archive_fixture.h"
-#include "archived_read.h"
+#include "blacklist/archived_read.h"
 #include "bench_support.h"
 #include "fake_query_view.h"
-#include "files.h"
-#include "settings.h"
+#include "platform/files.h"
+#include "common/record/settings.h"
 #include "temp_dir.h"
 
 #include <cstdio>

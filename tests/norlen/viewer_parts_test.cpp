@@ -1,10 +1,10 @@
 // The viewer window's arithmetic without widgets: month windows of the tree, the column
 // sort and its directions, the resize layout and the detail window's record.
-#include "detail_record.h"
-#include "gbk.h"
-#include "month_tree.h"
-#include "result_sort.h"
-#include "viewer_layout.h"
+#include "norlen/detail_record.h"
+#include "platform/gbk.h"
+#include "norlen/month_tree.h"
+#include "norlen/result_sort.h"
+#include "norlen/viewer_layout.h"
 
 #include <gtest/gtest.h>
 #include <string>

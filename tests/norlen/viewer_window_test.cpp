@@ -2,15 +2,15 @@
 // texts, the column sort directions, the month shortcut of the tree, the detail window
 // from a double-click, the layout on resize and the export's outcomes.
 #include "archive_fixture.h"
-#include "blacklist_file.h"
-#include "card_detail_dialog.h"
-#include "dialog_units.h"
-#include "msgbox.h"
-#include "norlen_dialog.h"
-#include "page_arrows.h"
+#include "common/files/blacklist_file.h"
+#include "common/gate/card_detail_dialog.h"
+#include "common/gate/dialog_units.h"
+#include "common/gate/msgbox.h"
+#include "norlen/norlen_dialog.h"
+#include "norlen/page_arrows.h"
 #include "temp_dir.h"
 #include "template_size.h"
-#include "viewer_template.h"
+#include "norlen/viewer_template.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // Cards made by the card maker and by the mkcard tool decode to exactly the fields given.
-#include "card_fields.h"
-#include "demo_deck.h"
-#include "gbk.h"
-#include "identity_record.h"
+#include "readersim/card_fields.h"
+#include "readersim/demo_deck.h"
+#include "platform/gbk.h"
+#include "common/record/identity_record.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

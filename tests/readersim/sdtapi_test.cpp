@@ -2,8 +2,8 @@
 // dialog call it.
 #include "sim_folder.h"
 
-#include "deck_clock.h"
-#include "sdtapi.h"
+#include "readersim/deck_clock.h"
+#include "platform/sdtapi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Decoding of every kind of card by the layout table, the quick looks per kind, and a
 // site's layout file over the built-in table.
-#include "card_layout.h"
-#include "identity_record.h"
+#include "common/record/card_layout.h"
+#include "common/record/identity_record.h"
 
-#include "files.h"
-#include "gbk.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Decoding of card text blocks into the GBK record, the nation table and the date styles.
-#include "identity_record.h"
+#include "common/record/identity_record.h"
 
-#include "gbk.h"
-#include "files.h"
+#include "platform/gbk.h"
+#include "platform/files.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

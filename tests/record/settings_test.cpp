@@ -1,9 +1,9 @@
 // Reading and writing "Vossa.ini": defaults, the save folder's separator, ports, print
 // offsets, and what a save writes and leaves alone.
-#include "settings.h"
+#include "common/record/settings.h"
 
-#include "files.h"
-#include "gbk.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -7,11 +7,11 @@
 //   bench_serial_read [reads] [answer-delay-ms]    (defaults 20 and 0; 20 ms is also run)
 #include "simulator_thread.h"
 
-#include "card_writer.h"
-#include "demo_deck.h"
-#include "profile.h"
-#include "sdtapi.h"
-#include "serial_reader.h"
+#include "readersim/card_writer.h"
+#include "readersim/demo_deck.h"
+#include "platform/profile.h"
+#include "platform/sdtapi.h"
+#include "tamsik/serial_reader.h"
 #include "temp_dir.h"
 
 #include <algorithm>

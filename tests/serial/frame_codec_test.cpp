@@ -1,8 +1,8 @@
 // The reader's serial frames: a table of byte streams (good, truncated, noisy, corrupt,
 // several frames) and what a receiver finds in each, the frames built for commands and
 // answers, and the statuses with their texts.
-#include "reader_frame.h"
-#include "reader_status.h"
+#include "platform/reader_frame.h"
+#include "platform/reader_status.h"
 
 #include <gtest/gtest.h>
 

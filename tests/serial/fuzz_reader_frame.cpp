@@ -2,7 +2,7 @@
 // does. Nothing may crash or read past the input (AddressSanitizer), every offset stays
 // inside it, and every frame accepted is exactly the frame its payload builds, as command
 // and as answer.
-#include "reader_frame.h"
+#include "platform/reader_frame.h"
 
 #include <algorithm>
 #include <cstddef>

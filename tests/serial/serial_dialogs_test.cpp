@@ -4,14 +4,14 @@
 // and the reader's rate read and set through the rate command.
 #include "serial_sim_fixture.h"
 
-#include "com_baud_dialog.h"
-#include "config_dialog.h"
-#include "dialog_units.h"
-#include "gbk.h"
-#include "msgbox.h"
-#include "profile.h"
-#include "serial_reader_table.h"
-#include "settings.h"
+#include "tamsik/com_baud_dialog.h"
+#include "tamsik/config_dialog.h"
+#include "common/gate/dialog_units.h"
+#include "platform/gbk.h"
+#include "common/gate/msgbox.h"
+#include "platform/profile.h"
+#include "tamsik/serial_reader_table.h"
+#include "common/record/settings.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,9 +5,9 @@
 // added-address command.
 #include "serial_sim_fixture.h"
 
-#include "files.h"
-#include "reader_status.h"
-#include "sdtapi.h"
+#include "platform/files.h"
+#include "platform/reader_status.h"
+#include "platform/sdtapi.h"
 #include "simulated_reader.h"
 
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 
 #include "../readersim/sim_folder.h"
 
-#include "serial_reader.h"
+#include "tamsik/serial_reader.h"
 #include "simulator_thread.h"
 
 #include <gtest/gtest.h>

@@ -7,12 +7,12 @@
 #include "../worker/recording_window.h"
 #include "../worker/station_settings.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "linked_reader.h"
-#include "profile.h"
-#include "read_cycle.h"
-#include "serial_reader_table.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "tamsik/linked_reader.h"
+#include "platform/profile.h"
+#include "tamsik/read_cycle.h"
+#include "tamsik/serial_reader_table.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // benchmark, and a bounded wait for a condition.
 #pragma once
 
-#include "serial_sim.h"
+#include "readersim/serial_sim.h"
 
 #include <atomic>
 #include <chrono>

@@ -11,14 +11,14 @@
 
 #include "../norlen/fake_query_view.h"
 #include "../norlen/workbook_reader.h"
-#include "dialog_units.h"
-#include "norlen_dialog.h"
-#include "store_reads.h"
-#include "store_record_query.h"
-#include "store_schema.h"
-#include "store_settings.h"
+#include "common/gate/dialog_units.h"
+#include "norlen/norlen_dialog.h"
+#include "store/data/store_reads.h"
+#include "norlen/store_record_query.h"
+#include "store/schema/store_schema.h"
+#include "store/pg/store_settings.h"
 #include "temp_dir.h"
-#include "viewer_template.h"
+#include "norlen/viewer_template.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +28,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -201,7 +203,7 @@ TEST_F(ViewerOnStore, KeysetPagesAreTheOffsetPagesBothWaysThroughTiesInTime)
     PgConnection connection(server.connection());
     const auto offsetPage = [&](const char* sexClause, int page) {
         const PgResult result = connection.exec(
-            (std::string("SELECT id FROM vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'") +
+            (std::string("SELECT id FROM vossa.vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'") +
              sexClause + " ORDER BY read_at, id LIMIT 40 OFFSET " + std::to_string((page - 1) * 40))
                 .c_str());
         std::vector<std::string> ids;
@@ -300,6 +302,31 @@ TEST_F(ViewerOnStore, ExportIsWhatTheQueryCountedAndShowedWhileReadsArrive)
     EXPECT_EQ(ExportedIdNumbers(path).size(), 46u);
 }
 
+// A desk's batch in flight when the query runs: its read has the lower number but commits
+// after a later one. The query counts what its snapshot saw, and the export (after the
+// batch committed) holds exactly those reads.
+TEST_F(ViewerOnStore, CountAndExportAgreeWithABatchInFlight)
+{
+    TempDir dir(false);
+    const std::string path = (dir.path() / "export.xlsx").string();
+    PgConnection slow(server.connection());
+    const StoreDesk slowDesk = TestDesk(slow, "Gate S");
+    ASSERT_TRUE(slow.execScript("BEGIN").ok());
+    ASSERT_EQ(StoreRead(slow, slowDesk, PersonRead(61, SystemTime{2026, 3, 1, 2, 9, 0, 0, 0})), StoreReadResult::Stored);
+    StoreOneRead("Gate C", 62, SystemTime{2026, 3, 1, 2, 9, 2, 0, 0});
+
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 43);
+    ASSERT_TRUE(slow.execScript("COMMIT").ok());
+
+    ASSERT_TRUE(Export(query, path).ok);
+    const std::vector<std::string> exported = ExportedIdNumbers(path);
+    EXPECT_EQ(exported.size(), 43u);
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), PersonIdNumber(61)), 0);
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), PersonIdNumber(62)), 1);
+}
+
 TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySoWithTheServersReason)
 {
     StoreRecordQuery query(view, Settings());
@@ -320,8 +347,8 @@ TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySoWithTheServersReason)
     ASSERT_EQ(view.messages.size(), 3u);
     EXPECT_EQ(view.messages[0], "身份证号码长度无效");
     EXPECT_EQ(view.messages[1], "时间范围错误");
-    // The few words, then libpq's own reason.
-    EXPECT_TRUE(view.messages[2].starts_with("无法连接数据库服务器\n")) << view.messages[2];
+    // The few words, then libpq's own reason: the server's shutdown ended the connection.
+    EXPECT_TRUE(view.messages[2].starts_with("数据库连接被服务器断开\n")) << view.messages[2];
     EXPECT_NE(view.messages[2].find("server"), std::string::npos) << view.messages[2];
 
     // A login the server does not know: its refusal in its own words.
@@ -414,7 +441,7 @@ TEST_F(ViewerOnStore, ReadsWithADoubtedTimeAreMarkedAndFiltered)
 TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
 {
     PgConnection admin(server.connection());
-    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE postgres_viewer").ok());
     TempDir dir(false);
     StoreRecordQuery query(view, Settings(" user=viewer_login"));
     ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
@@ -432,7 +459,7 @@ TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
 TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
 {
     PgConnection admin(server.connection());
-    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE postgres_viewer").ok());
     TempDir dir(false);
     StoreRecordQuery query(view, Settings(" user=viewer_login"));
     QueryCriteria gateA = March();
@@ -444,22 +471,22 @@ TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
 
     const std::string criteria = "2026-03-01 00:00:00 .. 2026-03-31 23:59:59; 站点=Gate A; 性别=女";
     const std::vector<std::string> written = {
-        "viewer_login | norlen: Test desk | Test desk | query | " + criteria + " | 20",
-        "viewer_login | norlen: Test desk | Test desk | export | " + criteria + " | 20",
+        "viewer_login | norlen | Test desk | query | " + criteria + " | 20",
+        "viewer_login | norlen | Test desk | export | " + criteria + " | 20",
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 
-    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
-                           " FROM PUBLIC, vossa_viewer").ok());
+    // The log takes no more lines.
+    ASSERT_TRUE(admin.exec("ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT log_full CHECK (false) NOT VALID").ok());
     const SheetSaveResult refused = Export(query, (dir.path() / "b.xlsx").string());
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(Utf8FromGbk(refused.message).find("vossa_log_access"), std::string::npos) << Utf8FromGbk(refused.message);
+    EXPECT_NE(Utf8FromGbk(refused.message).find("log_full"), std::string::npos) << Utf8FromGbk(refused.message);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.xlsx"));
     EXPECT_EQ(Run(query, gateA), QueryOutcome::Rejected);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_FALSE(view.pagerEnabled);
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_NE(view.messages[0].find("vossa_log_access"), std::string::npos) << view.messages[0];
+    EXPECT_NE(view.messages[0].find("log_full"), std::string::npos) << view.messages[0];
     EXPECT_EQ(AccessLogLines(admin), written);
 }
 

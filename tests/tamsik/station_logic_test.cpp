@@ -1,11 +1,11 @@
 // The station's pure pieces: port lists, the baud-rate dialog's rules, window geometry,
 // companion paths and the idle timer's tick.
-#include "baud_rates.h"
-#include "companion_launch.h"
-#include "gbk.h"
-#include "idle_tick.h"
-#include "port_list.h"
-#include "station_geometry.h"
+#include "tamsik/baud_rates.h"
+#include "tamsik/companion_launch.h"
+#include "platform/gbk.h"
+#include "tamsik/idle_tick.h"
+#include "tamsik/port_list.h"
+#include "tamsik/station_geometry.h"
 
 #include <gtest/gtest.h>
 #include <set>

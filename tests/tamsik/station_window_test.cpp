@@ -1,15 +1,15 @@
 // The main window on the simulated reader: status line, the card face after a read, the
 // archive, the timed clear, the size modes, the menu and the way out.
-#include "card_face_layout.h"
-#include "files.h"
+#include "common/face/card_face_layout.h"
+#include "platform/files.h"
 #include "number_ink.h"
-#include "card_print.h"
+#include "common/face/card_print.h"
 #include "simulated_reader.h"
-#include "read_cycle.h"
-#include "settings.h"
+#include "tamsik/read_cycle.h"
+#include "common/record/settings.h"
 #include "station_folder.h"
-#include "station_geometry.h"
-#include "station_window.h"
+#include "tamsik/station_geometry.h"
+#include "tamsik/station_window.h"
 #include "temp_dir.h"
 
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 // The read worker run on the test's thread against a scripted reader and a recording
 // window, with its waits logged instead of slept.
-#include "file_lock.h"
-#include "files.h"
-#include "gbk.h"
-#include "profile.h"
-#include "read_cycle.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/profile.h"
+#include "tamsik/read_cycle.h"
 #include "recording_window.h"
 #include "scripted_reader.h"
 #include "file_size_limit.h"

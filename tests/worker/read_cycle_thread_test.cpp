@@ -1,8 +1,8 @@
 // The worker on its own thread with real waits: a stop requested from the window's
 // thread ends it during a pause or while the blacklist warning is open.
-#include "profile.h"
-#include "gbk.h"
-#include "read_cycle.h"
+#include "platform/profile.h"
+#include "platform/gbk.h"
+#include "tamsik/read_cycle.h"
 #include "recording_window.h"
 #include "scripted_reader.h"
 #include "station_settings.h"

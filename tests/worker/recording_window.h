@@ -2,10 +2,10 @@
 // time, and checks that the worker never calls it while holding the display lock.
 #pragma once
 
-#include "display_state.h"
+#include "tamsik/display_state.h"
 #include "event_log.h"
-#include "gbk.h"
-#include "read_cycle_window.h"
+#include "platform/gbk.h"
+#include "tamsik/read_cycle_window.h"
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 // one), the save folder, auto-save, a silent beep and a ring of 100 slots.
 #pragma once
 
-#include "settings.h"
+#include "common/record/settings.h"
 
 #include <string>
 
