@@ -13,11 +13,14 @@ namespace {
 std::unique_ptr<SerialReader> g_reader = std::make_unique<SerialReader>(SerialReaderOptions{});
 std::string g_stateText; // GBK, kept for the pointer StateText hands out
 
-// Copies what the driver answered into a caller's buffer of the given size.
-void CopyInto(unsigned char* buffer, size_t size, const std::vector<uint8_t>& bytes)
+// A driver call that answers bytes, copied into the caller's buffer of the given size.
+int AnswerInto(int (SerialReader::*call)(std::vector<uint8_t>&), unsigned char* buffer, size_t size)
 {
+    std::vector<uint8_t> bytes;
+    const int result = (g_reader.get()->*call)(bytes);
     if (buffer)
         std::memcpy(buffer, bytes.data(), std::min(size, bytes.size()));
+    return result;
 }
 
 int OpenPort(int)
@@ -33,36 +36,27 @@ int ClosePort(int)
 
 int GetSAMID(int, unsigned char* samId, int)
 {
-    std::vector<uint8_t> number;
-    const int result = g_reader->ModuleNumber(number);
-    CopyInto(samId, kSamIdSize, number);
-    return result;
+    return AnswerInto(&SerialReader::ModuleNumber, samId, kSamIdSize);
 }
 
 int StartFindIDCard(int, unsigned char* info, int)
 {
-    std::vector<uint8_t> card;
-    const int result = g_reader->FindCard(card);
-    CopyInto(info, kCardInfoSize, card);
-    return result;
+    return AnswerInto(&SerialReader::FindCard, info, kCardInfoSize);
 }
 
 int SelectIDCard(int, unsigned char* info, int)
 {
-    std::vector<uint8_t> card;
-    const int result = g_reader->SelectCard(card);
-    CopyInto(info, kCardInfoSize, card);
-    return result;
+    return AnswerInto(&SerialReader::SelectCard, info, kCardInfoSize);
 }
 
 int ReadBaseMsg(int, unsigned char* text, unsigned int* textLen, unsigned char* photo, unsigned int* photoLen, int)
 {
     CardData card;
     const int result = g_reader->ReadCard(card);
-    if (result == kSdtSuccess) {
-        CopyInto(text, kTextSize, card.text);
-        CopyInto(photo, kPhotoSize, card.photo);
-    }
+    if (result == kSdtSuccess && text)
+        std::memcpy(text, card.text.data(), std::min<size_t>(kTextSize, card.text.size()));
+    if (result == kSdtSuccess && photo)
+        std::memcpy(photo, card.photo.data(), std::min<size_t>(kPhotoSize, card.photo.size()));
     if (textLen)
         *textLen = static_cast<unsigned int>(result == kSdtSuccess ? card.text.size() : 0);
     if (photoLen)
