@@ -104,14 +104,15 @@ private:
             m_portOpen = true;
         const int sam = m_reader.GetSAMID(m_port, samId, 0);
         if (sam != kSdtSuccess) {
-            if (sam < kConnectFailedBelow)
-                ShowConnectFailure();
+            if (!ShowReaderState() && sam < kConnectFailedBelow)
+                ShowConnectFailure(m_failureText);
             Wait(kIdleWait);
             return;
         }
         unsigned char info[kCardInfoSize] = {};
         if (m_reader.StartFindIDCard(m_port, info, 0) != kSdtCardPresent) {
-            ShowNoCard();
+            if (!ShowReaderState())
+                ShowNoCard();
             Wait(kIdleWait);
             return;
         }
@@ -120,6 +121,7 @@ private:
         // A card that cannot be selected is tried again after the idle pause, as after a
         // failed find: retried at once it would keep the reader and a core busy.
         if (m_reader.SelectIDCard(m_port, info, 0) != kSdtSuccess) {
+            ShowReaderState();
             Wait(kIdleWait);
             return;
         }
@@ -135,7 +137,11 @@ private:
         unsigned int photoLength = 0;
         const int result = m_reader.ReadBaseMsg(m_port, text, &textLength, photo, &photoLength, 0);
         ClosePort();
-        if (result != kSdtSuccess || !SaveLastReadFiles(text, textLength, photo, photoLength))
+        if (result != kSdtSuccess) {
+            ShowReaderState();
+            return;
+        }
+        if (!SaveLastReadFiles(text, textLength, photo, photoLength))
             return;
 
         char idNumber[sizeof(IdentityRecord::idNumber)];
@@ -153,11 +159,18 @@ private:
             return;
         }
         const int decoded = m_reader.DecodePhoto(m_photoPath.c_str(), m_interfaceKind);
+        if (decoded == kPhotoDecoderMissing) {
+            // The text is all there is: shown and looked up, not archived (an archive slot
+            // always has its photo).
+            if (m_window && ShowReadCard(PhotoDecodeMessage(decoded), false))
+                WaitForBlacklistWarning();
+            return;
+        }
         if (decoded != kPhotoDecoded) {
             SetStatus(PhotoDecodeMessage(decoded), &DisplayState::m_rcCard);
             return;
         }
-        const bool listed = m_window && ShowReadCard();
+        const bool listed = m_window && ShowReadCard(ReadOkText(), true);
         // The number decoded from this read, not whatever the display holds by now (the
         // window's timed clear may have blanked it meanwhile).
         // A read that is not in the archive is not a success: the operator must know.
@@ -198,14 +211,16 @@ private:
         return failed == nullptr;
     }
 
-    // Shows a read whose photo decoded; returns whether the holder is listed.
-    bool ShowReadCard()
+    // Shows a read with its status, and with its photo when that decoded; returns whether
+    // the holder is listed.
+    bool ShowReadCard(const char* status, bool withPhoto)
     {
         IdentityRecord shown;
         {
             std::lock_guard guard(m_display.m_lock);
-            CopyGbk(m_display.m_record.photoPath, sizeof m_display.m_record.photoPath, m_bitmapPath);
-            CopyGbk(m_display.m_szStatus, kStatusSize, ReadOkText());
+            if (withPhoto)
+                CopyGbk(m_display.m_record.photoPath, sizeof m_display.m_record.photoPath, m_bitmapPath);
+            CopyGbk(m_display.m_szStatus, kStatusSize, status);
             shown = m_display.m_record;
             m_display.m_nHideTicks = 0;
             m_display.m_nClearTicks = 0;
@@ -246,16 +261,27 @@ private:
             state->changed.wait_for(lock, std::chrono::milliseconds(10));
     }
 
-    void ShowConnectFailure()
+    // The reader's own account of a failure (the serial driver gives one) on the status
+    // line, as a failed connection; false when the reader gives none.
+    bool ShowReaderState()
+    {
+        const char* state = m_reader.StateText ? m_reader.StateText() : nullptr;
+        if (!state || *state == '\0')
+            return false;
+        ShowConnectFailure(state);
+        return true;
+    }
+
+    void ShowConnectFailure(const std::string& text)
     {
         if (!m_window)
             return;
         QRect area;
         {
             std::lock_guard guard(m_display.m_lock);
-            if (m_failureText == m_display.m_szStatus)
+            if (text == m_display.m_szStatus)
                 return;
-            CopyGbk(m_display.m_szStatus, kStatusSize, m_failureText);
+            CopyGbk(m_display.m_szStatus, kStatusSize, text);
             area = m_display.m_rcStatus;
         }
         m_window->Invalidate(area);

@@ -21,6 +21,7 @@ struct DecoderText {
 constexpr DecoderText kDecoderTexts[] = {
     {0, "调用sdtapi.dll错误"},   {-1, "相片解码错误"},   {-2, "wlt文件后缀错误"},
     {-3, "wlt文件打开错误"}, {-4, "wlt文件格式错误"}, {-6, "设备连接错误"},
+    {kPhotoDecoderMissing, "缺少相片解码库，相片未显示，未存档"},
     {1, "未知错误"},
 };
 constexpr int kDecoderTextCount = static_cast<int>(std::size(kDecoderTexts));
