@@ -188,7 +188,7 @@ int CBlackListDlg::findEntryRow(const QString& number) const
 void CBlackListDlg::onAddClicked()
 {
     CheckIdNumber();
-    if (std::string_view(m_szNumber).size() != kNumberMaxChars)
+    if (m_szNumber[0] == '\0')
         return;
     m_blacklist->Add(m_szNumber, chosenReason(), [this](const BlacklistAddResult& added) { showAdded(added); });
 }
@@ -287,10 +287,9 @@ void CBlackListDlg::onListDoubleClicked()
     const QListWidgetItem* item = m_listEntries->currentItem();
     if (!item)
         return;
-    // The entry's number goes into the box, so a following find or delete acts on it.
-    const std::string line = GbkFromQString(item->text());
-    const std::string_view number(line.data(), GbkFitLength(line, kNumberMaxChars));
-    CopyGbk(m_szNumber, sizeof m_szNumber, number);
+    // The entry's number goes into the box, so a following find or delete acts on it:
+    // the line's text up to its first blank, whatever the number's length.
+    CopyGbk(m_szNumber, sizeof m_szNumber, EntryNumber(GbkFromQString(item->text())));
     m_editNumber->setText(QStringFromGbk(m_szNumber));
 
     if (m_blacklist->Busy())

@@ -138,12 +138,10 @@ private:
         if (result != kSdtSuccess || !SaveLastReadFiles(text, textLength, photo, photoLength))
             return;
 
-        char idNumber[sizeof(IdentityRecord::idNumber)];
         bool decodedText = false;
         {
             std::lock_guard guard(m_display.m_lock);
             decodedText = DecodeBaseMessage(m_display.m_record, text);
-            std::memcpy(idNumber, m_display.m_record.idNumber, sizeof idNumber);
             // A text no layout reads is shown as nothing rather than as some other card.
             if (!decodedText)
                 m_display.m_record = IdentityRecord{};
@@ -158,18 +156,22 @@ private:
             return;
         }
         const bool listed = m_window && ShowReadCard();
-        // The number decoded from this read, not whatever the display holds by now (the
-        // window's timed clear may have blanked it meanwhile).
         // A read that is not in the archive is not a success: the operator must know.
-        if (m_autoSave && idNumber[0] != '\0')
-            Archive();
+        if (m_autoSave)
+            Archive(text);
         if (listed)
             WaitForBlacklistWarning();
     }
 
-    // Archives the last read and tells whoever follows the archive.
-    void Archive()
+    // Archives the last read and tells whoever follows the archive. A card text without a
+    // holder (a resident card without a name) is refused: the viewer takes such a slot for
+    // the end of the archive, so it would hide every read after it.
+    void Archive(const unsigned char* text)
     {
+        if (HoldsNoCard(text)) {
+            SetStatus(EmptyCardText(), &DisplayState::m_rcStatus);
+            return;
+        }
         ArchiveAddition archived;
         if (!ArchiveLastRead(m_archived ? &archived : nullptr))
             SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);

@@ -94,7 +94,7 @@ bool IsReadFailureText(const char* status)
     for (const std::string& decoderText : DecoderTextsGbk())
         if (text == decoderText)
             return true;
-    if (text == ArchiveFailedText())
+    if (text == ArchiveFailedText() || text == EmptyCardText())
         return true;
     return text.size() > WriteFailedPrefix().size() + WriteFailedSuffix().size() &&
            text.starts_with(WriteFailedPrefix()) && text.ends_with(WriteFailedSuffix());
@@ -103,6 +103,12 @@ bool IsReadFailureText(const char* status)
 const char* ArchiveFailedText()
 {
     static const std::string text = GbkFromUtf8("存档失败! 本次读卡未存入 persons.txt");
+    return text.c_str();
+}
+
+const char* EmptyCardText()
+{
+    static const std::string text = GbkFromUtf8("证件无持证人姓名，本次读卡未存档");
     return text.c_str();
 }
 

@@ -16,11 +16,12 @@ std::string WriteFailedText(const char* fileName);
 std::string UnknownCardText(char kind);
 
 // True for the texts that name the failure of one read: a photo decoder result, a
-// last-read file that could not be written, a read that could not be archived, or a card
-// of an unknown kind.
+// last-read file that could not be written, a read that could not be archived (or was
+// refused for want of a holder), or a card of an unknown kind.
 bool IsReadFailureText(const char* status);
 
 const char* ArchiveFailedText();      // "存档失败! 本次读卡未存入 persons.txt"
+const char* EmptyCardText();          // "证件无持证人姓名，本次读卡未存档"
 const char* SaveFolderBusyText();     // "保存目录正被另一台阅读站使用，等待中..."
 
 // True for the line that tells a print failed ("打印失败: ..."); it stays until the next read.

@@ -75,9 +75,10 @@ std::string ArchiveSlotName(int slot)
 
 std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName)
 {
-    if (!IsPhotoNumber(idNumber) || !AllDigits(slotName))
+    if (!AllDigits(slotName))
         return std::string();
-    return "P" + std::string(idNumber) + "_" + std::string(slotName) + ".bmp";
+    const std::string_view number = IsPhotoNumber(idNumber) ? idNumber : std::string_view();
+    return "P" + std::string(number) + "_" + std::string(slotName) + ".bmp";
 }
 
 std::string ArchivePhotoPath(std::string_view savePath, std::string_view idNumber, std::string_view slotName)

@@ -40,9 +40,11 @@ int NextArchiveSlot(int64_t counter, int maxCount);
 // The section name of a slot: "%05d".
 std::string ArchiveSlotName(int slot);
 
-// "P" + number + "_" + slot name + ".bmp", or empty when the number is not an accepted ID
-// number (17 digits and a digit, X or x; or three capital letters and 12 digits), or the
-// slot name is not all digits: no other name is ever built from them.
+// "P" + number + "_" + slot name + ".bmp" for an accepted ID number (17 digits and a digit,
+// X or x; or three capital letters and 12 digits); "P_" + slot name + ".bmp" for any other
+// number (empty, too long, or with characters a file name must not hold), so every read
+// keeps its photo in the save folder; empty when the slot name is not all digits. No
+// other name is ever built from them.
 std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName);
 
 // The photo's full path in the save folder (which ends with '/'), or empty as above.

@@ -19,7 +19,7 @@ namespace {
 
 const QRgb kLatestReadPhoto = qRgb(40, 170, 60);
 const QRgb kOtherReadPhoto = qRgb(30, 60, 200);
-const char* const kNeverRead = "110101198001010011";
+const char* const kNeverRead = "110101198001010010";
 
 struct DetailSeen {
     bool opened = false;

@@ -224,19 +224,26 @@ TEST_F(ReadCycleTest, ListedHolderIsWarnedOncePerRead)
     EXPECT_EQ(ArchivedSlots(), 3);
 }
 
-TEST_F(ReadCycleTest, ReadIsArchivedOnlyWithAutoSaveAndANumber)
+// With auto-save every read with a holder is archived, a number or not (an all-NUL number
+// too); a card text without a holder's name is refused, and the status line says so.
+TEST_F(ReadCycleTest, ReadIsArchivedWithAutoSaveOrRefusedAloud)
 {
     struct Case {
         int autoSave;
+        const char* name;
         const char* idNumber;
         int archived;
+        const char* status;
     };
-    for (const Case& c : {Case{1, "", 0}, Case{0, kOtherId, 0}, Case{1, kOtherId, 1}}) {
+    const char* const ok = "读卡成功! 请放下一张卡...";
+    for (const Case& c : {Case{1, "孙八", "", 1, ok}, Case{0, "孙八", kOtherId, 0, ok}, Case{1, "孙八", kOtherId, 1, ok},
+                          Case{1, "", kOtherId, 0, "证件无持证人姓名，本次读卡未存档"},
+                          Case{0, "", kOtherId, 0, ok}}) {
         SCOPED_TRACE(std::string("id '") + c.idNumber + "' autosave " + std::to_string(c.autoSave));
         std::filesystem::remove_all(SaveFolder());
         SetAutoSave(c.autoSave);
-        Run({CardPoll(MakeCardText("孙八", c.idNumber))});
-        EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
+        Run({CardPoll(MakeCardText(c.name, c.idNumber))});
+        EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(ArchivedSlots(), c.archived);
     }
 }
