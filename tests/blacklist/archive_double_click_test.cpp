@@ -137,6 +137,43 @@ TEST_F(ArchiveDoubleClick, ADamagedLatestReadGivesWayToTheOneBefore)
     EXPECT_EQ(std::string(found.record.photoPath), photoOf(lin, 2));
 }
 
+// Every number kind the check accepts is added, found and opened by a double-click: the
+// foreigner's card of 2017 with its 15 characters as well as the 18 of the others.
+TEST_F(ArchiveDoubleClick, EveryKindOfNumberIsAddedFoundAndOpened)
+{
+    CardFields foreigner2017 = DemoDeck().at(10).fields;
+    foreigner2017.idNumber = "DEU110080123101";
+    foreigner2017.nationality = "DEU";
+    const std::vector<DemoCard> deck = DemoDeck();
+    const CardFields cards[] = {foreigner2017, deck.at(11).fields, deck.at(12).fields};
+    for (int i = 0; i < 3; ++i)
+        addRead(6 + i, cards[i], kLatestReadPhoto);
+    writeList("[BlackList]\r\n");
+    Manager manager;
+    for (int i = 0; i < 3; ++i) {
+        const CardFields& card = cards[i];
+        SCOPED_TRACE(card.kind + " " + card.idNumber);
+        ASSERT_EQ(card.kind, std::string(1, "IJY"[i]));
+        manager.type(QString::fromStdString(card.idNumber), kIdBlacklistAdd);
+        EXPECT_TRUE(takeBoxTexts().empty());
+        EXPECT_NE(listText().find(card.idNumber + "=20"), std::string::npos) << listText();
+
+        manager.list()->setCurrentRow(-1);
+        manager.type(QString::fromStdString(card.idNumber), kIdBlacklistFind);
+        EXPECT_TRUE(takeBoxTexts().empty());
+        ASSERT_NE(manager.list()->currentItem(), nullptr);
+        EXPECT_TRUE(manager.list()->currentItem()->text().startsWith(QString::fromStdString(card.idNumber + " ")));
+
+        manager.number()->clear();
+        const DetailSeen seen = doubleClick(manager, card.idNumber + " ");
+        EXPECT_TRUE(takeBoxTexts().empty());
+        EXPECT_EQ(manager.number()->text().toStdString(), card.idNumber);
+        ASSERT_TRUE(seen.opened);
+        EXPECT_EQ(std::string(seen.record.idNumber), card.idNumber);
+        EXPECT_EQ(std::string(seen.record.photoPath), photoOf(card, 6 + i));
+    }
+}
+
 TEST(ArchivedReadOrder, MostRecentFirstAfterAWrap)
 {
     struct Case {
