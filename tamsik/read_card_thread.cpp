@@ -265,7 +265,8 @@ private:
     }
 
     // "请放卡..." unless the status line still has something to say: the success text of
-    // a read card on display, or the failure of the last read or print, which stays until
+    // a read card on display, the failure of the last read or print, or the mistakes of
+    // the site's layout file, which stays until
     // the next read or a change of the reader's state. Anything else (the start-up text above a
     // card loaded from the last-read files, say) gives way at once.
     void ShowNoCard()
@@ -279,7 +280,7 @@ private:
             const bool readCardShown =
                 m_display.m_record.photoPath[0] != '\0' && std::strcmp(status, ReadOkText()) == 0;
             if (readCardShown || IsReadFailureText(status) || IsPrintFailureText(status) ||
-                std::strcmp(status, PlaceCardText()) == 0)
+                IsCardLayoutProblemText(status) || std::strcmp(status, PlaceCardText()) == 0)
                 return;
             CopyGbk(m_display.m_szStatus, kStatusSize, PlaceCardText());
             area = m_display.m_rcStatus;

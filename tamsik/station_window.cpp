@@ -83,8 +83,12 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
     if (GetLoadLast() != 0)
         LoadLastRead();
 
+    // A site's layout file with mistakes says so until the first card is read.
+    const std::string layoutProblem = CardLayoutProblemText();
     CopyGbk(m_display.m_szStatus, kStatusSize,
-            m_szReaderFault.empty() ? GbkFromUtf8("正在初始化...") : m_szReaderFault);
+            !m_szReaderFault.empty() ? m_szReaderFault
+            : !layoutProblem.empty() ? layoutProblem
+                                     : GbkFromUtf8("正在初始化..."));
     RefreshStoreLine();
     StartWorker();
 }

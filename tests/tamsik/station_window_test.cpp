@@ -59,6 +59,26 @@ TEST_F(StationWindowTest, StatusLineFollowsTheReader)
     EXPECT_EQ(ShownName(), "");
 }
 
+// A site's layout file with mistakes says so on the status line, and keeps saying so
+// while no card comes; the first read takes its place.
+TEST_F(StationWindowTest, LayoutFileMistakesStayOnTheStatusLineUntilARead)
+{
+    ASSERT_TRUE(WriteFileAtomic("CardLayout.ini", "[I]\r\nIdNumber=99999999999,30\r\nBogus=1,2\r\n"));
+    testing::internal::CaptureStderr();
+    Open("", "Attached=1\n");
+    const std::string path = m_dir.dir() + "CardLayout.ini";
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(written.starts_with(path + ": [I] IdNumber=99999999999,30: 偏移和长度应为整数，且不超过 256，未采用\n" +
+                                    path + ": [I] Bogus=1,2: 不认识的键，未采用\n"))
+        << written;
+    const std::string problem = GbkFromUtf8(
+        "CardLayout.ini [I] IdNumber: 偏移和长度应为整数，且不超过 256，未采用（另有 1 处，见标准错误输出）");
+    EXPECT_EQ(m_window->StatusText().toStdString(), problem);
+    EXPECT_FALSE(WaitUntil([&] { return m_window->StatusText().toStdString() != problem; }, 1200));
+    SetReaderIni(std::string("Card=") + kDemoCard + "\n");
+    EXPECT_TRUE(StatusBecomes(kReadOk));
+}
+
 TEST_F(StationWindowTest, ReadCardIsShownWithItsPhotoAndArchived)
 {
     Open("[Save]\nAutoSave=1\n", std::string("Card=") + kDemoCard + "\n");
