@@ -2,6 +2,7 @@
 #include "detail_record.h"
 
 #include "archive.h"
+#include "country_names.h"
 #include "gbk.h"
 
 #include <string>
@@ -13,7 +14,8 @@ ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record,
                      record.address, record.latestAddress, section};
     row[kKindNameColumn] = CardKindName(record.cardKind);
     row[kEnglishNameColumn] = record.englishName;
-    row[kNationalityColumn] = record.nationality;
+    row[kNationalityColumn] = NationalityText(record.nationality);
+    row[kNationalityCodeColumn] = record.nationality;
     row[kKindColumn] = std::string(1, record.cardKind == '\0' ? kResidentKind : record.cardKind);
     row[kPassNumberColumn] = record.passNumber;
     row[kIssueCountColumn] = record.issueCount;
@@ -36,7 +38,7 @@ IdentityRecord DetailRecordFromRow(const ResultRow& row, std::string_view gbkSav
     CopyGbk(record.latestAddress, sizeof record.latestAddress, row[9]);
     record.cardKind = row[kKindColumn].empty() ? kResidentKind : row[kKindColumn][0];
     CopyGbk(record.englishName, sizeof record.englishName, row[kEnglishNameColumn]);
-    CopyGbk(record.nationality, sizeof record.nationality, row[kNationalityColumn]);
+    CopyGbk(record.nationality, sizeof record.nationality, row[kNationalityCodeColumn]);
     CopyGbk(record.passNumber, sizeof record.passNumber, row[kPassNumberColumn]);
     CopyGbk(record.issueCount, sizeof record.issueCount, row[kIssueCountColumn]);
     CopyGbk(record.cardVersion, sizeof record.cardVersion, row[kCardVersionColumn]);

@@ -63,12 +63,13 @@ void DrawPlacedText(QPainter& painter, const TextPlace& place, const QString& te
         DrawTextIn(painter, place.rect, place.flags, text);
 }
 
-// A text that must stay whole: wrapped in its rectangle at the largest font that fits.
+// A text that must stay whole: wrapped in its rectangle (inside a word only where the word
+// is wider than the rectangle) at the largest font that fits.
 void DrawFittedText(QPainter& painter, const QRect& rect, int maxHeight, const QString& text)
 {
     const QFont font = painter.font();
-    painter.setFont(FaceFont(FittingCellHeight(text, rect.size(), maxHeight, std::max(1, maxHeight / 3))));
-    DrawTextIn(painter, rect, Qt::TextWordWrap | Qt::AlignTop | Qt::AlignLeft, text);
+    painter.setFont(FaceFont(FittingCellHeight(text, rect.size(), maxHeight, SmallestFittedHeight(maxHeight))));
+    DrawTextIn(painter, rect, Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignTop | Qt::AlignLeft, text);
     painter.setFont(font);
 }
 

@@ -1,6 +1,7 @@
 // Decoding of every kind of card by the layout table, the quick looks per kind, and a
 // site's layout file over the built-in table.
 #include "card_layout.h"
+#include "country_names.h"
 #include "identity_record.h"
 
 #include "files.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
+#include <set>
 #include <cstring>
 #include <string>
 
@@ -271,6 +274,38 @@ TEST(CardLayoutFile, MissingFileKeepsTheBuiltInTable)
     EXPECT_EQ(CardKindName('J'), GbkFromUtf8("港澳台居民居住证"));
     EXPECT_EQ(CardKindName('\0'), GbkFromUtf8("居民身份证"));
     EXPECT_EQ(CardKindName('Q'), "?Q");
+}
+
+} // namespace
+
+namespace {
+
+// The nationality a foreigner's card gives is shown by its Chinese name, by the letters of
+// the 2017 card or the digits of the 2023 card; a code the table lacks is shown as it is.
+TEST(CountryNames, LettersAndDigitsGiveTheChineseName)
+{
+    struct Case {
+        const char* code;
+        const char* name; // null: not in the table
+    };
+    for (const Case& c : {Case{"DEU", "德国"}, Case{"276", "德国"}, Case{"GBR", "英国"}, Case{"826", "英国"},
+                          Case{"USA", "美国"}, Case{"KOR", "韩国"}, Case{"004", "阿富汗"}, Case{"XXX", nullptr},
+                          Case{"956", nullptr}, Case{"deu", nullptr}, Case{"DEUX", nullptr}, Case{"", nullptr}}) {
+        SCOPED_TRACE(c.code);
+        const char* name = CountryNameOfCode(c.code);
+        EXPECT_EQ(name ? std::string(name) : "<none>", c.name ? c.name : "<none>");
+        EXPECT_EQ(Utf8FromGbk(NationalityText(c.code)), c.name ? c.name : c.code);
+    }
+    std::set<std::string> letters, digits;
+    for (size_t i = 0; i < kCountryNameCount; ++i) {
+        const CountryName& country = kCountryNames[i];
+        SCOPED_TRACE(country.letters);
+        EXPECT_TRUE(std::regex_match(country.letters, std::regex("[A-Z]{3}")));
+        EXPECT_TRUE(std::regex_match(country.digits, std::regex("[0-9]{3}")));
+        EXPECT_TRUE(letters.insert(country.letters).second && digits.insert(country.digits).second);
+        EXPECT_FALSE(GbkFromUtf8(country.name).empty());
+    }
+    EXPECT_GT(kCountryNameCount, 240u);
 }
 
 } // namespace
