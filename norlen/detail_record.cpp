@@ -2,12 +2,14 @@
 #include "detail_record.h"
 
 #include "archive.h"
+#include "card_checks.h"
 #include "country_names.h"
 #include "gbk.h"
 
 #include <string>
 
-ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record, const std::string& section)
+ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record, const std::string& section,
+                      std::string_view checks)
 {
     ResultRow row = {timeText,       record.name,        record.sex,     record.idNumber,
                      record.nation,  record.birthDate,   record.issuer,  record.validPeriod,
@@ -21,6 +23,7 @@ ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record,
     row[kIssueCountColumn] = record.issueCount;
     row[kCardVersionColumn] = record.cardVersion;
     row[kIssuerCodeColumn] = record.issuerCode;
+    row[kChecksColumn] = GbkFromUtf8(CardCheckShortNames(checks));
     return row;
 }
 

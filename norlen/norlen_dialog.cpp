@@ -3,6 +3,7 @@
 #include "norlen_dialog.h"
 
 #include "blacklist_file.h"
+#include "card_checks.h"
 #include "card_detail_dialog.h"
 #include "detail_record.h"
 #include "dialog_units.h"
@@ -235,8 +236,11 @@ void CNorlenDlg::chooseQuery()
     const StoreSettings store = LoadCompanionStoreSettings(SettingsPath(), kViewerConnectionKey);
     if (!store.enabled()) {
         m_query = std::make_unique<RecordQuery>(*this);
+        buildCardCheckFilter();
         return;
     }
+    // The store keeps no card checks yet: neither their column nor their filter.
+    m_listResults->setColumnHidden(kChecksColumn, true);
     auto query = std::make_unique<StoreRecordQuery>(*this, store);
     m_storeQuery = query.get();
     m_query = std::move(query);
@@ -260,6 +264,23 @@ void CNorlenDlg::chooseQuery()
     m_checkFlagged = new QCheckBox(QStringLiteral("时钟异常"), this);
     PlaceControl(m_checkFlagged, kIdViewerFlagged, 392, 44, 56, 14, units);
     setTabOrder(m_comboStation, m_checkFlagged);
+}
+
+// The card checks filter beside the sex boxes: every read, a read that raised any check,
+// or one that raised the check chosen.
+void CNorlenDlg::buildCardCheckFilter()
+{
+    const DialogBaseUnits units = DialogBaseUnitsOf(font());
+    auto* label = new QLabel(QStringLiteral("核查:"), this);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PlaceControl(label, kIdStatic, 356, 19, 22, 14, units);
+    m_comboCardCheck = new QComboBox(this);
+    m_comboCardCheck->addItem(QStringLiteral("全部"), QString());
+    m_comboCardCheck->addItem(QStringLiteral("有提示"), QString::fromLatin1(kAnyCardCheck));
+    for (const CardCheckName& name : CardCheckNames())
+        m_comboCardCheck->addItem(QString::fromUtf8(name.shortName), QString::fromLatin1(name.word));
+    PlaceControl(m_comboCardCheck, kIdViewerCardCheck, 380, 19, 68, 14, units);
+    setTabOrder(m_checkFemale, m_comboCardCheck);
 }
 
 // The stations that have sent reads so far, once the server answers, the text in the box
@@ -367,6 +388,8 @@ QueryCriteria CNorlenDlg::criteria() const
     if (m_comboStation)
         criteria.station = GbkFromQString(m_comboStation->currentText().trimmed());
     criteria.flaggedOnly = m_checkFlagged && m_checkFlagged->isChecked();
+    if (m_comboCardCheck)
+        criteria.cardCheck = m_comboCardCheck->currentData().toString().toStdString();
     return criteria;
 }
 

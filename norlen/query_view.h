@@ -12,8 +12,8 @@
 // shared store's station and clock mark ("异常" for a read whose time the server doubts;
 // both empty for the archive's rows), the card kind's name, the English name and the
 // nationality's name, then hidden the kind character, the fields only the card face shows
-// and the nationality's code.
-constexpr int kResultColumns = 22;
+// and the nationality's code; last the card checks the read raised (short names, "、").
+constexpr int kResultColumns = 23;
 constexpr int kSectionColumn = 10;
 constexpr int kStationColumn = 11;
 constexpr int kClockColumn = 12;
@@ -26,6 +26,7 @@ constexpr int kIssueCountColumn = 18;
 constexpr int kCardVersionColumn = 19;
 constexpr int kIssuerCodeColumn = 20;
 constexpr int kNationalityCodeColumn = 21;
+constexpr int kChecksColumn = 22;
 using ResultRow = std::array<std::string, kResultColumns>;
 
 class QueryView {

@@ -5,6 +5,7 @@
 #include "detail_record.h"
 
 #include "archive_scan.h"
+#include "card_checks.h"
 #include "files.h"
 #include "gbk.h"
 #include "query_criteria.h"
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -95,6 +97,7 @@ bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
     std::memset(m_szIdFilter, 0, sizeof m_szIdFilter);
     CopyGbk(m_szNameFilter, sizeof m_szNameFilter, checked.name);
     CopyGbk(m_szIdFilter, sizeof m_szIdFilter, checked.idNumber);
+    m_cardCheck = criteria.cardCheck;
     if (!checked.startKey.empty()) {
         CopyGbk(m_szStartKey, sizeof m_szStartKey, checked.startKey);
         CopyGbk(m_szEndKey, sizeof m_szEndKey, checked.endKey);
@@ -230,6 +233,13 @@ bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
     if (m_nSexFilter == 2 && SexOfHolder(m_baseMessage) != HolderSex::Female)
         return false;
 
+    if (!m_cardCheck.empty()) {
+        const std::vector<CardCheck> raised = CardChecksOfWords(archive.ReadChecks(m_nSection));
+        const std::vector<CardCheck> wanted = CardChecksOfWords(m_cardCheck);
+        if (raised.empty() || (!wanted.empty() && std::find(raised.begin(), raised.end(), wanted[0]) == raised.end()))
+            return false;
+    }
+
     // A section without a readable time stamp counts as time zero rather than keeping the
     // time of the section visited before it.
     if (!archive.ReadTimeStamp(m_nSection, m_timeStamp))
@@ -247,7 +257,7 @@ void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 void RecordQuery::AppendCurrentRow(const ArchiveScan& archive)
 {
     DecodeCurrentRecord(archive);
-    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection));
+    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection, archive.ReadChecks(m_nSection)));
     ++m_nRowsOnPage;
 }
 

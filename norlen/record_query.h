@@ -71,6 +71,7 @@ private:
     int m_nSexFilter = 0;
     char m_szStartKey[50] = {};
     char m_szEndKey[50] = {};
+    std::string m_cardCheck; // as QueryCriteria::cardCheck
     std::string m_archivePath; // empty until a query has located the archive
     int m_nTotal = 0;
     int m_nPage = 1;

@@ -147,3 +147,9 @@ const char* ReadOkText()
     static const std::string text = GbkFromUtf8("读卡成功! 请放下一张卡...");
     return text.c_str();
 }
+
+const char* ReadingPausedText()
+{
+    static const std::string text = GbkFromUtf8("读卡已暂停: 请先关闭提示窗口");
+    return text.c_str();
+}

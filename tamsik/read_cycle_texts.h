@@ -31,3 +31,4 @@ const char* CreateFolderFailedText(); // "创建目录失败，请退出系统�
 const char* PlaceCardText();          // "请放卡..."
 const char* ReadingText();            // "正在读卡..."
 const char* ReadOkText();             // "读卡成功! 请放下一张卡..."
+const char* ReadingPausedText();      // "读卡已暂停: 请先关闭提示窗口"

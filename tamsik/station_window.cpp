@@ -64,7 +64,9 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
       m_nTickMs(options.tickMs),
       m_szReaderFault(std::move(options.readerFault)),
       m_storeLine(std::move(options.storeLine)),
-      m_archived(std::move(options.archived))
+      m_archived(std::move(options.archived)),
+      m_nWarningRepeatMs(options.warningRepeatMs),
+      m_nKeyGuardMs(options.keyGuardMs)
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
@@ -167,7 +169,7 @@ void CTamsikDlg::StartWorker()
     if (!m_szReaderFault.empty())
         return;
     m_bWorkerRunning = true;
-    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived});
+    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived, m_nWarningRepeatMs});
 }
 
 void CTamsikDlg::StopWorker()
@@ -267,7 +269,12 @@ void CTamsikDlg::contextMenuEvent(QContextMenuEvent* event)
 
 void CTamsikDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if ((enter || event->key() == Qt::Key_Escape) && KeyMeantForAWarning(*event)) {
+        event->accept();
+        return;
+    }
+    if (enter) {
         OnCommand(kIdTbConfig);
         return;
     }
@@ -442,9 +449,30 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
             }
             // The window's own box: the window's modal loop lets it take input, and it
             // stands above the window.
-            m_warning = ShowMessageBoxModeless(this, box, onClosed);
+            m_warning = ShowMessageBoxModeless(this, box, [this, onClosed] {
+                m_warningClosed.start();
+                onClosed();
+            });
         },
         Qt::QueuedConnection);
+}
+
+void CTamsikDlg::AskForAttention()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (WarningOpen())
+                BringBoxForward(m_warning);
+        },
+        Qt::QueuedConnection);
+}
+
+// A key that repeats, or comes within the guard time after a warning closed, was pressed
+// for the warning: the operator pressed twice, or held the key.
+bool CTamsikDlg::KeyMeantForAWarning(const QKeyEvent& event) const
+{
+    return event.isAutoRepeat() || (m_warningClosed.isValid() && m_warningClosed.elapsed() < m_nKeyGuardMs);
 }
 
 bool CTamsikDlg::WarningOpen() const

@@ -10,12 +10,14 @@
 #include "sdtapi.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <string>
 
+class QKeyEvent;
 class QMenu;
 
 // Command ids of the toolbar, the context menu and the Enter key.
@@ -46,6 +48,11 @@ struct StationWindowOptions {
     // Told of each read archived, on the read worker's thread (the shared store); none
     // without a store.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
+    // How often an open warning sounds again and asks again to be seen.
+    int warningRepeatMs = 4000;
+    // After a warning closes, Enter and Esc are not taken for this long: a second press
+    // (or the key's repeat) was meant for the warning, not for leaving the station.
+    int keyGuardMs = 1000;
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -74,6 +81,7 @@ public:
     void Invalidate(const QRect& area) override;
     void Restore() override;
     void ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed) override;
+    void AskForAttention() override;
 
 public slots:
     // Stops the worker before the window ends, whatever ends it.
@@ -101,6 +109,7 @@ private:
     void StartWorker();
     void StopWorker();
     bool WarningOpen() const;
+    bool KeyMeantForAWarning(const QKeyEvent& event) const;
     void CloseWarning();
     bool InUse() const;
 
@@ -121,5 +130,8 @@ private:
     std::function<std::string()> m_storeLine;
     QString m_szStoreLine;
     std::function<void(const ArchiveAddition&)> m_archived;
-    QPointer<QWidget> m_warning; // the listed holder's warning, once shown
+    QPointer<QWidget> m_warning; // the warning or notice open now, once shown
+    int m_nWarningRepeatMs = 4000;
+    int m_nKeyGuardMs = 1000;
+    QElapsedTimer m_warningClosed; // since the last warning or notice closed; invalid before
 };

@@ -92,7 +92,7 @@ std::string IdNumberFromBaseMessage(const uint8_t* message)
     return IdNumberOfMessage(message);
 }
 
-bool ArchiveLastRead(ArchiveAddition* archived)
+bool ArchiveLastRead(ArchiveAddition* archived, std::string_view checks)
 {
     const std::string savePath = GetSavePath();
     const auto lastRead = ReadFileBytes(savePath + "basemsg.txt");
@@ -124,7 +124,7 @@ bool ArchiveLastRead(ArchiveAddition* archived)
     ArchiveIndexUpdate update;
     const auto edit = [&](std::string_view bytes) -> std::optional<FilePieces> {
         dropNewPhoto();
-        update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
+        update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now, checks);
         oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
         newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
         RemoveSlotPhotos(savePath, Temporaries(OtherSlotPhotos(savePath, update.slot, "")));
@@ -149,7 +149,7 @@ bool ArchiveLastRead(ArchiveAddition* archived)
     RemoveUnnamedPhotos(savePath, index, update.previousSlot);
     if (archived) {
         *archived = {std::atoi(update.slot.c_str()), now, std::string(reinterpret_cast<const char*>(message), sizeof message),
-                     newPhoto.empty() ? std::string() : *photo, indexBefore, indexAfter};
+                     newPhoto.empty() ? std::string() : *photo, std::string(checks), indexBefore, indexAfter};
     }
     return true;
 }

@@ -46,7 +46,7 @@ void LoadSettings()
     const std::string file = SettingsPath();
     const std::string cwd = CurrentDirGbk();
     Settings& s = g_settings;
-    std::memset(&s, 0, sizeof s);
+    s = Settings{};
 
     s.dialog = ReadInt("Display", "Dialog", 1, file);
     s.loadLast = ReadInt("Display", "LoadLast", 0, file);
@@ -80,6 +80,12 @@ void LoadSettings()
     s.usbPort = ReadInt("Port", "USBPort", kUsbPortBase + 1, file);
 
     s.readAppend = ReadInt("Card", "ReadAppend", 0, file);
+
+    // Edited by hand, never written: 1 warns, 0 leaves the check out.
+    s.checks.expired = ReadInt("Checks", "Expired", 1, file) != 0;
+    s.checks.notYetValid = ReadInt("Checks", "NotYetValid", 1, file) != 0;
+    s.checks.minor = ReadInt("Checks", "Minor", 0, file) != 0;
+    s.checks.numberMismatch = ReadInt("Checks", "NumberMismatch", 1, file) != 0;
 
     s.xPosFront = ReadInt("Print", "xPosFront", 0, file) * kPrintOffsetScale;
     s.yPosFront = ReadInt("Print", "yPosFront", 0, file) * kPrintOffsetScale;
@@ -122,6 +128,8 @@ int GetReservedTime() { return g_settings.reservedTime; }
 int GetSound() { return std::atomic_ref<int>(g_settings.sound).load(); }
 const char* GetBgBmp() { return g_settings.bgBmp; }
 int GetClear() { return g_settings.clear; }
+CardCheckSwitches GetCardChecks() { return g_settings.checks; }
+void SetCardChecks(const CardCheckSwitches& checks) { g_settings.checks = checks; }
 int GetAutoSave() { return g_settings.autoSave; }
 int GetMaxCount() { return g_settings.maxCount; }
 const char* GetSavePath() { return g_settings.savePath; }

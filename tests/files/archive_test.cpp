@@ -294,7 +294,7 @@ TEST_F(Archive, HostileNumbersAreArchivedWholeInsideTheSaveFolder)
         std::u16string read;
     };
     for (const Hostile& h : {Hostile{"/../../x", u"/../../y"}, Hostile{"", u""}, Hostile{"", u"../"},
-                             Hostile{"", u"/"}, Hostile{"", u"1101\x01\x02\x1b"}, Hostile{"", u"\xd800\xdfff12"},
+                             Hostile{"", u"/"}, Hostile{"", u"1101\x01\x02\x1b"}, Hostile{"", u"\xd800" u"12"}, Hostile{"", u"\xdfff"},
                              Hostile{"../", u"11010119900101123\u00a0"}}) {
         std::string trace;
         for (const char16_t unit : h.read)

@@ -44,7 +44,7 @@ TEST_F(RecordQueryTest, RowHoldsTheReadsColumnsAndNoStation)
                                                "1990年01月01日", "北京市公安局东城分局", "2005.01.01-2025.01.01",
                                                "北京市东城区景山前街4号", "上海市黄浦区人民大道200号", "00001",
                                                "", "", // the station and clock columns are the shared store's
-                                               "居民身份证", "", "", " ", "", "", "", ""}));
+                                               "居民身份证", "", "", " ", "", "", "", "", "", ""}));
     EXPECT_EQ(m_view.totals, "总计：1条记录  当前记录：1 ～ 1  页数：1/1");
     EXPECT_FALSE(m_view.pagerEnabled);
     EXPECT_TRUE(m_view.messages.empty());

@@ -215,11 +215,14 @@ TEST_F(ReadCycleTest, ListedHolderIsWarnedOncePerRead)
     const Events events = Run({CardPoll(listed), CardPoll(listed), CardPoll(MakeCardText("钱七", kOtherId))});
 
     EXPECT_EQ(Count(events, kWarning), 2);
-    // The warning follows the display update and comes before the pause of the cycle.
+    // The warning follows the display update, with the status line saying reading is
+    // paused, and comes before the pause of the cycle, the status line given back.
     const auto first = std::find(events.begin(), events.end(), kWarning);
     ASSERT_NE(first, events.end());
-    EXPECT_EQ(*(first - 1), "wait 10");
-    EXPECT_EQ(*(first + 1), "wait 400");
+    EXPECT_EQ(*(first - 1), "invalidate status: 读卡已暂停: 请先关闭提示窗口");
+    EXPECT_EQ(*(first - 2), "wait 10");
+    EXPECT_EQ(*(first + 1), "invalidate status: 读卡成功! 请放下一张卡...");
+    EXPECT_EQ(*(first + 2), "wait 400");
     EXPECT_EQ(m_display.m_bBlacklisted, 0); // the last holder is not listed
     EXPECT_EQ(ArchivedSlots(), 3);
 }
