@@ -3,6 +3,7 @@
 #include "card_checks.h"
 
 #include "card_fields.h"
+#include "demo_deck.h"
 #include "gbk.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,17 @@ TEST(CardChecks, WordsNoticesAndShortNames)
     for (const CardCheck check : all)
         EXPECT_FALSE(std::string(CardCheckNotice(check)).empty());
     EXPECT_STREQ(CardCheckNotice(CardCheck::Expired), "此证件已超过有效期限。");
+}
+
+// The demo deck lays cards on the reader for the demo and the display tests: none of them
+// may stop reading with a notice of the default checks today (its dates need renewing
+// when this fails).
+TEST(CardChecks, TheDemoDeckPassesEveryCheckToday)
+{
+    for (const DemoCard& card : DemoDeck()) {
+        const BuiltMessage message = BuildBaseMessage(card.fields);
+        EXPECT_EQ(CardCheckWords(CheckCard(message.bytes.data(), {}, GetLocalTime())), "") << card.cardName;
+    }
 }
 
 } // namespace
