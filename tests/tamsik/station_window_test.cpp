@@ -12,6 +12,7 @@
 #include "station_window.h"
 #include "temp_dir.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,13 +30,15 @@ class StationWindowTest : public ::testing::Test {
 protected:
     // Settings, the demo card on the reader (unless readerIni says otherwise) and the
     // window, shown and reading.
-    void Open(const std::string& settings, const std::string& readerIni, int tickMs = 1000)
+    void Open(const std::string& settings, const std::string& readerIni, int tickMs = 1000, int keyGuardMs = 1000)
     {
         WriteSettingsFile(settings);
         LoadSettings();
         SetSound(0);
         PrepareReader(readerIni);
-        m_window = std::make_unique<CTamsikDlg>(SimulatedReader(), StationWindowOptions{tickMs, {}});
+        StationWindowOptions options{tickMs, {}};
+        options.keyGuardMs = keyGuardMs;
+        m_window = std::make_unique<CTamsikDlg>(SimulatedReader(), options);
         m_window->show();
     }
 
@@ -216,11 +219,11 @@ TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
 // (ticks of 10 ms); once it is closed the timed clear runs again.
 class ListedHolderTest : public StationWindowTest {
 protected:
-    void OpenOnListedHolder()
+    void OpenOnListedHolder(int keyGuardMs = 1000)
     {
         WriteIniFile("blacklist.txt", "[BlackList]\n" + std::string(kDemoIdNumber) + "=2026-01-01 08:00:00 ; " +
                                           GbkFromUtf8("公安协查") + "\n");
-        Open("[Display]\nClear=1\n", std::string("Card=") + kDemoCard + "\n", 10);
+        Open("[Display]\nClear=1\n", std::string("Card=") + kDemoCard + "\n", 10, keyGuardMs);
         ASSERT_TRUE(WaitUntil([&] {
             m_warning = m_window->findChild<QMessageBox*>();
             return m_warning && m_warning->isVisible();
@@ -242,6 +245,31 @@ TEST_F(ListedHolderTest, WarningIsTheWindowsOwnAndKeepsTheCardUntilClosed)
     m_warning->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(WaitUntil([&] { return ShownName().empty(); }, 1000));
     EXPECT_EQ(ReadRunState().load(), kReadRunning);
+}
+
+// Enter and Esc that come just after the warning closed, or as a key's repeat, were meant
+// for the warning: the station stays, reading; after the guard time Enter is its own again.
+TEST_F(ListedHolderTest, EnterAndEscJustAfterTheWarningLeaveTheStationReading)
+{
+    OpenOnListedHolder(300);
+    m_warning->button(QMessageBox::Ok)->click();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &press);
+    }
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    WaitUntil([] { return false; }, 350);
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(m_window.get(), &repeated);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &enter);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_window->result(), QDialog::Accepted);
+    EXPECT_EQ(ReadRunState().load(), kReadStopped);
 }
 
 // 退出, 配置 and print each close an open warning and stop the worker without hanging.
