@@ -197,6 +197,11 @@ int FittingCellHeight(const QString& text, const QSize& size, int maxHeight, int
     return minHeight;
 }
 
+bool TextFitsAt(const QString& text, const QSize& size, int cellHeight)
+{
+    return FittingCellHeight(text, size, cellHeight, cellHeight - 1) == cellHeight;
+}
+
 int SmallestFittedHeight(int valueHeight)
 {
     return (2 * valueHeight) / 3;

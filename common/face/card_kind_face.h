@@ -32,6 +32,9 @@ KindFace FaceOfRecord(const IdentityRecord& record, const CardFaceLayout& layout
 // taller than the height.
 int FittingCellHeight(const QString& text, const QSize& size, int maxHeight, int minHeight);
 
+// True when the text fits the size whole at that cell height, wrapped as above.
+bool TextFitsAt(const QString& text, const QSize& size, int cellHeight);
+
 // The smallest cell height a fitted value is shrunk to: two thirds of the value font's,
 // still easily read.
 int SmallestFittedHeight(int valueHeight);

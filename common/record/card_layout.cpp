@@ -342,7 +342,7 @@ std::string CardLayoutProblemText()
         text += " " + Shortened(first.key, 16);
     text += ": " + first.what;
     if (problems.size() > 1)
-        text += "（另有 " + std::to_string(problems.size() - 1) + " 处，见标准错误输出）";
+        text += "（共 " + std::to_string(problems.size()) + " 处）";
     return GbkFromUtf8(text);
 }
 

@@ -99,7 +99,7 @@ const CardLayoutTable& CardLayouts();
 const std::vector<CardLayoutProblem>& CardLayoutProblems();
 
 // The station's status line for the layout file's problems: "CardLayout.ini " and the
-// first problem, with how many more there are (GBK); empty when there are none.
+// first problem and, when there are more, how many in all (GBK); empty when there are none.
 std::string CardLayoutProblemText();
 bool IsCardLayoutProblemText(std::string_view gbkStatus);
 

@@ -1,6 +1,8 @@
 // The main window on the simulated reader: status line, the card face after a read, the
 // archive, the timed clear, the size modes, the menu and the way out.
 #include "card_face_layout.h"
+#include "card_kind_face.h"
+#include "read_cycle_texts.h"
 #include "files.h"
 #include "number_ink.h"
 #include "card_print.h"
@@ -75,11 +77,37 @@ TEST_F(StationWindowTest, LayoutFileMistakesStayOnTheStatusLineUntilARead)
                                     path + ": [I] Bogus=1,2: 不认识的键，未采用\n"))
         << written;
     const std::string problem = GbkFromUtf8(
-        "CardLayout.ini [I] IdNumber: 偏移和长度应为整数，且不超过 256，未采用（另有 1 处，见标准错误输出）");
+        "CardLayout.ini [I] IdNumber: 偏移和长度应为整数，且不超过 256，未采用（共 2 处）");
     EXPECT_EQ(m_window->StatusText().toStdString(), problem);
     EXPECT_FALSE(WaitUntil([&] { return m_window->StatusText().toStdString() != problem; }, 1200));
     SetReaderIni(std::string("Card=") + kDemoCard + "\n");
     EXPECT_TRUE(StatusBecomes(kReadOk));
+}
+
+// Every status text of the station stays whole beside the toolbar in every size: wrapped
+// onto the lines it needs at two thirds of the value font or more.
+TEST(StatusTexts, EveryTextIsWholeAtEverySize)
+{
+    TempDir dir(true);
+    ASSERT_TRUE(WriteFileAtomic("CardLayout.ini", "[Z]\r\nIdNumber=1\r\n[I]\r\nEnglishName=0,130\r\n"));
+    std::vector<std::string> texts = {
+        ConnectFailureText(1, 0), ConnectFailureText(1009, 1), WriteFailedText("basemsg.txt"), UnknownCardText('Q'),
+        ArchiveFailedText(), EmptyCardText(), SaveFolderBusyText(), CreateFolderFailedText(), PlaceCardText(),
+        ReadingText(), ReadOkText(), ReadingPausedText(), GbkFromUtf8("正在初始化..."), CardLayoutProblemText(),
+        GbkFromUtf8("libsdtapi.so 缺少函数 SDT_ReadBaseMsg")};
+    for (const int code : {0, -1, -2, -3, -4, -6, 99})
+        texts.push_back(PhotoDecodeMessage(code));
+    for (const int mode : {kSizeModeSmall, kSizeModeMedium, kSizeModeLarge}) {
+        const QSize client = ClientRectOf(WindowSizeOfMode(mode)).size();
+        const CardFaceLayout layout = ComputeCardFaceLayout(client.width(), client.height());
+        QRect room = layout.status.rect;
+        room.setRight(ToolbarRect(client).left() - 1);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::to_string(mode) + " " + Utf8FromGbk(text));
+            ASSERT_LT(text.size(), static_cast<size_t>(kStatusSize));
+            EXPECT_TRUE(TextFitsAt(QStringFromGbk(text), room.size(), SmallestFittedHeight(layout.valueHeight)));
+        }
+    }
 }
 
 TEST_F(StationWindowTest, ReadCardIsShownWithItsPhotoAndArchived)
