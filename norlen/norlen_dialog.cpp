@@ -100,6 +100,22 @@ CNorlenDlg::CNorlenDlg(QWidget* parent)
     buildTree();
     // Read here, after the password gate: the save folder holds the archive.
     LoadSettings();
+    openTreeAtReads();
+}
+
+// The tree opens at the years that hold reads (the archive's; with a store, this year),
+// the newest of them current and in view.
+void CNorlenDlg::openTreeAtReads()
+{
+    const auto [oldest, newest] = m_storeQuery ? std::pair(0, 0) : ArchiveReadYears(GetSavePath());
+    const std::vector<int> years = YearsToOpen(oldest, newest, QDate::currentDate().year());
+    for (const int year : years)
+        m_treeMonths->topLevelItem(year - kTreeFirstYear)->setExpanded(true);
+    if (years.empty())
+        return;
+    QTreeWidgetItem* current = m_treeMonths->topLevelItem(years.back() - kTreeFirstYear);
+    m_treeMonths->setCurrentItem(current); // a year node runs no query
+    m_treeMonths->scrollToItem(current, QAbstractItemView::PositionAtTop);
 }
 
 void CNorlenDlg::buildControls()

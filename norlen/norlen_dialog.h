@@ -70,6 +70,7 @@ private:
     void buildTree();
     void chooseQuery();
     void buildCardCheckFilter();
+    void openTreeAtReads();
     void refreshStations();
     void showDetail(const ResultRow& row, const std::optional<std::string>& storePhoto);
     QueryCriteria criteria() const;

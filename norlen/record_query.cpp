@@ -39,6 +39,19 @@ std::string LocateArchive(const char* gbkSavePath)
     return folder + "persons.txt";
 }
 
+std::pair<int, int> ArchiveReadYears(const char* gbkSavePath)
+{
+    const ArchiveScan archive = ArchiveScan::Load(LocateArchive(gbkSavePath).c_str());
+    const int newest = static_cast<int>(archive.Counter());
+    SystemTime newestTime{};
+    if (newest < 1 || !archive.ReadTimeStamp(newest, newestTime))
+        return {0, 0};
+    SystemTime oldestTime{};
+    if (!archive.ReadTimeStamp(newest + 1, oldestTime) && !archive.ReadTimeStamp(1, oldestTime))
+        oldestTime = newestTime;
+    return {std::min(oldestTime.wYear, newestTime.wYear), newestTime.wYear};
+}
+
 RecordQuery::RecordQuery(QueryView& view) : m_view(view) {}
 
 QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)

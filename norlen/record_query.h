@@ -13,8 +13,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 class ArchiveScan;
+
+// The years of the oldest and the newest read in the save folder's archive, by the ring's
+// order (the slot after the counter holds the oldest once the ring has wrapped); 0 and 0
+// when it holds none.
+std::pair<int, int> ArchiveReadYears(const char* gbkSavePath);
 
 // The full path of persons.txt in the save folder; when the folder cannot be entered the
 // archive is looked for in the current directory instead.
