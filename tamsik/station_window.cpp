@@ -453,8 +453,24 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
                 m_warningClosed.start();
                 onClosed();
             });
+            PlaceWarning();
         },
         Qt::QueuedConnection);
+}
+
+// Clear of the holder's name, nation and address on the face; the frame the window
+// manager adds is allowed for by its title bar's usual height where it is not known yet.
+void CTamsikDlg::PlaceWarning()
+{
+    if (!m_warning || !screen())
+        return;
+    constexpr int kFrameAllowance = 40;
+    const QRect frame = m_warning->frameGeometry();
+    const QSize size = frame.size() == m_warning->size()
+                           ? m_warning->size() + QSize(kFrameAllowance / 4, kFrameAllowance)
+                           : frame.size();
+    const QPoint at = WarningTopLeft(frameGeometry(), size, screen()->availableGeometry());
+    m_warning->move(at);
 }
 
 void CTamsikDlg::AskForAttention()

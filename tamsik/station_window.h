@@ -110,6 +110,7 @@ private:
     void StopWorker();
     bool WarningOpen() const;
     bool KeyMeantForAWarning(const QKeyEvent& event) const;
+    void PlaceWarning();
     void CloseWarning();
     bool InUse() const;
 

@@ -1,5 +1,6 @@
-"""A desk's day with the cards themselves, in the small window: Enter and Esc pressed twice
-on the blacklist warning close it and leave the station reading; an expired card raises its
+"""A desk's day with the cards themselves, in the small window: the blacklist warning
+leaves the holder's details in view, and Enter and Esc pressed twice on it close it and
+leave the station reading; an expired card raises its
 own notice after a listed holder's warning, the status line saying reading is paused (every
 status text whole); the read is archived with its check, and the viewer's 核查 filter finds
 it alone. A listed foreigner's card of 2017 (15 characters) is added in the manager, found
@@ -68,11 +69,23 @@ def read_number(display, folder, card, number, timeout=15):
     poll(f"{card} archived", lambda: reads() > before, timeout)
 
 
+def clear_of_details(display, warning, station_window):
+    """The warning leaves the face's rows from the name down to the address in view."""
+    sx, sy, sw, sh = display.geometry(station_window)
+    r = (sh - 2) // 24
+    details = (sx, sy + 1 + 7 * r, sw, 19 * r // 2 - r)
+    wx, wy, ww, wh = display.geometry(warning)
+    if wx < details[0] + details[2] and details[0] < wx + ww and wy < details[1] + details[3] and details[1] < wy + wh:
+        display.save_screenshot("warning-over-details")
+        raise DisplayTestError(f"the warning {(wx, wy, ww, wh)} covers the holder's details {details}")
+
+
 def twice_on_the_warning(display, folder, station_window, key, gap):
     """The key twice, gap seconds apart, on a fresh warning: it closes, the station stays
     and reads the next card."""
     warning = flow.raise_warning(display, folder, station_window)
     display.wait_focus(warning)
+    clear_of_details(display, warning, station_window)
     status_line.check_whole(display, station_window, "读卡已暂停: 请先关闭提示窗口")
     display.key(key)
     time.sleep(gap)
