@@ -69,7 +69,11 @@ void CBlackListDlg::buildControls()
     m_listEntries = new QListWidget(this);
     m_listEntries->setSortingEnabled(true);
     m_listEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_listEntries->setItemDelegate(new HalfWidthDelegate(m_listEntries));
+    // A row is as wide as the list, its text set narrower where it must: the reason at its
+    // end shows whole without scrolling.
+    m_listEntries->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listEntries->setResizeMode(QListView::Adjust);
+    m_listEntries->setItemDelegate(new HalfWidthDelegate(m_listEntries, HalfWidthDelegate::RowWidth::View));
     PlaceControl(m_listEntries, kIdBlacklistList, 3, 2, 239, 261, units);
 
     m_editNumber = new QLineEdit(this);
