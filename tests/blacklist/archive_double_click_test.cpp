@@ -7,6 +7,8 @@
 #include "demo_deck.h"
 #include "manager_fixture.h"
 #include "profile.h"
+#include "same_person.h"
+#include "blacklist_file.h"
 
 #include <QImage>
 #include <QTest>
@@ -172,6 +174,52 @@ TEST_F(ArchiveDoubleClick, EveryKindOfNumberIsAddedFoundAndOpened)
         EXPECT_EQ(std::string(seen.record.idNumber), card.idNumber);
         EXPECT_EQ(std::string(seen.record.photoPath), photoOf(card, 6 + i));
     }
+}
+
+// The same person under two numbers (a foreigner's card of 2017 and of 2023): added with
+// the second as a further number, both are listed as numbers of their own, so a station
+// (of this version or an older one) warns on either; the file still reads as before for an
+// older program; a double-click on either opens the person's read, whichever number it
+// was archived under; a delete takes both after one confirmation.
+TEST_F(ArchiveDoubleClick, APersonUnderTwoNumbersIsListedWarnedAndDeletedAsOne)
+{
+    const std::vector<DemoCard> deck = DemoDeck();
+    CardFields card2023 = deck.at(12).fields;
+    addRead(6, card2023, kLatestReadPhoto);
+    const std::string number2017 = "DEU110080123101";
+    writeList("[BlackList]\r\n");
+    Manager manager;
+    manager.control<QLineEdit>(kIdBlacklistFurther)->setText(QString::fromStdString(card2023.idNumber + ", bad"));
+    manager.type(QString::fromStdString(number2017), kIdBlacklistAdd);
+    EXPECT_EQ(takeBoxTexts(), std::vector<QString>{QStringLiteral("bad: 身份证号码长度无效")});
+    EXPECT_EQ(listText(), "[BlackList]\r\n"); // nothing added while a further number is bad
+
+    manager.control<QLineEdit>(kIdBlacklistFurther)->setText(QString::fromStdString(card2023.idNumber));
+    manager.type(QString::fromStdString(number2017), kIdBlacklistAdd);
+    EXPECT_TRUE(takeBoxTexts().empty());
+    for (const std::string& number : {number2017, card2023.idNumber})
+        EXPECT_EQ(IsBlacklisted(number.c_str()), 1) << number;
+    EXPECT_NE(listText().find("[SamePerson]\r\n" + card2023.idNumber + "=" + number2017 + "\r\n"), std::string::npos)
+        << listText();
+    // An older program lists both numbers from section BlackList alone.
+    ASSERT_EQ(LoadBlacklistEntries().size(), 2u);
+    EXPECT_EQ(SamePersonNumbers(card2023.idNumber), (std::vector<std::string>{number2017, card2023.idNumber}));
+    ASSERT_EQ(manager.list()->count(), 2);
+    EXPECT_TRUE(manager.list()->item(0)->text().endsWith(QString::fromUtf8("（同一人: DEU110080123101）")));
+
+    // Read only under the 2023 number: the 2017 one's row opens that read.
+    const DetailSeen seen = doubleClick(manager, number2017);
+    EXPECT_TRUE(takeBoxTexts().empty());
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(std::string(seen.record.idNumber), card2023.idNumber);
+
+    manager.type(QString::fromStdString(number2017), kIdBlacklistDelete);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(card2023.idNumber))) << boxes[0].text.toStdString();
+    boxes.clear();
+    EXPECT_EQ(manager.list()->count(), 0);
+    EXPECT_EQ(IsBlacklisted(card2023.idNumber.c_str()), 0);
+    EXPECT_EQ(listText().find("SamePerson]\r\n" + card2023.idNumber), std::string::npos) << listText();
 }
 
 TEST(ArchivedReadOrder, MostRecentFirstAfterAWrap)
