@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -185,7 +186,19 @@ void CTamsikDlg::done(int result)
     CloseWarning();
     StopWorker();
     m_timer.stop();
+    ShowMissedWarnings();
     QDialog::done(result);
+}
+
+// A read that ended while the worker was being stopped (Esc as a card came) may have
+// asked for a warning that nobody waits for any more: it is shown all the same, once, so
+// no listed holder passes unseen.
+void CTamsikDlg::ShowMissedWarnings()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    const std::vector<MessageBoxCall> missed = std::exchange(m_missedWarnings, {});
+    for (const MessageBoxCall& box : missed)
+        ShowMessageBox(this, box.text, box.caption, box.icon, box.buttons);
 }
 
 void CTamsikDlg::OnCommand(int id)
@@ -220,6 +233,7 @@ void CTamsikDlg::Print()
     CloseWarning();
     StopWorker();
     m_timer.stop();
+    ShowMissedWarnings();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
     const QString failure = PrintRecord(this, last);
     if (!failure.isEmpty()) {
@@ -444,6 +458,7 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
             // A warning that arrives once the worker has been stopped (the window is being
             // left or prints) has nobody waiting for it.
             if (!m_bWorkerRunning) {
+                m_missedWarnings.push_back(box);
                 onClosed();
                 return;
             }

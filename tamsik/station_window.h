@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 class QMenu;
@@ -111,6 +112,7 @@ private:
     bool WarningOpen() const;
     bool KeyMeantForAWarning(const QKeyEvent& event) const;
     void PlaceWarning();
+    void ShowMissedWarnings();
     void CloseWarning();
     bool InUse() const;
 
@@ -135,4 +137,5 @@ private:
     int m_nWarningRepeatMs = 4000;
     int m_nKeyGuardMs = 1000;
     QElapsedTimer m_warningClosed; // since the last warning or notice closed; invalid before
+    std::vector<MessageBoxCall> m_missedWarnings; // asked for while the worker was stopping
 };

@@ -300,6 +300,27 @@ TEST_F(ListedHolderTest, EnterAndEscJustAfterTheWarningLeaveTheStationReading)
     EXPECT_EQ(ReadRunState().load(), kReadStopped);
 }
 
+// Esc as a listed holder's card comes: the read asked for its warning while the station was
+// being left, and nobody waits for it any more. It is shown all the same before the
+// station ends, not lost.
+TEST_F(StationWindowTest, AWarningAskedForWhileLeavingIsStillShown)
+{
+    std::vector<QString> shown;
+    SetMessageBoxHandler([&](const MessageBoxCall& call) {
+        shown.push_back(call.text);
+        return MsgAnswer::Ok;
+    });
+    Open("", "");
+    bool closed = false;
+    m_window->ShowWarning({QStringLiteral("此人已被列入黑名单。"), QStringLiteral("Tamsik"), MsgIcon::Error, MsgButtons::Ok},
+                          [&] { closed = true; });
+    m_window->OnCommand(kIdTbExit);
+    SetMessageBoxHandler({});
+    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("此人已被列入黑名单。")});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(m_window->result(), QDialog::Rejected);
+}
+
 // 退出, 配置 and print each close an open warning and stop the worker without hanging.
 class LeavingWithWarningTest : public ListedHolderTest, public ::testing::WithParamInterface<int> {};
 
