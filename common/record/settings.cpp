@@ -6,7 +6,10 @@
 #include "gbk.h"
 #include "profile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +24,23 @@ Settings g_settings;
 int ReadInt(const char* section, const char* key, int defaultValue, const std::string& file)
 {
     return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, file.c_str()));
+}
+
+// A switch: 1 (or any other number but 0), warn, on or yes switch it on; 0, off or no off;
+// anything else (or nothing) leaves the default.
+bool ReadSwitch(const char* section, const char* key, bool defaultValue, const std::string& file)
+{
+    char value[16] = {};
+    GetPrivateProfileString(section, key, "", value, sizeof value, file.c_str());
+    std::string word(value);
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+        return std::atoi(word.c_str()) != 0;
+    if (word == "warn" || word == "on" || word == "yes")
+        return true;
+    if (word == "off" || word == "no")
+        return false;
+    return defaultValue;
 }
 
 // Copies a folder and ends it with '/' when it is not empty and does not end with one yet.
@@ -81,11 +101,11 @@ void LoadSettings()
 
     s.readAppend = ReadInt("Card", "ReadAppend", 0, file);
 
-    // Edited by hand, never written: 1 warns, 0 leaves the check out.
-    s.checks.expired = ReadInt("Checks", "Expired", 1, file) != 0;
-    s.checks.notYetValid = ReadInt("Checks", "NotYetValid", 1, file) != 0;
-    s.checks.minor = ReadInt("Checks", "Minor", 0, file) != 0;
-    s.checks.numberMismatch = ReadInt("Checks", "NumberMismatch", 1, file) != 0;
+    // Edited by hand, never written.
+    s.checks.expired = ReadSwitch("Checks", "Expired", true, file);
+    s.checks.notYetValid = ReadSwitch("Checks", "NotYetValid", true, file);
+    s.checks.minor = ReadSwitch("Checks", "Minor", false, file);
+    s.checks.numberMismatch = ReadSwitch("Checks", "NumberMismatch", true, file);
 
     s.xPosFront = ReadInt("Print", "xPosFront", 0, file) * kPrintOffsetScale;
     s.yPosFront = ReadInt("Print", "yPosFront", 0, file) * kPrintOffsetScale;
