@@ -34,6 +34,8 @@ constexpr int kNumberMaxChars = 18;
 constexpr int kReasonMaxBytes = 20;
 constexpr int kFurtherMaxChars = 3 * (kNumberMaxChars + 1); // three further numbers
 constexpr int kIdStatic = -1;
+// What follows a further number's line in the list: the person's first number.
+const QString kSamePersonMark = QStringLiteral(" （同一人: ");
 }
 
 CBlackListDlg::CBlackListDlg(QWidget* parent)
@@ -144,8 +146,9 @@ void CBlackListDlg::loadLists()
     onReasonChanged();
     m_blacklist->LoadEntries([this](const std::vector<std::string>& entries) {
         m_listEntries->clear();
+        const auto links = SamePersonLinks();
         for (const std::string& entry : entries)
-            m_listEntries->addItem(entryLine(entry));
+            m_listEntries->addItem(entryLine(entry, links));
     });
 }
 
@@ -204,12 +207,12 @@ int CBlackListDlg::findEntryRow(const QString& number) const
     return -1;
 }
 
-QString CBlackListDlg::entryLine(const std::string& gbkLine) const
+QString CBlackListDlg::entryLine(const std::string& gbkLine, const std::vector<std::pair<std::string, std::string>>& links)
 {
-    const std::string number(EntryNumber(gbkLine));
-    const std::vector<std::string> person = SamePersonNumbers(number);
+    const std::string_view number = EntryNumber(gbkLine);
+    const auto link = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.first == number; });
     const QString line = QStringFromGbk(gbkLine);
-    return person.front() == number ? line : line + QStringLiteral(" （同一人: ") + QStringFromGbk(person.front()) + "）";
+    return link == links.end() ? line : line + kSamePersonMark + QStringFromGbk(link->second) + QStringLiteral("）");
 }
 
 std::optional<std::vector<std::string>> CBlackListDlg::typedFurtherNumbers()
@@ -248,10 +251,15 @@ void CBlackListDlg::addNumbers(std::vector<std::string> numbers, size_t next, st
         const std::vector<std::string> further(numbers.begin() + 1, numbers.end());
         if (!LinkSamePerson(numbers.front(), further))
             inform(QStringFromGbk(m_blacklist->FailureText()));
+        const auto links = SamePersonLinks();
         for (const std::string& number : further) {
             const int row = findEntryRow(QStringFromGbk(number) + " ");
-            if (row >= 0)
-                m_listEntries->item(row)->setText(entryLine(GbkFromQString(m_listEntries->item(row)->text())));
+            if (row < 0)
+                continue;
+            // The line as the file gives it, without a link shown before.
+            QString line = m_listEntries->item(row)->text();
+            line.truncate(line.indexOf(kSamePersonMark) < 0 ? line.size() : line.indexOf(kSamePersonMark));
+            m_listEntries->item(row)->setText(entryLine(GbkFromQString(line), links));
         }
         return;
     }
@@ -274,7 +282,7 @@ void CBlackListDlg::showAdded(const BlacklistAddResult& added)
         inform(QStringFromGbk(added.text));
         return;
     }
-    auto* item = new QListWidgetItem(entryLine(added.text));
+    auto* item = new QListWidgetItem(entryLine(added.text, SamePersonLinks()));
     m_listEntries->addItem(item);
     m_listEntries->setCurrentItem(item);
     m_listEntries->scrollToItem(item);

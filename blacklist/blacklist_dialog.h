@@ -10,6 +10,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ArchivedRead;
@@ -74,8 +75,8 @@ private:
     void showLatestReadOf(std::vector<std::string> numbers, size_t next);
     // The further numbers typed for 添加, each checked; nullopt after a check's message.
     std::optional<std::vector<std::string>> typedFurtherNumbers();
-    // A list line with the person's first number after it, for a further number.
-    QString entryLine(const std::string& gbkLine) const;
+    // A list line, with the person's first number after it for a further number.
+    static QString entryLine(const std::string& gbkLine, const std::vector<std::pair<std::string, std::string>>& links);
     std::string chosenReason() const;
     bool customReasonChosen() const;
     int findEntryRow(const QString& number) const;

@@ -3,7 +3,10 @@
 
 #include "blacklist_file.h"
 #include "gbk.h"
+#include "files.h"
 #include "profile.h"
+#include "profile_lines.h"
+#include "profile_read.h"
 
 #include <algorithm>
 
@@ -11,45 +14,41 @@ namespace {
 
 constexpr const char* kSection = "SamePerson";
 
-std::string LinkOf(const std::string& number)
-{
-    char first[64] = {};
-    GetPrivateProfileString(kSection, number.c_str(), "", first, sizeof first, BlacklistFilePath().c_str());
-    return first;
-}
-
-// The section's keys in file order.
-std::vector<std::string> LinkedNumbers()
-{
-    std::vector<char> buffer(65536);
-    const uint32_t length = GetPrivateProfileString(kSection, nullptr, "", buffer.data(),
-                                                    static_cast<uint32_t>(buffer.size()), BlacklistFilePath().c_str());
-    std::vector<std::string> keys;
-    for (size_t at = 0; at < length && buffer[at] != '\0';) {
-        keys.emplace_back(buffer.data() + at);
-        at += keys.back().size() + 1;
-    }
-    return keys;
-}
-
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> SamePersonLinks()
+{
+    std::vector<std::pair<std::string, std::string>> links;
+    const auto bytes = ReadFileBytes(BlacklistFilePath());
+    if (!bytes)
+        return links;
+    const LineProfileLookup lookup(*bytes);
+    for (const std::string_view further : lookup.KeyNames(kSection).value_or(std::vector<std::string_view>())) {
+        const std::string first(StripProfileQuotes(lookup.Value(kSection, further).value_or("")));
+        if (!first.empty() && further != first)
+            links.emplace_back(further, first);
+    }
+    return links;
+}
 
 std::vector<std::string> FurtherNumbers(const std::string& first)
 {
     std::vector<std::string> further;
-    for (const std::string& number : LinkedNumbers())
-        if (number != first && LinkOf(number) == first)
+    for (const auto& [number, itsFirst] : SamePersonLinks())
+        if (itsFirst == first)
             further.push_back(number);
     return further;
 }
 
 std::vector<std::string> SamePersonNumbers(const std::string& number)
 {
-    const std::string link = LinkOf(number);
-    const std::string first = link.empty() ? number : link;
+    const auto links = SamePersonLinks();
+    const auto link = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.first == number; });
+    const std::string first = link == links.end() ? number : link->second;
     std::vector<std::string> numbers{first};
-    for (const std::string& further : FurtherNumbers(first))
-        numbers.push_back(further);
+    for (const auto& [further, itsFirst] : links)
+        if (itsFirst == first)
+            numbers.push_back(further);
     return numbers;
 }
 
@@ -64,13 +63,11 @@ bool LinkSamePerson(const std::string& first, const std::vector<std::string>& fu
 
 bool UnlinkSamePerson(const std::vector<std::string>& numbers)
 {
+    const auto listed = [&](const std::string& n) { return std::find(numbers.begin(), numbers.end(), n) != numbers.end(); };
     std::vector<ProfileWrite> writes;
-    for (const std::string& linked : LinkedNumbers()) {
-        const std::string first = LinkOf(linked);
-        const auto listed = [&](const std::string& n) { return std::find(numbers.begin(), numbers.end(), n) != numbers.end(); };
-        if (listed(linked) || listed(first))
-            writes.push_back({kSection, linked, std::nullopt});
-    }
+    for (const auto& [further, first] : SamePersonLinks())
+        if (listed(further) || listed(first))
+            writes.push_back({kSection, further, std::nullopt});
     return writes.empty() || WritePrivateProfileBatch(BlacklistFilePath().c_str(), writes);
 }
 

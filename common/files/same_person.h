@@ -6,7 +6,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// Every link, (further number, the person's first), in the file's order, from one read.
+std::vector<std::pair<std::string, std::string>> SamePersonLinks();
 
 // The numbers of the person the number belongs to: the first, then the further ones in
 // the file's order; only the number itself when it has no link.
