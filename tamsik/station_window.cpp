@@ -308,13 +308,7 @@ void CTamsikDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && WarningOpen())
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (WarningOpen())
-                    BringBoxForward(m_warning);
-            },
-            Qt::QueuedConnection);
+        AskForAttention();
 }
 
 void CTamsikDlg::resizeEvent(QResizeEvent* event)
