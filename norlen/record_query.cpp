@@ -12,9 +12,11 @@
 #include "norlen/query_criteria.h"
 #include "norlen/query_texts.h"
 #include "common/record/settings.h"
+#include "common/record/card_checks.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +39,19 @@ std::string LocateArchive(const char* gbkSavePath)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder + "persons.txt";
+}
+
+std::pair<int, int> ArchiveReadYears(const char* gbkSavePath)
+{
+    const ArchiveScan archive = ArchiveScan::Load(LocateArchive(gbkSavePath).c_str());
+    const int newest = static_cast<int>(archive.Counter());
+    SystemTime newestTime{};
+    if (newest < 1 || !archive.ReadTimeStamp(newest, newestTime))
+        return {0, 0};
+    SystemTime oldestTime{};
+    if (!archive.ReadTimeStamp(newest + 1, oldestTime) && !archive.ReadTimeStamp(1, oldestTime))
+        oldestTime = newestTime;
+    return {std::min(oldestTime.wYear, newestTime.wYear), newestTime.wYear};
 }
 
 RecordQuery::RecordQuery(QueryView& view) : m_view(view), m_bMask(LoadPrivacySettings(SettingsPath()).mask) {}
@@ -97,6 +112,7 @@ bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
     std::memset(m_szIdFilter, 0, sizeof m_szIdFilter);
     CopyGbk(m_szNameFilter, sizeof m_szNameFilter, checked.name);
     CopyGbk(m_szIdFilter, sizeof m_szIdFilter, checked.idNumber);
+    m_cardCheck = criteria.cardCheck;
     if (!checked.startKey.empty()) {
         CopyGbk(m_szStartKey, sizeof m_szStartKey, checked.startKey);
         CopyGbk(m_szEndKey, sizeof m_szEndKey, checked.endKey);
@@ -232,6 +248,13 @@ bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
     if (m_nSexFilter == 2 && SexOfHolder(m_baseMessage) != HolderSex::Female)
         return false;
 
+    if (!m_cardCheck.empty()) {
+        const std::vector<CardCheck> raised = CardChecksOfWords(archive.ReadChecks(m_nSection));
+        const std::vector<CardCheck> wanted = CardChecksOfWords(m_cardCheck);
+        if (raised.empty() || (!wanted.empty() && std::find(raised.begin(), raised.end(), wanted[0]) == raised.end()))
+            return false;
+    }
+
     // A section without a readable time stamp counts as time zero rather than keeping the
     // time of the section visited before it.
     if (!archive.ReadTimeStamp(m_nSection, m_timeStamp))
@@ -251,7 +274,7 @@ void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 void RecordQuery::AppendCurrentRow(const ArchiveScan& archive)
 {
     DecodeCurrentRecord(archive);
-    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection));
+    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection, archive.ReadChecks(m_nSection)));
     ++m_nRowsOnPage;
 }
 

@@ -95,7 +95,7 @@ bool IsReadFailureText(const char* status)
     for (const std::string& decoderText : DecoderTextsGbk())
         if (text == decoderText)
             return true;
-    if (text == ArchiveFailedText())
+    if (text == ArchiveFailedText() || text == EmptyCardText())
         return true;
     return text.size() > WriteFailedPrefix().size() + WriteFailedSuffix().size() &&
            text.starts_with(WriteFailedPrefix()) && text.ends_with(WriteFailedSuffix());
@@ -104,6 +104,12 @@ bool IsReadFailureText(const char* status)
 const char* ArchiveFailedText()
 {
     static const std::string text = GbkFromUtf8("存档失败! 本次读卡未存入 persons.txt");
+    return text.c_str();
+}
+
+const char* EmptyCardText()
+{
+    static const std::string text = GbkFromUtf8("证件无持证人姓名，本次读卡未存档");
     return text.c_str();
 }
 
@@ -140,5 +146,11 @@ const char* ReadingText()
 const char* ReadOkText()
 {
     static const std::string text = GbkFromUtf8("读卡成功! 请放下一张卡...");
+    return text.c_str();
+}
+
+const char* ReadingPausedText()
+{
+    static const std::string text = GbkFromUtf8("读卡已暂停: 请先关闭提示窗口");
     return text.c_str();
 }

@@ -497,14 +497,19 @@ TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
         CNorlenDlg files;
         EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
         EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kClockColumn));
-        EXPECT_EQ(files.findChild<QComboBox*>(), nullptr);
+        EXPECT_EQ(FindControl(&files, kIdViewerStation), nullptr);
         EXPECT_EQ(FindControl(&files, kIdViewerFlagged), nullptr);
+        // The card checks are the archive's: their filter and column without a store only.
+        EXPECT_NE(FindControl(&files, kIdViewerCardCheck), nullptr);
+        EXPECT_FALSE(files.findChild<QTableWidget*>()->isColumnHidden(kChecksColumn));
     }
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
     CNorlenDlg store;
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kClockColumn));
     EXPECT_NE(qobject_cast<QCheckBox*>(FindControl(&store, kIdViewerFlagged)), nullptr);
+    EXPECT_EQ(FindControl(&store, kIdViewerCardCheck), nullptr);
+    EXPECT_TRUE(store.findChild<QTableWidget*>()->isColumnHidden(kChecksColumn));
     auto* stations = qobject_cast<QComboBox*>(FindControl(&store, kIdViewerStation));
     ASSERT_NE(stations, nullptr);
     EXPECT_TRUE(Spin([&] { return Items(*stations) == QStringList{"", "Gate A", "Gate B"}; }));
