@@ -22,8 +22,11 @@ namespace {
 // address's length and the address, and the photo up to the end.
 constexpr std::string_view kReadMagic = "VOSSA-READ 1\n";
 // A file of a batch: the number of reads, then each read as above with its photo's length
-// before the photo.
-constexpr std::string_view kBatchMagic = "VOSSA-READS 2\n";
+// before the photo. Version 3 has the card checks' words (their length, then the words)
+// after the address; files of version 2 are still read, without checks.
+constexpr std::string_view kBatchMagic = "VOSSA-READS 3\n";
+constexpr std::string_view kBatchMagicWithoutChecks = "VOSSA-READS 2\n";
+static_assert(kBatchMagic.size() == kBatchMagicWithoutChecks.size());
 constexpr const char* kSuffix = ".read";
 constexpr size_t kNumberDigits = 12;
 constexpr size_t kFixed = sizeof(SystemTime) + kBaseMessageSize;
@@ -118,7 +121,7 @@ int ReadsInFile(const std::filesystem::path& path)
         ::close(fd);
     std::string_view bytes(head, got > 0 ? static_cast<size_t>(got) : 0);
     uint32_t count = 0;
-    if (!bytes.starts_with(kBatchMagic))
+    if (!bytes.starts_with(kBatchMagic) && !bytes.starts_with(kBatchMagicWithoutChecks))
         return 1;
     bytes.remove_prefix(kBatchMagic.size());
     return TakeUint32(bytes, count) ? static_cast<int>(count) : 1;
@@ -134,7 +137,7 @@ std::string EncodeOutboxReads(std::span<const StoredRead> reads)
 {
     size_t size = kBatchMagic.size() + 4;
     for (const StoredRead& read : reads)
-        size += kFixed + 8 + read.latestAddress.size() + read.photo.size();
+        size += kFixed + 12 + read.latestAddress.size() + read.checks.size() + read.photo.size();
     std::string bytes;
     bytes.reserve(size);
     bytes += kBatchMagic;
@@ -144,6 +147,8 @@ std::string EncodeOutboxReads(std::span<const StoredRead> reads)
         bytes += read.baseMessage;
         AppendUint32(bytes, static_cast<uint32_t>(read.latestAddress.size()));
         bytes += read.latestAddress;
+        AppendUint32(bytes, static_cast<uint32_t>(read.checks.size()));
+        bytes += read.checks;
         AppendUint32(bytes, static_cast<uint32_t>(read.photo.size()));
         bytes += read.photo;
     }
@@ -161,7 +166,8 @@ std::optional<std::vector<StoredRead>> DecodeOutboxReads(std::string_view bytes)
         return reads;
     }
     uint32_t count = 0;
-    if (!bytes.starts_with(kBatchMagic))
+    const bool withChecks = bytes.starts_with(kBatchMagic);
+    if (!withChecks && !bytes.starts_with(kBatchMagicWithoutChecks))
         return std::nullopt;
     bytes.remove_prefix(kBatchMagic.size());
     // Each read takes more than its fixed part, so a count larger than that is damage.
@@ -170,7 +176,16 @@ std::optional<std::vector<StoredRead>> DecodeOutboxReads(std::string_view bytes)
     reads.resize(count);
     for (StoredRead& read : reads) {
         uint32_t photoSize = 0;
-        if (!TakeReadFront(bytes, read) || !TakeUint32(bytes, photoSize) || photoSize > bytes.size())
+        uint32_t checksSize = 0;
+        if (!TakeReadFront(bytes, read))
+            return std::nullopt;
+        if (withChecks) {
+            if (!TakeUint32(bytes, checksSize) || checksSize > bytes.size())
+                return std::nullopt;
+            read.checks = bytes.substr(0, checksSize);
+            bytes.remove_prefix(checksSize);
+        }
+        if (!TakeUint32(bytes, photoSize) || photoSize > bytes.size())
             return std::nullopt;
         read.photo = bytes.substr(0, photoSize);
         bytes.remove_prefix(photoSize);

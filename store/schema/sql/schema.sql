@@ -43,7 +43,8 @@ CREATE TABLE vossa.vossa_desks (
 -- reads from before desks had identities keep desk_id NULL until their desk claims them.
 -- The station label is kept as it was when read. inserted_xid is the transaction that
 -- stored the read (set by the server), so that a query's pages and export see exactly the
--- reads its count saw, whatever commits meanwhile.
+-- reads its count saw, whatever commits meanwhile. card_checks: the words of the checks the
+-- desk made on the card (expired, notyetvalid, minor, mismatch, baddate).
 CREATE SEQUENCE vossa.vossa_reads_id_seq;
 CREATE TABLE vossa.vossa_reads (
     id             bigint NOT NULL DEFAULT nextval('vossa.vossa_reads_id_seq'),
@@ -63,7 +64,8 @@ CREATE TABLE vossa.vossa_reads (
     card_kind      text NOT NULL DEFAULT '',
     english_name   text NOT NULL DEFAULT '',
     nationality    text NOT NULL DEFAULT '',
-    inserted_xid   xid8 DEFAULT pg_current_xact_id()
+    inserted_xid   xid8 DEFAULT pg_current_xact_id(),
+    card_checks    text NOT NULL DEFAULT ''
 ) PARTITION BY RANGE (read_at);
 ALTER SEQUENCE vossa.vossa_reads_id_seq OWNED BY vossa.vossa_reads.id;
 CREATE TABLE vossa.vossa_reads_default PARTITION OF vossa.vossa_reads DEFAULT;

@@ -12,6 +12,7 @@
 --   role; an export of many reads needs a reason; the access log keeps a query's criteria
 --   one by one; erasures of a person's reads are events the desks follow (vossa_erasures,
 --   with a keyed hash of the number, whose key is in vossa_secrets).
+-- - vossa_reads.card_checks: the checks a desk made on the card.
 -- - vossa_locks: the row the blacklist's changes queue on, which no login but the owner
 --   can lock (an advisory key could be taken by any login and stall every manager).
 CREATE SCHEMA vossa;
@@ -100,6 +101,7 @@ CREATE TABLE vossa.vossa_erasures (
 
 ALTER TABLE vossa.vossa_reads ADD COLUMN inserted_xid xid8;
 ALTER TABLE vossa.vossa_reads ALTER COLUMN inserted_xid SET DEFAULT pg_current_xact_id();
+ALTER TABLE vossa.vossa_reads ADD COLUMN card_checks text NOT NULL DEFAULT '';
 
 CREATE TABLE vossa.vossa_locks (
     name text PRIMARY KEY
