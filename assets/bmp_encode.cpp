@@ -1,5 +1,5 @@
 // BMP file and info headers, colour table and padded rows, byte by byte.
-#include "bmp_encode.h"
+#include "assets/bmp_encode.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Draws the background, the two card templates and the banner with plain shapes and text.
-#include "card_pictures.h"
+#include "assets/card_pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
 // Renders the icons at each size and writes them whole.
-#include "desktop_icons.h"
+#include "assets/desktop_icons.h"
 
-#include "files.h"
-#include "resources.h"
+#include "platform/files.h"
+#include "assets/resources.h"
 
 #include <QBuffer>
 #include <QImage>

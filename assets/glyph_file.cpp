@@ -1,7 +1,7 @@
 // Draws the eleven ID-number glyphs and packs them into their slots.
-#include "glyph_file.h"
+#include "assets/glyph_file.h"
 
-#include "bmp_encode.h"
+#include "assets/bmp_encode.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // The icon pictures, drawn with plain shapes on a 48 x 48 grid.
-#include "icon_drawings.h"
+#include "assets/icon_drawings.h"
 
 #include <QFont>
 #include <QPainter>

@@ -2,11 +2,11 @@
 // background "bg.bmp", the print templates "front.bmp" and "back.bmp" (24-bit BMP) and the
 // ID-number glyph file "num.dat". makeassets --icons DIR: writes the programs' desktop
 // icons into the icon theme folder DIR (hicolor). The same build always writes the same bytes.
-#include "bmp_encode.h"
-#include "card_pictures.h"
-#include "desktop_icons.h"
-#include "files.h"
-#include "glyph_file.h"
+#include "assets/bmp_encode.h"
+#include "assets/card_pictures.h"
+#include "assets/desktop_icons.h"
+#include "platform/files.h"
+#include "assets/glyph_file.h"
 
 #include <QGuiApplication>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Looks icons and bitmaps up by resource number and draws them at the size asked for.
-#include "resources.h"
+#include "assets/resources.h"
 
-#include "card_pictures.h"
-#include "icon_drawings.h"
+#include "assets/card_pictures.h"
+#include "assets/icon_drawings.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 // The archive walk behind the manager's list double-click.
-#include "archived_read.h"
+#include "blacklist/archived_read.h"
 
-#include "archive.h"
-#include "archive_scan.h"
-#include "gbk.h"
+#include "common/files/archive.h"
+#include "common/files/archive_scan.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 #include <string>

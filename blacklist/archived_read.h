@@ -2,8 +2,8 @@
 // folder), so the manager can show it as a card.
 #pragma once
 
-#include "identity_record.h"
-#include "kept_archive.h"
+#include "common/files/kept_archive.h"
+#include "common/record/identity_record.h"
 
 #include <cstdint>
 #include <string_view>
@@ -22,9 +22,8 @@ struct ArchivedRead {
 
 // The most recent read whose ID number equals the number byte for byte, among every slot
 // the archive holds: after the ring has wrapped, the slots above the counter hold the
-// older reads. A slot whose card text cannot be read holds no read. The photo path is
-// left empty when the number is not 17 digits and a digit or X, so no number can name a
-// file outside the save folder.
+// older reads. A slot whose card text cannot be read holds no read. The photo path is the
+// slot's photo by the archive's naming rule (archive.h), always inside the save folder.
 ArchivedRead FindArchivedRead(std::string_view savePath, const char* number);
 
 // The same lookups keeping the key of every slot's number between them: unchanged, the

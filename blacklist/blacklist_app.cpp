@@ -1,8 +1,8 @@
 // The manager's start-up.
-#include "blacklist_app.h"
+#include "blacklist/blacklist_app.h"
 
-#include "blacklist_dialog.h"
-#include "password_gate_dialog.h"
+#include "blacklist/blacklist_dialog.h"
+#include "common/gate/password_gate_dialog.h"
 
 int CBlackListApp::InitInstance()
 {

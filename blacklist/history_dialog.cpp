@@ -1,8 +1,8 @@
 // The history window: a table of the number's events and the restore and close buttons.
-#include "history_dialog.h"
+#include "blacklist/history_dialog.h"
 
-#include "gbk.h"
-#include "half_width_delegate.h"
+#include "platform/gbk.h"
+#include "common/gate/half_width_delegate.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // login and desk that made it and the reason; 恢复 lists a deleted number again.
 #pragma once
 
-#include "store_blacklist.h"
+#include "store/data/store_blacklist.h"
 
 #include <QDialog>
 #include <vector>

@@ -1,9 +1,9 @@
 // blacklist: the blacklist manager. Runs from the station folder (the working directory),
 // where it finds "blacklist.txt", "Config.dat" and "Vossa.ini"; --station DIR names another.
-#include "blacklist_app.h"
-#include "fonts.h"
-#include "qt_translations.h"
-#include "station_dir.h"
+#include "blacklist/blacklist_app.h"
+#include "common/face/fonts.h"
+#include "common/gate/qt_translations.h"
+#include "common/station/station_dir.h"
 
 #include <QApplication>
 

@@ -1,19 +1,17 @@
 // The manager's blacklist on the files and on the server.
-#include "manager_blacklist.h"
+#include "blacklist/manager_blacklist.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "id_check.h"
-#include "pg_connection.h"
-#include "profile.h"
-#include "settings.h"
-#include "store_access_log.h"
-#include "store_desk.h"
-#include "store_photo_file.h"
-#include "store_query.h"
-#include "store_settings.h"
-#include "store_worker.h"
-#include "systime.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "common/files/id_check.h"
+#include "store/pg/pg_connection.h"
+#include "platform/profile.h"
+#include "common/record/settings.h"
+#include "store/query/store_photo_file.h"
+#include "store/query/store_query.h"
+#include "store/pg/store_settings.h"
+#include "store/query/store_worker.h"
+#include "platform/systime.h"
 
 #include <filesystem>
 
@@ -52,16 +50,10 @@ bool ListLocally(const BlacklistLine& line)
            WritePrivateProfileString("BlackList", line.number.c_str(), line.value.c_str(), BlacklistFilePath().c_str());
 }
 
-struct LatestStoreRead {
-    std::optional<StoreReadRow> read;
-    std::string photo;
-};
-
 class StoreBlacklist : public ManagerBlacklist {
 public:
-    StoreBlacklist(const StoreSettings& settings, std::optional<std::string> deskId)
+    explicit StoreBlacklist(const StoreSettings& settings)
         : m_worker(settings.connection, PgSessionOptions{.applicationName = "blacklist: " + settings.station}),
-          m_deskId(std::move(deskId)),
           m_station(settings.station)
     {
     }
@@ -100,8 +92,8 @@ public:
     void Delete(const char* number, std::function<void(bool)> done) override
     {
         run<bool>(
-            [number = std::string(number), desk = m_deskId](PgConnection& connection) -> std::optional<bool> {
-                return DeleteServerBlacklistEntry(connection, number, KnownDesk(connection, desk));
+            [number = std::string(number)](PgConnection& connection) -> std::optional<bool> {
+                return DeleteServerBlacklistEntry(connection, number, std::string());
             },
             [number = std::string(number), done = std::move(done)](const std::optional<bool>& deleted) {
                 // Gone from the server, by this delete or another just before it.
@@ -116,22 +108,8 @@ public:
         run<LatestStoreRead>(
             [number = std::string(number), station = m_station](
                 PgConnection& connection) -> std::optional<LatestStoreRead> {
-                // The lookup is in the server's access log before its read is shown.
-                const auto rows = LoadLatestStoreRead(connection, number);
-                if (!rows || !LogStoreAccess(connection, kAccessLookup, station, Utf8FromGbk(number),
-                                             static_cast<long long>(rows->size())))
-                    return std::nullopt;
-                LatestStoreRead latest;
-                if (rows->empty())
-                    return latest;
-                latest.read = rows->front();
-                if (latest.read->hasPhoto) {
-                    const std::optional<std::string> photo = LoadStoreReadPhoto(connection, latest.read->id);
-                    if (!photo)
-                        return std::nullopt;
-                    latest.photo = *photo;
-                }
-                return latest;
+                // The server writes the lookup in its access log with the read it returns.
+                return LoadLatestStoreRead(connection, number, station);
             },
             [this, done = std::move(done)](const std::optional<LatestStoreRead>& latest) {
                 ArchivedRead found;
@@ -188,21 +166,12 @@ public:
     void Cancel() override { m_worker.cancel(); }
 
 private:
-    // The desk named in the history: this folder's, once the server knows it (a manager
-    // in a folder whose station has never connected names none).
-    static std::string KnownDesk(PgConnection& connection, const std::optional<std::string>& deskId)
-    {
-        if (!deskId)
-            return std::string();
-        const PgResult known = connection.exec("SELECT 1 FROM vossa_desks WHERE desk_id = $1", {PgParam::Text(*deskId)});
-        return known.ok() && known.rows() == 1 ? *deskId : std::string();
-    }
-
     void addLine(const BlacklistLine& line, std::function<void(const BlacklistAddResult&)> done)
     {
         run<ServerAddResult>(
-            [line, desk = m_deskId](PgConnection& connection) -> std::optional<ServerAddResult> {
-                const ServerAddResult added = AddServerBlacklistEntry(connection, line, KnownDesk(connection, desk));
+            [line](PgConnection& connection) -> std::optional<ServerAddResult> {
+                // A manager's change names no desk: the server records the manager's login.
+                const ServerAddResult added = AddServerBlacklistEntry(connection, line, std::string());
                 if (added == ServerAddResult::Failed)
                     return std::nullopt;
                 return added;
@@ -236,21 +205,11 @@ private:
     }
 
     StoreWorker m_worker;
-    const std::optional<std::string> m_deskId;
     const std::string m_station; // the desk's label, for the server's access log
     StoreFailure m_failure;
     int m_pending = 0;
     StorePhotoFile m_photoFile; // the latest read's photo, for the detail window
 };
-
-// The folder's desk identity when its station has made one; the manager makes none.
-std::optional<std::string> FolderDesk()
-{
-    const std::string folder = CurrentDirGbk();
-    if (!std::filesystem::exists(std::filesystem::path(folder) / "store_desk.txt"))
-        return std::nullopt;
-    return LoadDeskIdentity(folder);
-}
 
 } // namespace
 
@@ -260,6 +219,6 @@ std::unique_ptr<ManagerBlacklist> ManagerBlacklist::ForStationFolder()
 {
     const StoreSettings store = LoadCompanionStoreSettings(SettingsPath(), kManagerConnectionKey);
     if (store.enabled())
-        return std::make_unique<StoreBlacklist>(store, FolderDesk());
+        return std::make_unique<StoreBlacklist>(store);
     return Files();
 }

@@ -13,9 +13,9 @@
 // after Cancel.
 #pragma once
 
-#include "archived_read.h"
-#include "blacklist_file.h"
-#include "store_blacklist.h"
+#include "blacklist/archived_read.h"
+#include "common/files/blacklist_file.h"
+#include "store/data/store_blacklist.h"
 
 #include <functional>
 #include <memory>

@@ -1,21 +1,27 @@
 // The criteria tested on the kept columns.
-#include "column_match.h"
+#include "norlen/column_match.h"
 
-#include "query_texts.h"
+#include "common/record/card_checks.h"
+#include "norlen/query_texts.h"
 
 #include <algorithm>
 #include <strings.h>
 
 ColumnMatch::ColumnMatch(const ArchiveColumns& columns, std::string name, std::string idNumber, std::string startKey,
-                         std::string endKey)
+                         std::string endKey, const std::string& cardCheck)
     : m_columns(columns),
       m_name(std::move(name)),
       m_idNumber(std::move(idNumber)),
       m_startKey(std::move(startKey)),
       m_endKey(std::move(endKey)),
       m_start(KeyNumber(m_startKey)),
-      m_end(KeyNumber(m_endKey))
+      m_end(KeyNumber(m_endKey)),
+      m_checked(!cardCheck.empty())
 {
+    // The first check the words name, as the criteria take it; "any" names none.
+    const std::vector<CardCheck> wanted = CardChecksOfWords(cardCheck);
+    if (!wanted.empty())
+        m_wanted = CardCheckMask({wanted.front()});
     if (!m_start || !m_end)
         m_start = m_end = std::nullopt;
     // A number names fewer rows than a name; every candidate is tested in full anyway.
@@ -36,11 +42,13 @@ bool ColumnMatch::NameAndNumberPass(size_t row) const
     return m_idNumber.empty() || m_columns.Number(row) == m_idNumber;
 }
 
-bool ColumnMatch::SexAndTimePass(size_t row, int sex) const
+bool ColumnMatch::OthersPass(size_t row, int sex) const
 {
     if (sex == 1 && m_columns.Sex(row) != HolderSex::Male)
         return false;
     if (sex == 2 && m_columns.Sex(row) != HolderSex::Female)
+        return false;
+    if (m_checked && (m_columns.Checks(row) == 0 || (m_columns.Checks(row) & m_wanted) != m_wanted))
         return false;
     const uint64_t key = m_columns.TimeKey(row);
     if (m_start && key != ArchiveColumns::kOddTime)

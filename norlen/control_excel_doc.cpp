@@ -1,10 +1,10 @@
 // Writes the export sheet row by row with libxlsxwriter in constant-memory mode; the
 // chosen file is replaced only by a complete workbook.
-#include "control_excel_doc.h"
+#include "norlen/control_excel_doc.h"
 
-#include "error_text.h"
-#include "files.h"
-#include "gbk.h"
+#include "platform/error_text.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 // and a sheet dropped before that leaves nothing anywhere.
 #pragma once
 
-#include "identity_record.h"
-#include "sheet_layout.h"
+#include "common/record/identity_record.h"
+#include "norlen/sheet_layout.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The export flow: one walk over the matches, one sheet row per match as it comes.
-#include "export_results.h"
+#include "norlen/export_results.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& path, const ExportProgress& progress)
 {

@@ -4,8 +4,8 @@
 // the export takes the same memory however many there are.
 #pragma once
 
-#include "control_excel_doc.h"
-#include "record_query.h"
+#include "norlen/control_excel_doc.h"
+#include "norlen/record_query.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,10 +1,10 @@
 // norlen: the record viewer. Runs from the station folder (the working directory), where
 // it finds "Config.dat", "Vossa.ini" and "blacklist.txt"; the archive is in the save folder.
 // --station DIR names another folder.
-#include "fonts.h"
-#include "station_dir.h"
-#include "norlen_app.h"
-#include "qt_translations.h"
+#include "common/face/fonts.h"
+#include "common/station/station_dir.h"
+#include "norlen/norlen_app.h"
+#include "common/gate/qt_translations.h"
 
 #include <QApplication>
 

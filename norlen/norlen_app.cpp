@@ -1,8 +1,8 @@
 // The viewer's start-up.
-#include "norlen_app.h"
+#include "norlen/norlen_app.h"
 
-#include "norlen_dialog.h"
-#include "password_gate_dialog.h"
+#include "norlen/norlen_dialog.h"
+#include "common/gate/password_gate_dialog.h"
 
 int CNorlenApp::InitInstance()
 {

@@ -1,5 +1,5 @@
 // The pager's two arrow buttons and its arrow keys.
-#include "page_arrows.h"
+#include "norlen/page_arrows.h"
 
 #include <QKeyEvent>
 #include <QToolButton>

@@ -1,9 +1,9 @@
 // Checking the viewer's criteria.
-#include "query_criteria.h"
+#include "norlen/query_criteria.h"
 
-#include "gbk.h"
-#include "id_check.h"
-#include "query_texts.h"
+#include "platform/gbk.h"
+#include "common/files/id_check.h"
+#include "norlen/query_texts.h"
 
 namespace {
 // The longest name filter the stored buffer holds; no decoded name is longer than an

@@ -3,7 +3,7 @@
 // filter check, and a time window whose end is not before its start.
 #pragma once
 
-#include "result_source.h"
+#include "norlen/result_source.h"
 
 #include <string>
 

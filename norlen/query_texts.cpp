@@ -1,7 +1,7 @@
 // Time keys, time stamps, the name filter and the totals line of the record query.
-#include "query_texts.h"
+#include "norlen/query_texts.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the name filter and the totals line. Pure functions; GBK in and out.
 #pragma once
 
-#include "systime.h"
+#include "platform/systime.h"
 
 #include <cstdint>
 #include <optional>

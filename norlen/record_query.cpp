@@ -1,24 +1,25 @@
 // The query engine: criteria, the counting pass, page fills and page turns over the kept
 // columns of the archive's sections.
-#include "record_query.h"
+#include "norlen/record_query.h"
 
-#include "column_match.h"
-#include "detail_record.h"
-
-#include "archive.h"
-
-#include "files.h"
-#include "gbk.h"
-#include "profile_lines.h"
-#include "profile_values.h"
-#include "query_criteria.h"
-#include "query_texts.h"
-#include "settings.h"
+#include "common/files/archive.h"
+#include "common/files/archive_scan.h"
+#include "common/record/privacy_settings.h"
+#include "common/record/record_mask.h"
+#include "common/record/settings.h"
+#include "norlen/column_match.h"
+#include "norlen/detail_record.h"
+#include "norlen/query_criteria.h"
+#include "norlen/query_texts.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/profile_lines.h"
+#include "platform/profile_values.h"
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -50,17 +51,26 @@ constexpr size_t kExportBatch = 512;
 // How often an operation reads the file again when it changed in place under it.
 constexpr int kAttempts = 3;
 
-// A read's record (latest address included) and time stamp from its section as read
-// again: an unreadable card text or time stamp reads as zero, as the walks take them.
-void DecodeSection(const ArchiveSection& section, IdentityRecord& record, SystemTime& time)
+// A read's record (latest address included, masked with mask) and time stamp from its
+// section as read again: an unreadable card text or time stamp reads as zero, as the
+// walks take them.
+void DecodeSection(const ArchiveSection& section, bool mask, IdentityRecord& record, SystemTime& time)
 {
     static const uint8_t kZeros[kBaseMessageSize] = {};
     DecodeBaseMessage(record, section.message ? section.message : kZeros);
     const std::string_view address = section.values.address ? StripProfileQuotes(*section.values.address) : "";
     CopyProfileValue(address, record.latestAddress, sizeof record.latestAddress);
+    if (mask)
+        MaskIdentityRecord(record);
     if (!section.values.timeStamp ||
         !DecodeProfileStructInto(StripProfileQuotes(*section.values.timeStamp), &time, sizeof time))
         time = SystemTime{};
+}
+
+// The words of the card checks the section's read raised.
+std::string ChecksOf(const ArchiveSection& section)
+{
+    return section.values.checks ? std::string(StripProfileQuotes(*section.values.checks)) : std::string();
 }
 
 std::vector<uint32_t> RowsOf(const ArchiveColumns& columns, const std::vector<int>& shown)
@@ -74,7 +84,23 @@ std::vector<uint32_t> RowsOf(const ArchiveColumns& columns, const std::vector<in
 
 } // namespace
 
-RecordQuery::RecordQuery(QueryView& view) : m_view(view), m_kept(ArchiveColumnSet::Query) {}
+std::pair<int, int> ArchiveReadYears(const char* gbkSavePath)
+{
+    const ArchiveScan archive = ArchiveScan::Load(LocateArchive(gbkSavePath).c_str());
+    const int newest = static_cast<int>(archive.Counter());
+    SystemTime newestTime{};
+    if (newest < 1 || !archive.ReadTimeStamp(newest, newestTime))
+        return {0, 0};
+    SystemTime oldestTime{};
+    if (!archive.ReadTimeStamp(newest + 1, oldestTime) && !archive.ReadTimeStamp(1, oldestTime))
+        oldestTime = newestTime;
+    return {std::min(oldestTime.wYear, newestTime.wYear), newestTime.wYear};
+}
+
+RecordQuery::RecordQuery(QueryView& view)
+    : m_view(view), m_kept(ArchiveColumnSet::Query), m_bMask(LoadPrivacySettings(SettingsPath()).mask)
+{
+}
 
 RecordQuery::~RecordQuery() = default;
 
@@ -142,7 +168,7 @@ bool RecordQuery::Look()
 
 ColumnMatch RecordQuery::Match() const
 {
-    return ColumnMatch(m_kept.Columns(), m_szNameFilter, m_szIdFilter, m_szStartKey, m_szEndKey);
+    return ColumnMatch(m_kept.Columns(), m_szNameFilter, m_szIdFilter, m_szStartKey, m_szEndKey, m_cardCheck);
 }
 
 bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
@@ -152,6 +178,7 @@ bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
     std::memset(m_szIdFilter, 0, sizeof m_szIdFilter);
     CopyGbk(m_szNameFilter, sizeof m_szNameFilter, checked.name);
     CopyGbk(m_szIdFilter, sizeof m_szIdFilter, checked.idNumber);
+    m_cardCheck = criteria.cardCheck;
     if (!checked.startKey.empty()) {
         CopyGbk(m_szStartKey, sizeof m_szStartKey, checked.startKey);
         CopyGbk(m_szEndKey, sizeof m_szEndKey, checked.endKey);
@@ -165,8 +192,7 @@ bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
 bool RecordQuery::Matches(const ColumnMatch& match, int slot) const
 {
     const long row = m_kept.Columns().RowOfSlot(slot);
-    return match.NameAndNumberPass(static_cast<size_t>(row)) &&
-           match.SexAndTimePass(static_cast<size_t>(row), m_nSexFilter);
+    return match.NameAndNumberPass(static_cast<size_t>(row)) && match.OthersPass(static_cast<size_t>(row), m_nSexFilter);
 }
 
 // The walk from slot 1 to MaxCount that stops at the first empty section: rows 0 to
@@ -190,7 +216,7 @@ int RecordQuery::CountMatches(const ColumnMatch& match, bool readSexBoxes)
         if (!passed && boxes != 0)
             m_nSexFilter = boxes;
         passed = true;
-        if (match.SexAndTimePass(row, m_nSexFilter))
+        if (match.OthersPass(row, m_nSexFilter))
             ++count;
     };
     if (const auto& candidates = match.Candidates()) {
@@ -317,16 +343,19 @@ bool RecordQuery::ShowSlots(const std::vector<int>& shown)
     struct Decoded {
         IdentityRecord record;
         SystemTime time;
+        std::string checks;
     };
     std::unique_ptr<Decoded[]> decoded(new Decoded[shown.size()]);
     const bool read = m_kept.ReadRows(RowsOf(m_kept.Columns(), shown), [&](size_t i, const ArchiveSection& section) {
-        DecodeSection(section, decoded[i].record, decoded[i].time);
+        DecodeSection(section, m_bMask, decoded[i].record, decoded[i].time);
+        decoded[i].checks = ChecksOf(section);
     });
     if (!read)
         return false;
     m_view.ClearRows();
     for (size_t i = 0; i < shown.size(); ++i)
-        m_view.AppendRow(ResultRowOf(TimeStampText(decoded[i].time), decoded[i].record, ArchiveSlotName(shown[i])));
+        m_view.AppendRow(
+            ResultRowOf(TimeStampText(decoded[i].time), decoded[i].record, ArchiveSlotName(shown[i]), decoded[i].checks));
     return true;
 }
 
@@ -351,7 +380,7 @@ bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
                              batch,
                              [&](size_t i, const ArchiveSection& section) {
                                  SystemTime time;
-                                 DecodeSection(section, decoded[i].second, time);
+                                 DecodeSection(section, m_bMask, decoded[i].second, time);
                                  decoded[i].first = TimeStampText(time);
                              },
                              false);

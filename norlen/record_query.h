@@ -7,18 +7,24 @@
 // export writes, are read from the file again.
 #pragma once
 
-#include "identity_record.h"
-#include "kept_archive.h"
-#include "query_view.h"
-#include "result_source.h"
-#include "systime.h"
+#include "common/files/kept_archive.h"
+#include "common/record/identity_record.h"
+#include "norlen/query_view.h"
+#include "norlen/result_source.h"
+#include "platform/systime.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ColumnMatch;
+
+// The years of the oldest and the newest read in the save folder's archive, by the ring's
+// order (the slot after the counter holds the oldest once the ring has wrapped); 0 and 0
+// when it holds none.
+std::pair<int, int> ArchiveReadYears(const char* gbkSavePath);
 
 // The full path of persons.txt in the save folder; when the folder cannot be entered the
 // archive is looked for in the current directory instead.
@@ -82,10 +88,12 @@ private:
     int m_nSexFilter = 0;
     char m_szStartKey[50] = {};
     char m_szEndKey[50] = {};
+    std::string m_cardCheck; // as QueryCriteria::cardCheck
     std::string m_archivePath; // empty until a query has located the archive
     int m_nTotal = 0;
     int m_nPage = 1;
     int m_nPageCount = 0;
     int m_nPageFirst = 0;
     int m_nPageLast = 0;
+    const bool m_bMask; // [Privacy] Mask: numbers and addresses shown masked
 };

@@ -1,7 +1,7 @@
 // Per-column sort directions and the row sort.
-#include "result_sort.h"
+#include "norlen/result_sort.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // flipped at every click, and texts compare as GBK without regard to ASCII case.
 #pragma once
 
-#include "query_view.h"
+#include "norlen/query_view.h"
 
 #include <cstdint>
 #include <vector>

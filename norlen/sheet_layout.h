@@ -4,7 +4,7 @@
 // as a date-time. Pure data and functions.
 #pragma once
 
-#include "identity_record.h"
+#include "common/record/identity_record.h"
 
 #include <array>
 #include <cstddef>

@@ -1,14 +1,13 @@
 // Queries, pages and the export's walk on the shared store, run on the worker.
-#include "store_record_query.h"
+#include "norlen/store_record_query.h"
 
-#include "detail_record.h"
-#include "export_results.h"
-#include "gbk.h"
-#include "query_criteria.h"
-#include "query_texts.h"
-#include "store_access_log.h"
-#include "store_query_run.h"
-#include "store_settings.h"
+#include "norlen/detail_record.h"
+#include "norlen/export_results.h"
+#include "platform/gbk.h"
+#include "norlen/query_criteria.h"
+#include "norlen/query_texts.h"
+#include "store/query/store_query_run.h"
+#include "store/pg/store_settings.h"
 
 StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
     : m_view(view),
@@ -100,6 +99,7 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
             }
             m_criteria = answer.value->criteria;
             m_nTotal = static_cast<int>(answer.value->total);
+            m_exportReasonRows = answer.value->exportReasonRows;
             if (m_nTotal == 0) {
                 m_view.SetTotalsText(TotalsText(0, 1, 0));
                 m_view.SetPagerEnabled(false);
@@ -173,7 +173,8 @@ bool StoreRecordQuery::ShowPreviousPage()
     return false;
 }
 
-void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done,
+void StoreRecordQuery::Export(const std::filesystem::path& path, const std::string& reason,
+                              std::function<void(const SheetSaveResult&)> done,
                               std::function<void(long long rows)> progress)
 {
     if (m_busy)
@@ -191,19 +192,19 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<v
         return !stop->load();
     };
     RunBusy<SheetSaveResult>(
-        [criteria, path, desk = m_desk, told](PgConnection& connection) {
-            // The log has the export's line before the workbook is written, or there is none.
+        [criteria, path, reason, told](PgConnection& connection) {
+            // The server writes the export's line in its log before it hands over a read.
             const ExportWalk walk = [&](const ExportVisit& visit) {
                 if (!criteria)
                     return true;
-                long long rows = 0;
                 bool going = true;
-                return VisitStoreReads(connection, *criteria,
-                                       [&](const StoreReadRow& read) {
-                                           going = going && visit(TimeStampText(read.stamp), read.record, read.station);
-                                           ++rows;
-                                       }) &&
-                       going && LogStoreAccess(connection, kAccessExport, desk, StoreCriteriaText(*criteria), rows);
+                return VisitStoreReads(
+                           connection, *criteria,
+                           [&](const StoreReadRow& read) {
+                               going = going && visit(TimeStampText(read.stamp), read.record, read.station);
+                           },
+                           reason) &&
+                       going;
             };
             return ExportWalked(true, walk, path, told);
         },
@@ -233,7 +234,7 @@ void StoreRecordQuery::LoadPhoto(const ResultRow& row, std::function<void(const 
     if (m_busy || !hidden.starts_with('#'))
         return done(std::nullopt);
     const long long id = std::atoll(hidden.c_str() + 1);
-    RunBusy<std::string>([id](PgConnection& connection) { return LoadStoreReadPhoto(connection, id); },
+    RunBusy<std::string>([id, desk = m_desk](PgConnection& connection) { return LoadStoreReadPhoto(connection, id, desk); },
                          [done = std::move(done)](StoreAnswer<std::string> answer) {
                              if (answer.cancelled)
                                  return;

@@ -9,11 +9,11 @@
 // column its station, the clock column "异常" when the server doubts its time.
 #pragma once
 
-#include "control_excel_doc.h"
-#include "query_view.h"
-#include "result_source.h"
-#include "store_query.h"
-#include "store_worker.h"
+#include "norlen/control_excel_doc.h"
+#include "norlen/query_view.h"
+#include "norlen/result_source.h"
+#include "store/query/store_query.h"
+#include "store/query/store_worker.h"
 
 #include <atomic>
 #include <filesystem>
@@ -48,12 +48,15 @@ public:
     // an empty list, as a refused one, and a cancelled export no file).
     void Cancel();
 
-    // The last query's reads (its criteria and bound) into a workbook, fetched from the
-    // server a slice at a time and written as they come; done hears how it went (not
-    // after a cancel), progress (on the window's thread) how many rows are written so far.
-    // Before any query the sheet has headings only.
-    void Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done,
-                std::function<void(long long rows)> progress = {});
+    // Whether an export of the last query's reads needs a reason: they are more than the
+    // store lets go without one.
+    bool ExportNeedsReason() const { return m_nTotal > m_exportReasonRows; }
+    // The last query's reads (its criteria and snapshot) into a workbook, with the reason
+    // for the access log, fetched from the server a slice at a time and written as they
+    // come; done hears how it went (not after a cancel), progress (on the window's thread)
+    // how many rows are written so far. Before any query the sheet has headings only.
+    void Export(const std::filesystem::path& path, const std::string& reason,
+                std::function<void(const SheetSaveResult&)> done, std::function<void(long long rows)> progress = {});
     // The stations that have sent reads (GBK), for the station filter; done is called
     // only with the server's answer.
     void LoadStations(std::function<void(const std::vector<std::string>&)> done);
@@ -82,4 +85,5 @@ private:
     int m_nTotal = 0;
     int m_nPage = 1;
     int m_nPageCount = 0;
+    long long m_exportReasonRows = 0;
 };

@@ -1,5 +1,5 @@
 // The resize layout of the record viewer window.
-#include "viewer_layout.h"
+#include "norlen/viewer_layout.h"
 
 ViewerLayout ViewerLayoutFor(QSize client, const QRect& initialTree, const QRect& initialList,
                              int totalsHeight)

@@ -1,5 +1,5 @@
 // The viewer's progress dialog.
-#include "work_progress.h"
+#include "norlen/work_progress.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

@@ -1,5 +1,5 @@
 // errno values to the reasons an operator can act on.
-#include "error_text.h"
+#include "platform/error_text.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // Opening (or creating) a lock file and taking its flock.
-#include "file_lock.h"
+#include "platform/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,8 +1,8 @@
 // File helpers over std::filesystem and POSIX calls.
-#include "files.h"
+#include "platform/files.h"
 
-#include "gbk.h"
-#include "large_buffer.h"
+#include "platform/gbk.h"
+#include "platform/large_buffer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

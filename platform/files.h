@@ -2,7 +2,7 @@
 // all: the bytes go to a temporary file in the same folder, are flushed and renamed over.
 #pragma once
 
-#include "large_buffer.h"
+#include "platform/large_buffer.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // GBK conversions through glibc iconv.
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <iconv.h>
 

@@ -1,5 +1,5 @@
 // Huge-page advice for large buffers; without kernel support they are plain allocations.
-#include "large_buffer.h"
+#include "platform/large_buffer.h"
 
 #include <sys/mman.h>
 

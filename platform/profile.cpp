@@ -1,10 +1,10 @@
 // The per-call profile functions: each read parses the file afresh, each write is one
 // locked, atomic replacement of the file.
-#include "profile.h"
+#include "platform/profile.h"
 
-#include "profile_edit.h"
-#include "profile_file.h"
-#include "profile_read.h"
+#include "platform/profile_edit.h"
+#include "platform/profile_file.h"
+#include "platform/profile_read.h"
 
 #include <algorithm>
 

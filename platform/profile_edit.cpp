@@ -1,7 +1,7 @@
 // In-place edits on the raw lines of a profile file.
-#include "profile_edit.h"
+#include "platform/profile_edit.h"
 
-#include "profile_lines.h"
+#include "platform/profile_lines.h"
 
 namespace {
 

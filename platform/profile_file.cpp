@@ -1,10 +1,10 @@
 // Locked, atomic replacement of profile files.
-#include "profile_file.h"
+#include "platform/profile_file.h"
 
-#include "file_lock.h"
-#include "files.h"
-#include "gbk.h"
-#include "large_buffer.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/large_buffer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

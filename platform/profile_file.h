@@ -4,7 +4,7 @@
 // afresh, edited and replaced through ReplaceFileAtomic (files.h).
 #pragma once
 
-#include "files.h"
+#include "platform/files.h"
 
 #include <functional>
 #include <optional>

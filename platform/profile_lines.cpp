@@ -1,7 +1,7 @@
 // Splitting and classifying the lines of a profile file.
-#include "profile_lines.h"
+#include "platform/profile_lines.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Answering profile reads: value, name lists, integers and structs.
-#include "profile_read.h"
+#include "platform/profile_read.h"
 
-#include "profile_lines.h"
-#include "profile_values.h"
+#include "platform/profile_lines.h"
+#include "platform/profile_values.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Buffer copies, integer parsing and the struct encoding of profile values.
-#include "profile_values.h"
+#include "platform/profile_values.h"
 
-#include "gbk.h"
-#include "profile.h"
+#include "platform/gbk.h"
+#include "platform/profile.h"
 
 #include <array>
 #include <cstring>

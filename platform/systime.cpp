@@ -1,5 +1,5 @@
 // Local time as the archive's time record.
-#include "systime.h"
+#include "platform/systime.h"
 
 #include <sys/time.h>
 #include <ctime>

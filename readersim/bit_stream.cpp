@@ -1,5 +1,5 @@
 // Bit-level writer and reader for the photo codec.
-#include "bit_stream.h"
+#include "readersim/bit_stream.h"
 
 namespace {
 // Longer codes than this never occur in a photo; they mark damaged data.

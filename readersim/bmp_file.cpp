@@ -1,5 +1,5 @@
 // Writes the bitmap headers and pixel rows in their little-endian file layout.
-#include "bmp_file.h"
+#include "readersim/bmp_file.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Field checks per kind of card, and the BaseMessage laid out by the built-in card layouts.
-#include "card_fields.h"
+#include "readersim/card_fields.h"
 
-#include "card_layout.h"
-#include "gbk.h"
+#include "common/record/card_layout.h"
+#include "platform/gbk.h"
 
 #include <algorithm>
 
@@ -168,14 +168,4 @@ BuiltMessage BuildBaseMessage(const CardFields& fields)
         built.bytes[size_t(i) * 2 + 1] = static_cast<uint8_t>(text[size_t(i)] >> 8);
     }
     return built;
-}
-
-char IdCheckCharacter(const std::string& first17Digits)
-{
-    static constexpr int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    static constexpr char kChecks[] = "10X98765432";
-    int sum = 0;
-    for (size_t i = 0; i < 17 && i < first17Digits.size(); ++i)
-        sum += (first17Digits[i] - '0') * kWeights[i];
-    return kChecks[sum % 11];
 }

@@ -1,9 +1,9 @@
 // Lays out the card text, compresses the photo and writes both files whole.
-#include "card_writer.h"
+#include "readersim/card_writer.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "wlt_codec.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "readersim/wlt_codec.h"
 
 std::vector<uint8_t> PhotoRgbFromImage(const QImage& picture)
 {

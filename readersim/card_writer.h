@@ -1,7 +1,7 @@
 // Makes a stored card: its BaseMessage file NAME.msg and its compressed photo NAME.wlt.
 #pragma once
 
-#include "card_fields.h"
+#include "readersim/card_fields.h"
 
 #include <QImage>
 #include <QString>

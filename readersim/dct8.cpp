@@ -1,5 +1,5 @@
 // The 8 x 8 DCT as two passes of the one-dimensional transform.
-#include "dct8.h"
+#include "readersim/dct8.h"
 
 #include <cmath>
 #include <numbers>

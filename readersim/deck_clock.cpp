@@ -1,5 +1,5 @@
 // Deck position as a pure function of the time since the deck started.
-#include "deck_clock.h"
+#include "readersim/deck_clock.h"
 
 DeckPosition DeckPositionAt(int64_t elapsedMs, int cycleSeconds, int deckSize)
 {

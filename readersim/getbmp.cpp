@@ -1,12 +1,12 @@
 // The photo decoder behind the C interface GetBmp: turns a ".wlt" file in our photo
 // format into a 102 x 126 24-bit bitmap beside it, under the same base name with ".bmp".
-#include "sdtapi.h"
+#include "platform/sdtapi.h"
 
-#include "bmp_file.h"
-#include "files.h"
-#include "gbk.h"
-#include "reader_config.h"
-#include "wlt_codec.h"
+#include "readersim/bmp_file.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "readersim/reader_config.h"
+#include "readersim/wlt_codec.h"
 
 #include <string>
 #include <string_view>

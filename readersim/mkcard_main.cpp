@@ -8,8 +8,8 @@
 //        makes a residence permit (J) or a foreigner's card (I, Y) the same way
 //   mkcard --demo DIR
 //        writes the demo cards DIR/NAME.msg + DIR/NAME.wlt and lists the people
-#include "card_writer.h"
-#include "demo_deck.h"
+#include "readersim/card_writer.h"
+#include "readersim/demo_deck.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

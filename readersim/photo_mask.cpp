@@ -1,5 +1,5 @@
 // Background cells, their run coding and the flat key colour they come back as.
-#include "photo_mask.h"
+#include "readersim/photo_mask.h"
 
 namespace {
 

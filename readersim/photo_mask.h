@@ -4,7 +4,7 @@
 // the picture's own values come back from the lossy planes a few levels off.
 #pragma once
 
-#include "bit_stream.h"
+#include "readersim/bit_stream.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // Draws a portrait from ellipses and arcs: hair behind the head, clothes, neck, ears,
 // face, hair in front, features, glasses.
-#include "portrait.h"
+#include "readersim/portrait.h"
 
-#include "photo_mask.h"
+#include "readersim/photo_mask.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 // Encoder and decoder of the card photo format described in wlt_codec.h.
-#include "wlt_codec.h"
+#include "readersim/wlt_codec.h"
 
-#include "bit_stream.h"
-#include "dct8.h"
-#include "photo_mask.h"
+#include "readersim/bit_stream.h"
+#include "readersim/dct8.h"
+#include "readersim/photo_mask.h"
 
 #include <algorithm>
 #include <cmath>

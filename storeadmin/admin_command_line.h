@@ -2,7 +2,7 @@
 // (psql's options) and how a new login reaches the server.
 #pragma once
 
-#include "login_lines.h"
+#include "storeadmin/login_lines.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +20,10 @@ enum class Verb {
     Retention,
     Maintain,
     AccessLog,
+    Person,
+    ErasePerson,
+    GrantFullView,
+    RevokeFullView,
     Help,
     Version,
 };
@@ -37,9 +41,14 @@ struct AdminConnectionOptions {
 
 struct AdminCommand {
     Verb verb = Verb::None;
-    std::string name;           // the login of add-desk, add-login, new-password, remove-login
+    std::string name;           // the login of add-desk, add-login, new-password, remove-login, the
+                                // full-view verbs; the ID number of person and erase-person
+    std::string reason;         // erase-person --reason: why the person's data is erased
+    bool withBlacklist = false; // erase-person --with-blacklist: the blacklist's entry and history too
+    bool fullView = false;      // add-login --viewer --full-view: whole numbers and addresses
     int retentionDays = 0;      // retention: the days reads are kept; 0: for ever ("off")
     std::string since;          // access-log --since: the first day shown (YYYY-MM-DD); empty: 7 days
+    std::string store;          // init --store: the new store's name (empty: the database's)
     LoginKind kind = LoginKind::Desk; // add-login: --manager or --viewer
     Verb helpVerb = Verb::None; // help: the verb asked about (None: the overview)
     AdminConnectionOptions connection;

@@ -1,7 +1,7 @@
 // Building storeadmin's connection string from its options, and asking for a password.
-#include "admin_connection.h"
+#include "storeadmin/admin_connection.h"
 
-#include "login_lines.h"
+#include "storeadmin/login_lines.h"
 
 #include <libpq-fe.h>
 

@@ -4,8 +4,8 @@
 // terminal (never with -w, always first with -W), as psql does.
 #pragma once
 
-#include "admin_command_line.h"
-#include "pg_connection.h"
+#include "storeadmin/admin_command_line.h"
+#include "store/pg/pg_connection.h"
 
 #include <memory>
 #include <string>

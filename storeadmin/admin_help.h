@@ -2,7 +2,7 @@
 // follow without other documents.
 #pragma once
 
-#include "admin_command_line.h"
+#include "storeadmin/admin_command_line.h"
 
 // The overview for Verb::None, else the verb's own page.
 const char* HelpText(Verb verb);

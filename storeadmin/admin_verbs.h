@@ -3,7 +3,7 @@
 // returns the program's exit status.
 #pragma once
 
-#include "admin_command_line.h"
+#include "storeadmin/admin_command_line.h"
 
 class PgConnection;
 struct StoreFailure;
@@ -14,7 +14,7 @@ constexpr int kExitRefused = 1;      // the server refused, or the store is not 
 constexpr int kExitNoConnection = 2; // unreachable, login refused, wrong password
 constexpr int kExitUsage = 3;        // a wrong command line
 
-int RunInit(PgConnection& connection);
+int RunInit(PgConnection& connection, const AdminCommand& command);
 int RunUpgrade(PgConnection& connection);
 int RunConfirmRestore(PgConnection& connection);
 int RunAddLogin(PgConnection& connection, const AdminCommand& command);
@@ -24,6 +24,9 @@ int RunListDesks(PgConnection& connection);
 int RunRetention(PgConnection& connection, const AdminCommand& command);
 int RunMaintain(PgConnection& connection);
 int RunAccessLog(PgConnection& connection, const AdminCommand& command);
+int RunPerson(PgConnection& connection, const AdminCommand& command);
+int RunErasePerson(PgConnection& connection, const AdminCommand& command);
+int RunFullView(PgConnection& connection, const AdminCommand& command);
 
 // Prints "storeadmin: error: ..." and returns kExitRefused.
 int Refused(const std::string& reason);

@@ -1,9 +1,9 @@
 // list-desks: every desk the store knows, with what an administrator checks first.
-#include "admin_verbs.h"
+#include "storeadmin/admin_verbs.h"
 
-#include "pg_connection.h"
-#include "store_desk.h"
-#include "text_table.h"
+#include "store/pg/pg_connection.h"
+#include "store/data/store_desk.h"
+#include "storeadmin/text_table.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +35,8 @@ int RunListDesks(PgConnection& connection)
     const PgResult desks = connection.exec(
         "SELECT d.desk_id, d.label, d.login, to_char(d.last_contact, 'YYYY-MM-DD HH24:MI:SSOF'), d.waiting,"
         " round(extract(epoch FROM d.clock_offset))::bigint,"
-        " (SELECT count(*) FROM vossa_reads r WHERE r.desk_id = d.desk_id)"
-        " FROM vossa_desks d ORDER BY d.label, d.desk_id");
+        " (SELECT count(*) FROM vossa.vossa_reads r WHERE r.desk_id = d.desk_id)"
+        " FROM vossa.vossa_desks d ORDER BY d.label, d.desk_id");
     if (!desks.ok())
         return Refused(StatementFailure(desks));
     std::vector<std::vector<std::string>> rows;
@@ -56,7 +56,7 @@ int RunListDesks(PgConnection& connection)
         std::printf("* the desk's clock was off by more than 5 minutes at its last contact; its reads are "
                     "flagged until it is set right\n");
     const PgResult unclaimed =
-        connection.exec("SELECT station, count(*) FROM vossa_reads WHERE desk_id IS NULL GROUP BY station ORDER BY 1");
+        connection.exec("SELECT station, count(*) FROM vossa.vossa_reads WHERE desk_id IS NULL GROUP BY station ORDER BY 1");
     for (int row = 0; row < unclaimed.rows(); ++row)
         std::printf("%lld reads stored under the station name \"%s\" before desks had identities wait for that "
                     "desk's first connection\n",

@@ -1,5 +1,5 @@
 // Login names, passwords and the [Store] lines.
-#include "login_lines.h"
+#include "storeadmin/login_lines.h"
 
 #include <sys/random.h>
 

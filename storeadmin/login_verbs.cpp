@@ -2,28 +2,41 @@
 // managers and viewers. Names reach the SQL only through the server's format() with %I
 // (an identifier, quoted as needed) and the password only as a SCRAM verifier made here,
 // so the clear password never travels to the server or into its log.
-#include "admin_verbs.h"
+#include "storeadmin/admin_verbs.h"
 
-#include "login_lines.h"
-#include "pg_connection.h"
-#include "store_schema.h"
+#include "storeadmin/login_lines.h"
+#include "store/pg/pg_connection.h"
+#include "store/schema/store_schema.h"
 
 #include <cstdio>
 #include <optional>
 
 namespace {
 
-const char* GroupRole(LoginKind kind)
+const std::string& GroupRole(const StoreRoles& roles, LoginKind kind)
 {
     switch (kind) {
     case LoginKind::Desk:
-        return kDeskRole;
+        return roles.desk;
     case LoginKind::Manager:
-        return kManagerRole;
+        return roles.manager;
     case LoginKind::Viewer:
-        return kViewerRole;
+        return roles.viewer;
     }
-    return kDeskRole;
+    return roles.desk;
+}
+
+// The roles of the store in this database (named after the store), or nullopt after
+// saying why they cannot be read.
+std::optional<StoreRoles> RolesHere(PgConnection& connection)
+{
+    StoreFailure failure;
+    const std::optional<std::string> name = StoreName(connection, failure);
+    if (!name) {
+        Refused(failure);
+        return std::nullopt;
+    }
+    return RolesOfStore(*name);
 }
 
 const char* KindWord(LoginKind kind)
@@ -45,13 +58,13 @@ struct ExistingRole {
     std::optional<LoginKind> kind; // set when it is a login made by storeadmin
 };
 
-std::optional<ExistingRole> FindRole(PgConnection& connection, const std::string& name)
+std::optional<ExistingRole> FindRole(PgConnection& connection, const std::string& name, const StoreRoles& roles)
 {
     const PgResult found = connection.exec(
         "SELECT r.rolcanlogin, (SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid"
         "   WHERE m.member = r.oid AND g.rolname IN ($2, $3, $4) ORDER BY 1 LIMIT 1)"
         " FROM pg_roles r WHERE r.rolname = $1",
-        {PgParam::Text(name), PgParam::Text(kDeskRole), PgParam::Text(kManagerRole), PgParam::Text(kViewerRole)});
+        {PgParam::Text(name), PgParam::Text(roles.desk), PgParam::Text(roles.manager), PgParam::Text(roles.viewer)});
     if (!found.ok()) {
         Refused(StatementFailure(found));
         return std::nullopt;
@@ -60,7 +73,9 @@ std::optional<ExistingRole> FindRole(PgConnection& connection, const std::string
     role.exists = found.rows() == 1;
     if (role.exists && found.text(0, 0) == "t" && !found.isNull(0, 1)) {
         const std::string group = found.text(0, 1);
-        role.kind = group == kDeskRole ? LoginKind::Desk : group == kManagerRole ? LoginKind::Manager : LoginKind::Viewer;
+        role.kind = group == roles.desk      ? LoginKind::Desk
+                    : group == roles.manager ? LoginKind::Manager
+                                             : LoginKind::Viewer;
     }
     return role;
 }
@@ -70,7 +85,10 @@ std::optional<LoginKind> MadeHere(PgConnection& connection, const std::string& n
 {
     if (!StoreReady(connection))
         return std::nullopt;
-    const std::optional<ExistingRole> role = FindRole(connection, name);
+    const std::optional<StoreRoles> roles = RolesHere(connection);
+    if (!roles)
+        return std::nullopt;
+    const std::optional<ExistingRole> role = FindRole(connection, name, *roles);
     if (!role)
         return std::nullopt;
     if (!role->exists) {
@@ -78,8 +96,8 @@ std::optional<LoginKind> MadeHere(PgConnection& connection, const std::string& n
         return std::nullopt;
     }
     if (!role->kind) {
-        Refused("\"" + name + "\" is not a login made by storeadmin (a LOGIN member of vossa_desk, vossa_manager "
-                "or vossa_viewer): it is left alone");
+        Refused("\"" + name + "\" is not a login made by storeadmin (a LOGIN member of " + roles->desk + ", " +
+                roles->manager + " or " + roles->viewer + "): it is left alone");
         return std::nullopt;
     }
     return role->kind;
@@ -122,7 +140,7 @@ LoginReach Reach(const PgConnection& connection, const LoginReach& given)
 }
 
 // A new password for the login, set on the server as a verifier; "" after a failure.
-std::string SetNewPassword(PgConnection& connection, const std::string& name, bool create, LoginKind kind)
+std::string SetNewPassword(PgConnection& connection, const std::string& name, bool create, const std::string& group)
 {
     const std::string password = GeneratePassword();
     if (password.empty()) {
@@ -136,7 +154,7 @@ std::string SetNewPassword(PgConnection& connection, const std::string& name, bo
     }
     const bool done =
         create ? RunFormatted(connection, "CREATE ROLE %I LOGIN PASSWORD %L IN ROLE %I",
-                              {PgParam::Text(name), PgParam::Text(verifier), PgParam::Text(GroupRole(kind))})
+                              {PgParam::Text(name), PgParam::Text(verifier), PgParam::Text(group)})
                : RunFormatted(connection, "ALTER ROLE %I PASSWORD %L", {PgParam::Text(name), PgParam::Text(verifier)});
     return done ? password : std::string();
 }
@@ -148,14 +166,20 @@ int RunAddLogin(PgConnection& connection, const AdminCommand& command)
     const LoginKind kind = command.verb == Verb::AddDesk ? LoginKind::Desk : command.kind;
     if (!StoreReady(connection))
         return kExitRefused;
-    const std::optional<ExistingRole> role = FindRole(connection, command.name);
+    const std::optional<StoreRoles> roles = RolesHere(connection);
+    if (!roles)
+        return kExitRefused;
+    const std::optional<ExistingRole> role = FindRole(connection, command.name, *roles);
     if (!role)
         return kExitRefused;
     if (role->exists)
         return Refused("a role named \"" + command.name + "\" already exists on this server: choose another name" +
                        (role->kind ? ", or give it a new password with storeadmin new-password " + command.name : ""));
-    const std::string password = SetNewPassword(connection, command.name, true, kind);
+    const std::string password = SetNewPassword(connection, command.name, true, GroupRole(*roles, kind));
     if (password.empty())
+        return kExitRefused;
+    if (command.fullView &&
+        !RunFormatted(connection, "GRANT %I TO %I", {PgParam::Text(roles->fullView), PgParam::Text(command.name)}))
         return kExitRefused;
     const bool desk = kind == LoginKind::Desk;
     std::fputs(StoreSectionLines(Reach(connection, command.reach), command.name, password, kind, true).c_str(), stdout);
@@ -172,7 +196,7 @@ int RunNewPassword(PgConnection& connection, const AdminCommand& command)
     const std::optional<LoginKind> kind = MadeHere(connection, command.name);
     if (!kind)
         return kExitRefused;
-    const std::string password = SetNewPassword(connection, command.name, false, *kind);
+    const std::string password = SetNewPassword(connection, command.name, false, std::string());
     if (password.empty())
         return kExitRefused;
     std::fputs(StoreSectionLines(Reach(connection, command.reach), command.name, password, *kind, false).c_str(), stdout);

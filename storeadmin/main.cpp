@@ -1,11 +1,11 @@
 // storeadmin: sets up and looks after the shared store of a site's desks. One verb per
 // job (init, upgrade, add-desk, add-login, new-password, remove-login, list-desks,
 // confirm-restore, retention, maintain, access-log); see storeadmin --help.
-#include "admin_command_line.h"
-#include "admin_connection.h"
-#include "admin_help.h"
-#include "admin_verbs.h"
-#include "store_schema.h"
+#include "storeadmin/admin_command_line.h"
+#include "storeadmin/admin_connection.h"
+#include "storeadmin/admin_help.h"
+#include "storeadmin/admin_verbs.h"
+#include "store/schema/store_schema.h"
 
 #include <cstdio>
 #include <string>
@@ -22,7 +22,7 @@ int RunVerb(PgConnection& connection, const AdminCommand& command)
 {
     switch (command.verb) {
     case Verb::Init:
-        return RunInit(connection);
+        return RunInit(connection, command);
     case Verb::Upgrade:
         return RunUpgrade(connection);
     case Verb::AddDesk:
@@ -42,6 +42,13 @@ int RunVerb(PgConnection& connection, const AdminCommand& command)
         return RunMaintain(connection);
     case Verb::AccessLog:
         return RunAccessLog(connection, command);
+    case Verb::Person:
+        return RunPerson(connection, command);
+    case Verb::ErasePerson:
+        return RunErasePerson(connection, command);
+    case Verb::GrantFullView:
+    case Verb::RevokeFullView:
+        return RunFullView(connection, command);
     case Verb::None:
     case Verb::Help:
     case Verb::Version:

@@ -1,10 +1,10 @@
 // retention, maintain and access-log: how long the server keeps reads, the scheduled
 // upkeep of the reads' monthly partitions, and who asked the store for which reads.
-#include "admin_verbs.h"
+#include "storeadmin/admin_verbs.h"
 
-#include "pg_connection.h"
-#include "store_failure.h"
-#include "text_table.h"
+#include "store/pg/pg_connection.h"
+#include "store/pg/store_failure.h"
+#include "storeadmin/text_table.h"
 
 #include <cstdio>
 
@@ -20,7 +20,7 @@ int RunRetention(PgConnection& connection, const AdminCommand& command)
 {
     if (!StoreReady(connection))
         return kExitRefused;
-    const PgResult set = connection.exec("UPDATE vossa_store SET retention_days = nullif($1::integer, 0)",
+    const PgResult set = connection.exec("UPDATE vossa.vossa_store SET retention_days = nullif($1::integer, 0)",
                                          {PgParam::Text(std::to_string(command.retentionDays))});
     if (!set.ok())
         return Refused(StatementFailure(set));
@@ -38,7 +38,7 @@ int RunMaintain(PgConnection& connection)
     if (!StoreReady(connection))
         return kExitRefused;
     const PgResult months = connection.exec(
-        "SELECT count(*) FILTER (WHERE vossa_reads_add_month(m::date)),"
+        "SELECT count(*) FILTER (WHERE vossa.vossa_reads_add_month(m::date)),"
         " to_char(max(m), 'YYYY-MM')"
         " FROM generate_series(date_trunc('month', now()), date_trunc('month', now()) + $1::integer * interval '1 month',"
         " interval '1 month') AS m",
@@ -49,7 +49,7 @@ int RunMaintain(PgConnection& connection)
                 months.integer(0, 0));
     const PgResult expired = connection.exec(
         "SELECT e.removed, e.months, s.retention_days, to_char(current_date - s.retention_days, 'YYYY-MM-DD')"
-        " FROM vossa_expire_reads() e, vossa_store s");
+        " FROM vossa.vossa_expire_reads() e, vossa.vossa_store s");
     if (!expired.ok() || expired.rows() != 1)
         return Refused(StatementFailure(expired));
     if (expired.isNull(0, 2))
@@ -68,7 +68,7 @@ int RunAccessLog(PgConnection& connection, const AdminCommand& command)
         return kExitRefused;
     const PgResult lines = connection.exec(
         "SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SSOF'), login, program, desk, action, rows, criteria"
-        " FROM vossa_access_log WHERE at >= coalesce(nullif($1, '')::date, current_date - 7) ORDER BY seq",
+        " FROM vossa.vossa_access_log WHERE at >= coalesce(nullif($1, '')::date, current_date - 7) ORDER BY seq",
         {PgParam::Text(command.since)});
     if (!lines.ok())
         return Refused(StatementFailure(lines));

@@ -1,8 +1,8 @@
 // init, upgrade and confirm-restore: the store's schema, its grants and its epoch.
-#include "admin_verbs.h"
+#include "storeadmin/admin_verbs.h"
 
-#include "pg_connection.h"
-#include "store_schema.h"
+#include "store/pg/pg_connection.h"
+#include "store/schema/store_schema.h"
 
 #include <cstdio>
 #include <optional>
@@ -17,7 +17,7 @@ void WarnOfOtherOwners(PgConnection& connection)
     const PgResult owners = connection.exec(
         "SELECT DISTINCT o.rolname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
         " JOIN pg_roles o ON o.oid = c.relowner"
-        " WHERE n.nspname = 'public' AND c.relname LIKE 'vossa\\_%' AND c.relkind IN ('r', 'S')"
+        " WHERE n.nspname = 'vossa' AND c.relname LIKE 'vossa\\_%' AND c.relkind IN ('r', 'S')"
         " AND o.rolname <> current_user AND NOT o.rolsuper ORDER BY 1");
     for (int row = 0; row < owners.rows(); ++row) {
         const std::string owner = owners.text(row, 0);
@@ -36,7 +36,7 @@ void WarnOfOtherOwners(PgConnection& connection)
 void ReportUnclaimedReads(PgConnection& connection)
 {
     const PgResult unclaimed =
-        connection.exec("SELECT count(*), count(DISTINCT station) FROM vossa_reads WHERE desk_id IS NULL");
+        connection.exec("SELECT count(*), count(DISTINCT station) FROM vossa.vossa_reads WHERE desk_id IS NULL");
     if (unclaimed.ok() && unclaimed.rows() == 1 && unclaimed.integer(0, 0) > 0)
         std::printf("%lld reads from %lld station names were stored before desks had identities; each desk "
                     "takes those of its Station= name at its first connection, so keep the names until then\n",
@@ -52,9 +52,9 @@ std::optional<long long> VersionOnServer(PgConnection& connection)
     return version;
 }
 
-int Upgrade(PgConnection& connection)
+int Upgrade(PgConnection& connection, const std::string& storeName = {})
 {
-    const StoreFailure failure = UpgradeStoreSchema(connection);
+    const StoreFailure failure = UpgradeStoreSchema(connection, storeName);
     if (!failure.ok())
         return Refused(failure);
     WarnOfOtherOwners(connection);
@@ -63,7 +63,7 @@ int Upgrade(PgConnection& connection)
 
 } // namespace
 
-int RunInit(PgConnection& connection)
+int RunInit(PgConnection& connection, const AdminCommand& command)
 {
     const std::optional<long long> version = VersionOnServer(connection);
     if (!version)
@@ -71,14 +71,15 @@ int RunInit(PgConnection& connection)
     if (*version != 0 && *version < kStoreSchemaVersion)
         return Refused("the store on this server is at version " + std::to_string(*version) +
                        ": back it up (pg_dump), then run storeadmin upgrade");
-    if (const int status = Upgrade(connection); status != kExitDone)
+    if (const int status = Upgrade(connection, command.store); status != kExitDone)
         return status;
-    const PgResult store = connection.exec("SELECT store_id FROM vossa_store");
-    const std::string id = store.ok() && store.rows() == 1 ? store.text(0, 0) : "?";
+    const PgResult store = connection.exec("SELECT store_id, store_name FROM vossa.vossa_store");
+    const bool known = store.ok() && store.rows() == 1;
+    const std::string id = known ? store.text(0, 0) : "?";
+    const StoreRoles roles = RolesOfStore(known ? store.text(0, 1) : "?");
     if (*version == 0)
-        std::printf("store created at version %d (store id %s); roles vossa_desk, vossa_manager and "
-                    "vossa_viewer ready\n",
-                    kStoreSchemaVersion, id.c_str());
+        std::printf("store created at version %d (store id %s); roles %s, %s and %s ready\n", kStoreSchemaVersion,
+                    id.c_str(), roles.desk.c_str(), roles.manager.c_str(), roles.viewer.c_str());
     else
         std::printf("store already at version %d (store id %s); roles and grants given again\n",
                     kStoreSchemaVersion, id.c_str());
@@ -112,14 +113,14 @@ int RunConfirmRestore(PgConnection& connection)
     // every earlier confirmation's, and one more than the current value keeps it rising
     // should the clock have been set back.
     const PgResult raised = connection.exec(
-        "WITH old AS (SELECT epoch FROM vossa_store FOR UPDATE)"
-        " UPDATE vossa_store s"
+        "WITH old AS (SELECT epoch FROM vossa.vossa_store FOR UPDATE)"
+        " UPDATE vossa.vossa_store s"
         " SET epoch = greatest(old.epoch + 1, (extract(epoch FROM clock_timestamp()) * 1000)::bigint)"
         " FROM old RETURNING old.epoch, s.epoch");
     if (!raised.ok())
         return Refused(StatementFailure(raised));
     if (raised.rows() != 1)
-        return Refused("the store's identity row (vossa_store) is missing");
+        return Refused("the store's identity row (vossa.vossa_store) is missing");
     std::printf("store epoch raised from %lld to %lld: desks that stopped following the blacklist join it again "
                 "at their next connection, keeping their own entries\n",
                 raised.integer(0, 0), raised.integer(0, 1));

@@ -1,5 +1,5 @@
 // Aligning columns by the width a terminal gives each character.
-#include "text_table.h"
+#include "storeadmin/text_table.h"
 
 #include <algorithm>
 

@@ -4,17 +4,17 @@
 // server lacks are added there as events from this desk, numbers the folder lacks are
 // added to it, nothing is dropped). Safe to run again: what the server already holds is
 // left alone.
-#include "blacklist_follow.h"
-#include "desk_follow_state.h"
-#include "files.h"
-#include "pg_connection.h"
-#include "private_file.h"
-#include "settings.h"
-#include "station_store_status.h"
-#include "store_desk.h"
-#include "store_import.h"
-#include "store_schema.h"
-#include "store_settings.h"
+#include "store/desk/blacklist_follow.h"
+#include "store/desk/desk_follow_state.h"
+#include "platform/files.h"
+#include "store/pg/pg_connection.h"
+#include "platform/private_file.h"
+#include "common/record/settings.h"
+#include "store/desk/station_store_status.h"
+#include "store/data/store_desk.h"
+#include "store/data/store_import.h"
+#include "store/schema/store_schema.h"
+#include "store/pg/store_settings.h"
 
 #include <QCoreApplication>
 

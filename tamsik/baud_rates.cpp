@@ -1,7 +1,7 @@
 // Rate table checks, the current-rate field and the baud-rate dialog's messages.
-#include "baud_rates.h"
+#include "tamsik/baud_rates.h"
 
-#include "sdtapi.h"
+#include "platform/sdtapi.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Finds a companion program and starts it detached.
-#include "companion_launch.h"
+#include "tamsik/companion_launch.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // The window holds one as a member; the read worker writes it from its own thread.
 #pragma once
 
-#include "identity_record.h"
+#include "common/record/identity_record.h"
 
 #include <QRect>
 #include <mutex>

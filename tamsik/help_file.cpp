@@ -1,5 +1,5 @@
 // The help page through the desktop's URL handler, with xdg-open as the fallback.
-#include "help_file.h"
+#include "tamsik/help_file.h"
 
 #include <QDesktopServices>
 #include <QDir>

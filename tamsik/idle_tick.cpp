@@ -1,5 +1,5 @@
 // The timer tick's counting and clearing, under the display lock.
-#include "idle_tick.h"
+#include "tamsik/idle_tick.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // minimise after ReservedTime idle seconds and the timed clear of the card on display.
 #pragma once
 
-#include "display_state.h"
+#include "tamsik/display_state.h"
 
 // More ticks than this since the last successful read clear the card.
 constexpr int kClearAfterTicks = 20;

@@ -1,9 +1,9 @@
 // tamsik: the reader station. Runs from its station folder (the working directory, or the
 // folder --station or --default-station names).
-#include "fonts.h"
-#include "qt_translations.h"
-#include "station_dir.h"
-#include "tamsik_app.h"
+#include "common/face/fonts.h"
+#include "common/gate/qt_translations.h"
+#include "common/station/station_dir.h"
+#include "tamsik/tamsik_app.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Folder creation for the save folder.
-#include "path_folders.h"
+#include "tamsik/path_folders.h"
 
-#include "files.h"
+#include "platform/files.h"
 
 #include <string_view>
 

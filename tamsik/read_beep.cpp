@@ -1,8 +1,8 @@
 // The read beep through ALSA.
-#include "read_beep.h"
+#include "tamsik/read_beep.h"
 
-#include "settings.h"
-#include "tone.h"
+#include "common/record/settings.h"
+#include "tamsik/tone.h"
 
 #include <alsa/asoundlib.h>
 

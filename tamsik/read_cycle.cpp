@@ -1,5 +1,5 @@
 // The run flag, starting and stopping the worker, and the last read record.
-#include "read_cycle.h"
+#include "tamsik/read_cycle.h"
 
 #include <chrono>
 #include <mutex>

@@ -4,10 +4,10 @@
 // and stops it.
 #pragma once
 
-#include "display_state.h"
-#include "identity_record.h"
-#include "read_cycle_window.h"
-#include "sdtapi.h"
+#include "tamsik/display_state.h"
+#include "common/record/identity_record.h"
+#include "tamsik/read_cycle_window.h"
+#include "platform/sdtapi.h"
 
 #include <atomic>
 #include <functional>
@@ -30,6 +30,9 @@ struct ReadCycleContext {
     std::function<void(int ms)> wait;  // empty: sleep the thread
     // Told of each read archived (the shared store's thread); empty: nobody is.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
+    // While a warning is open its sound comes again, and the box asks again to be seen,
+    // this often.
+    int warningRepeatMs = 4000;
 };
 
 // Sets the run flag to running and starts ReadCardThread on a detached thread.

@@ -1,8 +1,8 @@
 // Placing and drawing the store line.
-#include "store_line.h"
+#include "tamsik/store_line.h"
 
-#include "card_face_layout.h"
-#include "fonts.h"
+#include "common/face/card_face_layout.h"
+#include "common/face/fonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>

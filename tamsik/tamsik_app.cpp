@@ -1,13 +1,13 @@
 // The station's start-up.
-#include "tamsik_app.h"
+#include "tamsik/tamsik_app.h"
 
-#include "config_dialog.h"
-#include "files.h"
-#include "linked_reader.h"
-#include "private_file.h"
-#include "settings.h"
-#include "station_store.h"
-#include "station_window.h"
+#include "tamsik/config_dialog.h"
+#include "platform/files.h"
+#include "tamsik/linked_reader.h"
+#include "platform/private_file.h"
+#include "common/record/settings.h"
+#include "store/desk/station_store.h"
+#include "tamsik/station_window.h"
 
 #include <QDateTime>
 
@@ -39,6 +39,8 @@ int CTamsikApp::InitInstance()
         }
         return CTamsikDlg(linked.reader, options).exec();
     });
+    if (linked.serial)
+        dialog.UseSerialDriver(*linked.serial);
     dialog.Run();
     return 0;
 }

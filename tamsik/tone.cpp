@@ -1,5 +1,5 @@
 // Sine tone generation.
-#include "tone.h"
+#include "tamsik/tone.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,9 +1,9 @@
 // BMP files and glyphs onto a painter, read through a read-only mapping of the file.
-#include "bmp_drawing.h"
+#include "common/face/bmp_drawing.h"
 
-#include "gbk.h"
-#include "glyph_file.h"
-#include "print_geometry.h"
+#include "platform/gbk.h"
+#include "assets/glyph_file.h"
+#include "common/face/print_geometry.h"
 
 #include <QFile>
 #include <QPaintDevice>

@@ -1,5 +1,5 @@
 // The card face geometry from the client size.
-#include "card_face_layout.h"
+#include "common/face/card_face_layout.h"
 
 #include <Qt>
 

@@ -1,15 +1,15 @@
 // The print job and the page composition.
-#include "card_print.h"
+#include "common/face/card_print.h"
 
-#include "bmp_drawing.h"
-#include "card_face.h"
-#include "files.h"
-#include "fonts.h"
-#include "gbk.h"
-#include "print_geometry.h"
-#include "print_job_check.h"
-#include "settings.h"
-#include "text_drawing.h"
+#include "common/face/bmp_drawing.h"
+#include "common/face/card_face.h"
+#include "platform/files.h"
+#include "common/face/fonts.h"
+#include "platform/gbk.h"
+#include "common/face/print_geometry.h"
+#include "common/face/print_job_check.h"
+#include "common/record/settings.h"
+#include "common/face/text_drawing.h"
 
 #include <QPainter>
 #include <QPrintDialog>

@@ -3,8 +3,8 @@
 // settings.
 #pragma once
 
-#include "identity_record.h"
-#include "print_fields.h"
+#include "common/record/identity_record.h"
+#include "common/face/print_fields.h"
 
 #include <QString>
 #include <functional>

@@ -1,5 +1,5 @@
 // Font substitution and cell-height fonts.
-#include "fonts.h"
+#include "common/face/fonts.h"
 
 #include <QFontInfo>
 #include <algorithm>

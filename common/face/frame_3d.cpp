@@ -1,6 +1,6 @@
 // The frame drawn as four one-pixel fills; the top and left edges stop one pixel short
 // of the far corners, which belong to the bottom and right edges.
-#include "frame_3d.h"
+#include "common/face/frame_3d.h"
 
 #include <QPainter>
 

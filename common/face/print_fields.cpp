@@ -1,5 +1,5 @@
 // Record fields to print texts.
-#include "print_fields.h"
+#include "common/face/print_fields.h"
 
 #include <cstring>
 #include <string_view>

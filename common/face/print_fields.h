@@ -1,7 +1,7 @@
 // The ten texts a printed card carries, taken from the identity record.
 #pragma once
 
-#include "identity_record.h"
+#include "common/record/identity_record.h"
 
 #include <array>
 #include <string>

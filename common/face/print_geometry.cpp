@@ -1,5 +1,5 @@
 // Page geometry of the printed card.
-#include "print_geometry.h"
+#include "common/face/print_geometry.h"
 
 CardPrintGeometry ComputeCardPrintGeometry(int dpiX, int dpiY, const PrintOffsets& offsets)
 {

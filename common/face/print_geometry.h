@@ -2,7 +2,7 @@
 // 54.0 mm card, converted to printer pixels at the printer's resolution.
 #pragma once
 
-#include "print_fields.h"
+#include "common/face/print_fields.h"
 
 #include <QPoint>
 #include <QRect>

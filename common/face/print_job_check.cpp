@@ -1,7 +1,7 @@
 // The job check asks libcups: its last status is the answer to Qt's submission (libcups
 // keeps it per thread, and Qt submits on the painting thread), and the job list gives the
 // state of the job that was taken.
-#include "print_job_check.h"
+#include "common/face/print_job_check.h"
 
 #include <cups/cups.h>
 

@@ -1,9 +1,9 @@
 // The kept columns of the archive's slots and their indexes.
-#include "archive_columns.h"
+#include "common/files/archive_columns.h"
 
-#include "card_layout.h"
-#include "profile_lines.h"
-#include "profile_values.h"
+#include "common/record/card_layout.h"
+#include "platform/profile_lines.h"
+#include "platform/profile_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +87,14 @@ void ReorderVector(std::vector<T, A>& values, const std::vector<uint32_t>& order
 
 } // namespace
 
+uint8_t CardCheckMask(const std::vector<CardCheck>& checks)
+{
+    uint8_t mask = 0;
+    for (const CardCheck check : checks)
+        mask |= static_cast<uint8_t>(1u << static_cast<unsigned>(check));
+    return mask;
+}
+
 std::optional<uint32_t> NumberKeyOf(std::string_view number)
 {
     if (number.size() > kMaxNumberKeyChars)
@@ -159,6 +167,8 @@ ArchiveColumns::Values ArchiveColumns::ValuesOf(const ArchiveSection& section) c
         time = SystemTime{};
     const std::optional<uint64_t> key = TimeKeyNumber(time);
     values.time = key.value_or(kOddTime);
+    values.checks = section.values.checks ? CardCheckMask(CardChecksOfWords(StripProfileQuotes(*section.values.checks)))
+                                          : 0;
     if (!key)
         values.oddTime = time;
     return values;
@@ -171,6 +181,7 @@ void ArchiveColumns::Reserve(size_t rows)
     m_numberHash.reserve(rows);
     if (m_set == ArchiveColumnSet::Query) {
         m_time.reserve(rows);
+        m_checks.reserve(rows);
         m_texts.reserve(rows);
         m_textBytes.reserve(24 * rows);
         m_nameHash.reserve(rows);
@@ -185,6 +196,7 @@ void ArchiveColumns::Add(const ArchiveSection& section)
     m_numberHash.push_back(0);
     if (m_set == ArchiveColumnSet::Query) {
         m_time.push_back(0);
+        m_checks.push_back(0);
         m_texts.push_back({});
         m_nameHash.push_back(0);
         m_englishHash.push_back(0);
@@ -208,7 +220,7 @@ bool ArchiveColumns::Holds(size_t row, const ArchiveSection& section) const
         return false;
     if (m_set == ArchiveColumnSet::Numbers)
         return static_cast<uint32_t>(values.time) == m_numberHash[row];
-    return values.time == m_time[row] && Name(row) == values.fields.name &&
+    return values.time == m_time[row] && values.checks == m_checks[row] && Name(row) == values.fields.name &&
            EnglishKey(row) == values.fields.englishKey && Number(row) == values.fields.idNumber;
 }
 
@@ -224,6 +236,7 @@ void ArchiveColumns::SetValues(size_t row, const Values& values)
     else if (!m_oddTimes.empty())
         m_oddTimes.erase(static_cast<uint32_t>(row));
     m_time[row] = values.time;
+    m_checks[row] = values.checks;
     const std::string_view name = values.fields.name;
     const std::string_view english = values.fields.englishKey;
     const std::string_view number = values.fields.idNumber;
@@ -277,6 +290,7 @@ void ArchiveColumns::Absorb(const ArchiveColumns& later)
     const size_t textBase = m_textBytes.size();
     m_textBytes.append(later.m_textBytes);
     absorb(m_time, later.m_time);
+    absorb(m_checks, later.m_checks);
     absorb(m_nameHash, later.m_nameHash);
     absorb(m_englishHash, later.m_englishHash);
     absorb(m_texts, later.m_texts);
@@ -304,6 +318,7 @@ void ArchiveColumns::Finish()
         ReorderVector(m_numberHash, order);
         if (m_set == ArchiveColumnSet::Query) {
             ReorderVector(m_time, order);
+            ReorderVector(m_checks, order);
             ReorderVector(m_texts, order);
             ReorderVector(m_nameHash, order);
             ReorderVector(m_englishHash, order);
@@ -397,7 +412,8 @@ SystemTime ArchiveColumns::Time(size_t row) const
 
 size_t ArchiveColumns::Bytes() const
 {
-    return m_place.capacity() * sizeof(Place) + m_flags.capacity() + m_time.capacity() * sizeof(uint64_t) +
+    return m_place.capacity() * sizeof(Place) + m_flags.capacity() + m_checks.capacity() +
+           m_time.capacity() * sizeof(uint64_t) +
            m_texts.capacity() * sizeof(Texts) + m_textBytes.capacity() +
            (m_nameHash.capacity() + m_englishHash.capacity() + m_numberHash.capacity()) * sizeof(uint32_t) +
            (m_nameIndex ? m_nameIndex->Bytes() : 0) + (m_englishIndex ? m_englishIndex->Bytes() : 0) +

@@ -1,13 +1,15 @@
 // What the companions keep of the archive index between operations: per slot, in slot
 // order, a few compact columns (where its section lies in the file, whether it holds a
-// card, its time and sex, its name, English name and ID number, and a hash of each of the
+// card, its time and sex, the card checks its read raised, its name, English name and ID
+// number, and a hash of each of the
 // three texts, which a lookup scans instead of the texts). A query, a page turn or a lookup
 // works on these alone; only the rows shown are read from the file again, by their places.
 #pragma once
 
-#include "archive_sections.h"
-#include "identity_record.h"
-#include "systime.h"
+#include "common/files/archive_sections.h"
+#include "common/record/card_checks.h"
+#include "common/record/identity_record.h"
+#include "platform/systime.h"
 
 #include <cstdint>
 #include <map>
@@ -28,6 +30,9 @@ enum class ArchiveColumnSet { Query, Numbers };
 // number, which only a walk that decodes every card can look for.
 constexpr size_t kMaxNumberKeyChars = 64;
 std::optional<uint32_t> NumberKeyOf(std::string_view number);
+
+// The card checks as bits of a byte, one for each kind of check.
+uint8_t CardCheckMask(const std::vector<CardCheck>& checks);
 
 // The rows of each hash, ascending within a hash: what a lookup of one text has to compare.
 class HashIndex {
@@ -88,6 +93,8 @@ public:
     static constexpr uint64_t kOddTime = UINT64_MAX;
     uint64_t TimeKey(size_t row) const { return m_time[row]; }
     SystemTime Time(size_t row) const;
+    // The card checks the read raised (CardCheckMask).
+    uint8_t Checks(size_t row) const { return m_checks[row]; }
 
     // The Query set's texts.
     std::string_view Name(size_t row) const { return {m_textBytes.data() + m_texts[row].at, m_texts[row].name}; }
@@ -119,6 +126,7 @@ private:
     struct Values {
         uint8_t flags;
         uint64_t time; // Numbers set: the number's key
+        uint8_t checks;
         SystemTime oddTime;
         QueryFields fields;
     };
@@ -143,6 +151,7 @@ private:
     std::vector<Place> m_place;
     std::vector<uint8_t> m_flags;
     std::vector<uint64_t> m_time;
+    std::vector<uint8_t> m_checks;
     std::map<uint32_t, SystemTime> m_oddTimes; // by row, for the rare time of another form
     std::vector<Texts> m_texts;
     std::string m_textBytes; // texts replaced later stay here unused

@@ -1,5 +1,5 @@
 // The whole index read in two parts at once.
-#include "archive_columns_read.h"
+#include "common/files/archive_columns_read.h"
 
 #include <unistd.h>
 

@@ -4,8 +4,8 @@
 // and the first "Summary" count).
 #pragma once
 
-#include "archive_columns.h"
-#include "archive_sections.h"
+#include "common/files/archive_columns.h"
+#include "common/files/archive_sections.h"
 
 #include <cstdint>
 #include <functional>

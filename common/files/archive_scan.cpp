@@ -1,13 +1,13 @@
 // The archive's slots found in one pass over its lines.
-#include "archive_scan.h"
+#include "common/files/archive_scan.h"
 
-#include "archive_sections.h"
+#include "common/files/archive_sections.h"
 
-#include "files.h"
-#include "identity_record.h"
-#include "profile_lines.h"
-#include "profile_read.h"
-#include "profile_values.h"
+#include "platform/files.h"
+#include "common/record/identity_record.h"
+#include "platform/profile_lines.h"
+#include "platform/profile_read.h"
+#include "platform/profile_values.h"
 
 #include <cstring>
 
@@ -60,7 +60,7 @@ void ArchiveScan::Scan()
         } else if (parsed.kind == ProfileLineKind::Key && current != kNone) {
             ArchiveSlotValues& values = m_sections[current];
             for (auto [name, value] : {std::pair{"Info", &values.info}, std::pair{"TimeStamp", &values.timeStamp},
-                                       std::pair{"Address", &values.address}}) {
+                                       std::pair{"Address", &values.address}, std::pair{"Checks", &values.checks}}) {
                 if (!*value && ProfileNamesEqual(parsed.name, name)) {
                     *value = parsed.value;
                     break;
@@ -160,4 +160,10 @@ void ArchiveScan::ReadAddress(int n, char* buffer, uint32_t size) const
 {
     const ArchiveSlotValues* slot = Slot(n);
     CopyProfileValue(slot && slot->address ? StripProfileQuotes(*slot->address) : std::string_view(), buffer, size);
+}
+
+std::string ArchiveScan::ReadChecks(int n) const
+{
+    const ArchiveSlotValues* slot = Slot(n);
+    return slot && slot->checks ? std::string(StripProfileQuotes(*slot->checks)) : std::string();
 }

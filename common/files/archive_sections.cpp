@@ -1,9 +1,9 @@
 // The archive index's sections read piece by piece from an open file.
-#include "archive_sections.h"
+#include "common/files/archive_sections.h"
 
-#include "identity_record.h"
-#include "profile_lines.h"
-#include "profile_values.h"
+#include "common/record/identity_record.h"
+#include "platform/profile_lines.h"
+#include "platform/profile_values.h"
 
 #include <unistd.h>
 
@@ -110,7 +110,7 @@ private:
     Kind m_kind = Kind::None;
     size_t m_sectionAt = 0; // buffer offset of the current section's header
     int m_slot = 0;
-    ValueAt m_info, m_timeStamp, m_address;
+    ValueAt m_info, m_timeStamp, m_address, m_checks;
     bool m_messageRead = false;
     uint8_t m_message[kBaseMessageSize] = {};
     SeenSlots m_seen;
@@ -182,7 +182,7 @@ void SectionReader::EndSection(size_t at)
         section.slot = m_slot;
         section.offset = m_base + m_sectionAt;
         section.length = at - m_sectionAt;
-        section.values = {ValueOf(m_info), ValueOf(m_timeStamp), ValueOf(m_address)};
+        section.values = {ValueOf(m_info), ValueOf(m_timeStamp), ValueOf(m_address), ValueOf(m_checks)};
         section.message = m_messageRead ? m_message : nullptr;
         m_visit(section);
     } else if (m_kind == Kind::Summary) {
@@ -213,14 +213,14 @@ void SectionReader::StartSlot(size_t at, int64_t slot)
         return;
     m_kind = Kind::Slot;
     m_slot = static_cast<int>(slot);
-    m_info = m_timeStamp = m_address = ValueAt{};
+    m_info = m_timeStamp = m_address = m_checks = ValueAt{};
     m_messageRead = false;
 }
 
 void SectionReader::TakeKey(const ParsedProfileLine& parsed)
 {
     for (auto [name, value] : {std::pair{"Info", &m_info}, std::pair{"TimeStamp", &m_timeStamp},
-                               std::pair{"Address", &m_address}}) {
+                               std::pair{"Address", &m_address}, std::pair{"Checks", &m_checks}}) {
         if (value->set || !ProfileNamesEqual(parsed.name, name))
             continue;
         *value = {static_cast<size_t>(parsed.value.data() - (m_buffer.get() + m_sectionAt)), parsed.value.size(), true};
@@ -367,6 +367,7 @@ void ArchiveSectionCopy::Take(const ArchiveSection& section, bool withInfo)
     info = withInfo ? copy(section.values.info) : std::nullopt;
     timeStamp = copy(section.values.timeStamp);
     address = copy(section.values.address);
+    checks = copy(section.values.checks);
 }
 
 ArchiveSection ArchiveSectionCopy::View() const
@@ -374,7 +375,8 @@ ArchiveSection ArchiveSectionCopy::View() const
     const auto view = [](const std::optional<std::string>& value) {
         return value ? std::optional<std::string_view>(*value) : std::nullopt;
     };
-    return {slot, offset, length, {view(info), view(timeStamp), view(address)}, messageRead ? message.data() : nullptr};
+    return {slot,   offset, length, {view(info), view(timeStamp), view(address), view(checks)},
+            messageRead ? message.data() : nullptr};
 }
 
 ArchiveSectionsRead ReadArchiveSections(int fd, uint64_t from, uint64_t to, ArchiveSectionDecode decode,

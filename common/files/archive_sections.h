@@ -6,9 +6,8 @@
 // so a walk over 100,000 slots costs little more than reading the file, in little memory.
 #pragma once
 
-#include "archive_scan.h"
-
-#include "identity_record.h"
+#include "common/files/archive_scan.h"
+#include "common/record/identity_record.h"
 
 #include <array>
 #include <cstdint>
@@ -40,7 +39,7 @@ struct ArchiveSectionCopy {
     uint64_t length = 0;
     bool messageRead = false;
     std::array<uint8_t, kBaseMessageSize> message{};
-    std::optional<std::string> info, timeStamp, address;
+    std::optional<std::string> info, timeStamp, address, checks;
 
     // withInfo false leaves the "Info" text out: the card decoded is what readers use.
     void Take(const ArchiveSection& section, bool withInfo = true);

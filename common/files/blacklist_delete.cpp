@@ -1,10 +1,10 @@
 // Deleting a blacklist entry: the number's key line goes, every other byte stays, and the
 // new text replaces the file in one rename, so the list exists at every instant and a
 // listed number never reads as absent.
-#include "blacklist_file.h"
+#include "common/files/blacklist_file.h"
 
-#include "profile_file.h"
-#include "profile_lines.h"
+#include "platform/profile_file.h"
+#include "platform/profile_lines.h"
 
 #include <optional>
 

@@ -1,12 +1,12 @@
 // Lookups, adds and the lists of the blacklist file.
-#include "blacklist_file.h"
+#include "common/files/blacklist_file.h"
 
-#include "id_check.h"
+#include "common/files/id_check.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "profile.h"
-#include "profile_lines.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/profile.h"
+#include "platform/profile_lines.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +27,8 @@ std::string ReadReason(const std::string& path, const char* key, const std::stri
 }
 
 } // namespace
+
+std::string_view EntryNumber(std::string_view line) { return line.substr(0, line.find(' ')); }
 
 std::string BlacklistFilePath() { return CurrentDirGbk() + "/blacklist.txt"; }
 

@@ -3,7 +3,7 @@
 // (edited by hand) holds the reasons the manager offers. All text is GBK.
 #pragma once
 
-#include "systime.h"
+#include "platform/systime.h"
 
 #include <string>
 #include <string_view>
@@ -48,6 +48,9 @@ std::vector<std::string> LoadBlacklistReasons();
 
 // The list lines of all entries, "<number> <value>", in file order.
 std::vector<std::string> LoadBlacklistEntries();
+
+// The number of a list line "<number> <value>": its text before the first blank.
+std::string_view EntryNumber(std::string_view line);
 
 // "<cwd>/blacklist.txt".
 std::string BlacklistFilePath();

@@ -1,10 +1,10 @@
 // The kept archive: the cheap look at the file, the whole read, and the rows read again.
-#include "kept_archive.h"
+#include "common/files/kept_archive.h"
 
-#include "archive_columns_read.h"
+#include "common/files/archive_columns_read.h"
 
-#include "gbk.h"
-#include "profile_read.h"
+#include "platform/gbk.h"
+#include "platform/profile_read.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 // file again. The rows an operation shows are read again from the file by their places.
 #pragma once
 
-#include "archive_columns.h"
-#include "files.h"
+#include "common/files/archive_columns.h"
+#include "platform/files.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,11 +5,11 @@
 // (moved by whatever the sections before them grew) say they now lie. Anything that does
 // not fit (the counter unchanged or gone round too far, a header not where it must be,
 // bytes left over) is not a station's write, and the caller reads the whole file.
-#include "kept_archive.h"
+#include "common/files/kept_archive.h"
 
-#include "archive.h"
-#include "profile_read.h"
-#include "settings.h"
+#include "common/files/archive.h"
+#include "platform/profile_read.h"
+#include "common/record/settings.h"
 
 #include <algorithm>
 #include <vector>

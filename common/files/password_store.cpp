@@ -1,7 +1,7 @@
 // Password file: argon2id hashes through libsodium, written whole or not at all.
-#include "password_store.h"
+#include "common/files/password_store.h"
 
-#include "files.h"
+#include "platform/files.h"
 
 #include <sodium.h>
 

@@ -1,9 +1,9 @@
 // Drawing of the bitmap button. The bitmap is taken from the resources and scaled at
 // every paint; nothing is cached.
-#include "bmp_button.h"
+#include "common/gate/bmp_button.h"
 
-#include "frame_3d.h"
-#include "resources.h"
+#include "common/face/frame_3d.h"
+#include "assets/resources.h"
 
 #include <QPainter>
 

@@ -1,16 +1,16 @@
 // The card detail window: painting through the card face renderer, button places,
 // dragging by the face, printing the shown record, closing by Esc or Enter.
-#include "card_detail_dialog.h"
+#include "common/gate/card_detail_dialog.h"
 
-#include "card_detail_geometry.h"
-#include "card_face.h"
-#include "card_print.h"
-#include "dialog_units.h"
-#include "face_drag.h"
-#include "gbk.h"
-#include "msgbox.h"
-#include "resources.h"
-#include "settings.h"
+#include "common/gate/card_detail_geometry.h"
+#include "common/face/card_face.h"
+#include "common/face/card_print.h"
+#include "common/gate/dialog_units.h"
+#include "common/gate/face_drag.h"
+#include "platform/gbk.h"
+#include "common/gate/msgbox.h"
+#include "assets/resources.h"
+#include "common/record/settings.h"
 
 #include <QApplication>
 #include <QKeyEvent>

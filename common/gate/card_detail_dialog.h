@@ -3,8 +3,8 @@
 // rounded corners that is dragged by its face, with print and close buttons.
 #pragma once
 
-#include "bmp_button.h"
-#include "identity_record.h"
+#include "common/gate/bmp_button.h"
+#include "common/record/identity_record.h"
 
 #include <QDialog>
 #include <QImage>

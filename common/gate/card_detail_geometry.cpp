@@ -1,5 +1,5 @@
 // Placement arithmetic of the card detail window.
-#include "card_detail_geometry.h"
+#include "common/gate/card_detail_geometry.h"
 
 #include <QPainterPath>
 #include <QPolygon>

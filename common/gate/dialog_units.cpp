@@ -1,7 +1,7 @@
 // Dialog units to pixels, and control ids on widgets.
-#include "dialog_units.h"
+#include "common/gate/dialog_units.h"
 
-#include "fonts.h"
+#include "common/face/fonts.h"
 
 #include <QFont>
 #include <QVariant>

@@ -1,5 +1,5 @@
 // Face dragging for the station window and the card detail window.
-#include "face_drag.h"
+#include "common/gate/face_drag.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 // Keeps edit box text within a number of GBK bytes, and within what GBK can hold.
-#include "gbk_limit_validator.h"
+#include "common/gate/gbk_limit_validator.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <QToolTip>
 #include <QWidget>

@@ -1,12 +1,12 @@
 // The password gate window: its controls from the template, the mode radio pair, and
 // the OK handling of the three modes.
-#include "password_gate_dialog.h"
+#include "common/gate/password_gate_dialog.h"
 
-#include "dialog_units.h"
-#include "gbk.h"
-#include "gbk_limit_validator.h"
-#include "msgbox.h"
-#include "password_store.h"
+#include "common/gate/dialog_units.h"
+#include "platform/gbk.h"
+#include "common/gate/gbk_limit_validator.h"
+#include "common/gate/msgbox.h"
+#include "common/files/password_store.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // shared, so a change made in one program holds for the other.
 #pragma once
 
-#include "password_gate_template.h"
+#include "common/gate/password_gate_template.h"
 
 #include <QDialog>
 

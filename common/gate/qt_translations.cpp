@@ -1,5 +1,5 @@
 // Loads the translator into the application, which keeps it for the program's life.
-#include "qt_translations.h"
+#include "common/gate/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

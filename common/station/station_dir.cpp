@@ -1,9 +1,9 @@
 // Choosing, creating and entering the station folder.
-#include "station_dir.h"
+#include "common/station/station_dir.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "msgbox.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "common/gate/msgbox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

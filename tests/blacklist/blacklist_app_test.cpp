@@ -1,10 +1,10 @@
 // The manager's start: the password gate comes first; a wrong password is refused and
 // locks the mode, cancelling ends the program without the window, and the right password
 // opens the manager window.
-#include "blacklist_app.h"
+#include "blacklist/blacklist_app.h"
 #include "manager_fixture.h"
-#include "password_gate_dialog.h"
-#include "password_store.h"
+#include "common/gate/password_gate_dialog.h"
+#include "common/files/password_store.h"
 
 #include <QAbstractButton>
 #include <QTest>

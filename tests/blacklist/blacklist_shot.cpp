@@ -1,10 +1,10 @@
 // Makes the picture of the blacklist manager for the README: the real window over a small
 // list of the demo deck's fictional people, grabbed from the display as a PNG.
 // Usage: blacklist_shot OUTPUT.png   (run under a display, e.g. xvfb-run -a)
-#include "blacklist_dialog.h"
-#include "files.h"
-#include "fonts.h"
-#include "gbk.h"
+#include "blacklist/blacklist_dialog.h"
+#include "platform/files.h"
+#include "common/face/fonts.h"
+#include "platform/gbk.h"
 
 #include <QApplication>
 #include <QComboBox>

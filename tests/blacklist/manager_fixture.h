@@ -2,11 +2,11 @@
 // answers as the test says, the blacklist file as text, and the window's controls.
 #pragma once
 
-#include "blacklist_dialog.h"
-#include "dialog_units.h"
-#include "files.h"
-#include "gbk.h"
-#include "msgbox.h"
+#include "blacklist/blacklist_dialog.h"
+#include "common/gate/dialog_units.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "common/gate/msgbox.h"
 #include "temp_dir.h"
 
 #include <QApplication>

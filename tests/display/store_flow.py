@@ -3,8 +3,8 @@ the test's own holds the reads of two stations, Gate A and Gate B (their archive
 with storeimport); the station of Gate B runs beside. The record viewer of Gate A shows the
 station filter, picks a month (both stations' reads, the workbook naming each read's
 station), turns to the next page and back to the same first page, then types Gate B into
-the filter and queries again (only Gate B's reads); each query and export is a line of the
-server's access log, under the viewer's program and desk. The
+the filter and queries again (only Gate B's reads); each query, page turn and export is a line of
+the server's access log, under the viewer's program and desk. The
 blacklist manager of Gate A adds a number: it lands on the server, and Gate B's
 blacklist.txt follows. Then the station of Gate B shows its store state above the card:
 connected, offline once the server is stopped, connected again once it is back, the card
@@ -114,16 +114,18 @@ def viewer_flow(display, folder, norlen):
 
 
 def check_access_log(server):
-    """The viewer's two queries and two exports, each a line of the access log, after the
-    queries of the months the tree's keys passed on their way to March."""
+    """The viewer's two queries, its two page turns and two exports, each a line of the
+    access log, after the queries of the months the tree's keys passed on their way to
+    March."""
     march = "2009-03-01 00:00:00 .. 2009-03-31 23:59:59"
+    gate_b = march + "; 站点=Gate B"
     expected = [f"vossa|norlen: Gate A|Gate A|{action}|{criteria}|{rows}"
-                for criteria, rows in ((march, 45), (march + "; 站点=Gate B", 15))
-                for action in ("query", "export")]
+                for action, criteria, rows in (("query", march, 45), ("page", march, 5), ("page", march, 40),
+                                               ("export", march, 45), ("query", gate_b, 15), ("export", gate_b, 15))]
     found = subprocess.run([os.path.join(server.bin, "psql"), server.connection, "-XAt", "-c",
-                            "SELECT login, program, desk, action, criteria, rows FROM vossa_access_log ORDER BY seq"],
+                            "SELECT login, program, desk, action, criteria, rows FROM vossa.vossa_access_log ORDER BY seq"],
                            check=True, capture_output=True, text=True).stdout.splitlines()
-    if found[-4:] != expected or any(line.split("|")[3] != "query" for line in found[:-4]):
+    if found[-6:] != expected or any(line.split("|")[3] != "query" for line in found[:-6]):
         raise DisplayTestError(f"the access log holds {found}, expected {expected}")
 
 

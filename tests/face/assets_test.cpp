@@ -1,8 +1,8 @@
 // The suite's own pictures: icons and bitmaps by number, the BMP writer, the glyph file's
 // slots, and the files makeassets leaves in a folder.
-#include "bmp_encode.h"
-#include "glyph_file.h"
-#include "resources.h"
+#include "assets/bmp_encode.h"
+#include "assets/glyph_file.h"
+#include "assets/resources.h"
 #include "temp_dir.h"
 
 #include <QFile>

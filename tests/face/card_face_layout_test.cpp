@@ -1,5 +1,5 @@
 // The card face layout against the three window sizes worked out by hand.
-#include "card_face_layout.h"
+#include "common/face/card_face_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Card printing: the texts taken from a record, the page geometry at 600 dpi, the page
 // composed from real template, photo and glyph files, and a whole job printed to PDF.
-#include "bmp_drawing.h"
-#include "bmp_encode.h"
-#include "card_print.h"
-#include "fonts.h"
-#include "gbk.h"
-#include "glyph_file.h"
-#include "print_geometry.h"
-#include "settings.h"
+#include "common/face/bmp_drawing.h"
+#include "assets/bmp_encode.h"
+#include "common/face/card_print.h"
+#include "common/face/fonts.h"
+#include "platform/gbk.h"
+#include "assets/glyph_file.h"
+#include "common/face/print_geometry.h"
+#include "common/record/settings.h"
 #include "temp_dir.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Text set as in the Song and Hei faces: Latin characters half an em, ideographs a full em
 // (to the 1/64 pixel the font engine keeps advances in), in the layout and in the ink.
-#include "fonts.h"
-#include "text_drawing.h"
+#include "common/face/fonts.h"
+#include "common/face/text_drawing.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

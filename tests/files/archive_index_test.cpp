@@ -1,10 +1,10 @@
 // The one-pass index update must leave exactly the bytes that the profile layer's own
 // writes of counter, "Info" and "TimeStamp" leave, whatever shape the index has.
-#include "archive_index.h"
+#include "common/files/archive_index.h"
 
-#include "files.h"
-#include "identity_record.h"
-#include "profile.h"
+#include "platform/files.h"
+#include "common/record/identity_record.h"
+#include "platform/profile.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

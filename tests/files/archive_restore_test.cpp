@@ -3,12 +3,12 @@
 // the station can read only its front part. The archive must never shrink to that
 // fragment: every time the restorer looks, before writing again, the file holds at least
 // the slots it restored.
-#include "archive.h"
+#include "common/files/archive.h"
 
 #include "card_text.h"
-#include "files.h"
-#include "profile.h"
-#include "settings.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "common/record/settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

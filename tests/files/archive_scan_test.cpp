@@ -1,9 +1,9 @@
 // The slot layout of one read of the index: which sections count as which slot, under
 // the profile rules the per-call functions follow.
-#include "archive_scan.h"
+#include "common/files/archive_scan.h"
 
-#include "profile.h"
-#include "profile_lines.h"
+#include "platform/profile.h"
+#include "platform/profile_lines.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

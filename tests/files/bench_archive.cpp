@@ -3,14 +3,14 @@
 // same folder), and how far it raises the memory. Not a test: run it by hand (build
 // target bench_archive). Targets: at most 1.3 x the floor; memory at most the index's
 // size + 25 MiB.
-#include "archive.h"
+#include "common/files/archive.h"
 
 #include "bench_support.h"
-#include "files.h"
-#include "identity_record.h"
-#include "profile.h"
-#include "settings.h"
-#include "systime.h"
+#include "platform/files.h"
+#include "common/record/identity_record.h"
+#include "platform/profile.h"
+#include "common/record/settings.h"
+#include "platform/systime.h"
 #include "temp_dir.h"
 
 #include <cstdio>

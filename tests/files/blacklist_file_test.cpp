@@ -1,10 +1,10 @@
 // The blacklist file on real files: the two lookups and their default words, adds,
 // deletes that keep every other byte, the reason and entry lists, and lookups from
 // another process while the list changes.
-#include "blacklist_file.h"
+#include "common/files/blacklist_file.h"
 
-#include "files.h"
-#include "gbk.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The two variants of the ID number form check over one table of typed texts.
-#include "id_check.h"
+#include "common/files/id_check.h"
 
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,18 @@ struct IdCase {
 const char* const kEmpty = "身份证号码为空";
 const char* const kLength = "身份证号码长度无效";
 const char* const kInvalid = "身份证号码无效";
+const char* const kCheck = "身份证号码校验位错误";
 
 const IdCase kCases[] = {
     {"", {"", kEmpty}, {"", ""}},
     {"   ", {"", kLength}, {"", ""}},
     {"11010519491231002X", {"11010519491231002X", ""}, {"11010519491231002X", ""}},
     {"11010519491231002x", {"11010519491231002X", ""}, {"11010519491231002X", ""}},
-    // The final check digit is not verified.
-    {"110105194912310021", {"110105194912310021", ""}, {"110105194912310021", ""}},
+    // The manager refuses a wrong check character; the viewer still finds such a card.
+    {"110105194912310021", {"", kCheck}, {"110105194912310021", ""}},
+    {"810000199003150030", {"", kCheck}, {"810000199003150030", ""}},
+    {"910956197509210020", {"", kCheck}, {"910956197509210020", ""}},
+    {"220101199003071239", {"220101199003071239", ""}, {"220101199003071239", ""}},
     {"11010519491231002 ", {"", kInvalid}, {"", kLength}},
     {"11010519491231002X\t\r\n", {"", kLength}, {"11010519491231002X", ""}},
     {" 11010519491231002X", {"", kLength}, {"", kLength}},
@@ -43,6 +47,7 @@ const IdCase kCases[] = {
     {"GBR91008602140X", {"", kInvalid}, {"", kInvalid}},
     {"GBR/..086021401", {"", kInvalid}, {"", kInvalid}},
     {"GBR91008602140", {"", kLength}, {"", kLength}},
+    {"DEU110080123101", {"DEU110080123101", ""}, {"DEU110080123101", ""}},
     // A residence permit and a foreigner's card of 2023 have the resident number's form.
     {"810000199003150031", {"810000199003150031", ""}, {"810000199003150031", ""}},
     {"910956197509210017", {"910956197509210017", ""}, {"910956197509210017", ""}},

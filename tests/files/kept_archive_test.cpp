@@ -2,16 +2,16 @@
 // file) keeps must be what one read of the whole file says, under every profile rule;
 // and after a station's writes the columns followed without a whole read must be those
 // a whole read would make.
-#include "kept_archive.h"
+#include "common/files/kept_archive.h"
 
-#include "archive.h"
-#include "archive_scan.h"
-#include "files.h"
-#include "gbk.h"
-#include "identity_record.h"
-#include "profile.h"
-#include "profile_lines.h"
-#include "settings.h"
+#include "common/files/archive.h"
+#include "common/files/archive_scan.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "common/record/identity_record.h"
+#include "platform/profile.h"
+#include "platform/profile_lines.h"
+#include "common/record/settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The password file: hashed storage, the empty-file and missing-file rules, the byte limit.
-#include "password_store.h"
+#include "common/files/password_store.h"
 
-#include "files.h"
-#include "gbk.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

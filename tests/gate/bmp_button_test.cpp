@@ -1,7 +1,7 @@
 // The bitmap button: its bitmap scaled to the button, the caption on grey without one,
 // the raised and sunken frames, and clicks reaching the owner.
-#include "bmp_button.h"
-#include "resources.h"
+#include "common/gate/bmp_button.h"
+#include "assets/resources.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,16 +2,16 @@
 // archived read (decoded text, photo through the card's photo codec), drawn by the real
 // window and saved as a PNG with the rounded outline transparent.
 // Usage: card_detail_shot OUTPUT.png   (run under a display, e.g. xvfb-run -a)
-#include "card_detail_dialog.h"
-#include "card_fields.h"
-#include "card_pictures.h"
-#include "demo_deck.h"
-#include "fonts.h"
-#include "gbk.h"
-#include "identity_record.h"
-#include "settings.h"
-#include "wlt_codec.h"
-#include "card_writer.h"
+#include "common/gate/card_detail_dialog.h"
+#include "readersim/card_fields.h"
+#include "assets/card_pictures.h"
+#include "readersim/demo_deck.h"
+#include "common/face/fonts.h"
+#include "platform/gbk.h"
+#include "common/record/identity_record.h"
+#include "common/record/settings.h"
+#include "readersim/wlt_codec.h"
+#include "readersim/card_writer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 // The card detail window: its fixed rounded shape and button places, the background, the
 // archived photo loaded once, the blacklist mark, dragging by the face, printing, and
 // closing by the close button, Esc and Enter.
-#include "card_detail_dialog.h"
-#include "card_detail_geometry.h"
-#include "card_face_layout.h"
-#include "card_print.h"
-#include "dialog_units.h"
+#include "common/gate/card_detail_dialog.h"
+#include "common/gate/card_detail_geometry.h"
+#include "common/face/card_face_layout.h"
+#include "common/face/card_print.h"
+#include "common/gate/dialog_units.h"
 #include "gate_test_support.h"
-#include "gbk.h"
+#include "platform/gbk.h"
 #include "number_ink.h"
-#include "settings.h"
+#include "common/record/settings.h"
 
 #include <QImage>
 #include <QPrinter>

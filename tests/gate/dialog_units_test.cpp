@@ -1,6 +1,6 @@
 // Dialog units to pixels, and the detail window's placement arithmetic.
-#include "card_detail_geometry.h"
-#include "dialog_units.h"
+#include "common/gate/card_detail_geometry.h"
+#include "common/gate/dialog_units.h"
 
 #include <QFont>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Shared pieces of the gate tests: a working folder and a recorder of message boxes.
 #pragma once
 
-#include "msgbox.h"
+#include "common/gate/msgbox.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The GBK limit of the edit boxes: what is typed past the limit goes, and a character GBK
 // cannot hold is refused wherever it comes in, instead of being stored as "?".
-#include "gbk_limit_validator.h"
+#include "common/gate/gbk_limit_validator.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The password gate: logins against the shared password file, the locked mode after the
 // first OK, a change of password that opens both companions, its failures, box limits
 // and cancel.
-#include "dialog_units.h"
+#include "common/gate/dialog_units.h"
 #include "gate_test_support.h"
-#include "gbk.h"
-#include "password_gate_dialog.h"
-#include "password_store.h"
+#include "platform/gbk.h"
+#include "common/gate/password_gate_dialog.h"
+#include "common/files/password_store.h"
 #include "template_size.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Qt's own texts in Chinese: the standard buttons of message boxes and dialogs, and the
 // calendar pop-up's month names.
-#include "qt_translations.h"
+#include "common/gate/qt_translations.h"
 
 #include <QLocale>
 #include <QMessageBox>

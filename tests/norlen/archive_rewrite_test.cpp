@@ -2,8 +2,8 @@
 // to nothing and written again in place, over and over. Queries, page turns, profile
 // reads and the station's archiving go on meanwhile in processes of their own; none of
 // them may die (a reader that mapped the file died of a bus error), whatever they read.
-#include "archive.h"
-#include "files.h"
+#include "common/files/archive.h"
+#include "platform/files.h"
 #include "query_fixture.h"
 
 #include <fcntl.h>

@@ -7,17 +7,17 @@
 // slot's "Info" and "TimeStamp" lines. Targets: the first query at most 2 x the floor,
 // the first lookup at most 1.3 x; on kept columns every step at most 0.1 x and no slower
 // than SQLite; memory at most the index's size + 25 MiB.
-#include "record_query.h"
+#include "norlen/record_query.h"
 
 #include "archive_fixture.h"
-#include "archive.h"
-#include "archived_read.h"
-#include "detail_record.h"
+#include "common/files/archive.h"
+#include "blacklist/archived_read.h"
+#include "norlen/detail_record.h"
 #include "bench_support.h"
 #include "fake_query_view.h"
-#include "files.h"
-#include "query_texts.h"
-#include "settings.h"
+#include "platform/files.h"
+#include "norlen/query_texts.h"
+#include "common/record/settings.h"
 #include "temp_dir.h"
 
 #include <sqlite3.h>

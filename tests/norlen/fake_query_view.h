@@ -1,8 +1,8 @@
 // A viewer window without widgets: records what the query shows and plays the sex boxes.
 #pragma once
 
-#include "gbk.h"
-#include "query_view.h"
+#include "platform/gbk.h"
+#include "norlen/query_view.h"
 
 #include <string>
 #include <vector>

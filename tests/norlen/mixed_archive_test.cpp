@@ -4,7 +4,7 @@
 // SHA-256 of the index after writing each of a set of slots. Those files were written by
 // the earlier, slower readers and writer; any change to the archive code must keep them.
 // MIXED_ARCHIVE_CAPTURE=1 writes them afresh instead of comparing.
-#include "archive_index.h"
+#include "common/files/archive_index.h"
 #include "query_fixture.h"
 
 #include <QCryptographicHash>

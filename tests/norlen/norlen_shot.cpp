@@ -2,12 +2,12 @@
 // fictional people read over one month, queried through the window's month shortcut,
 // and the window grabbed from the display as a PNG.
 // Usage: norlen_shot OUTPUT.png   (run under a display, e.g. xvfb-run -a)
-#include "demo_deck.h"
-#include "fonts.h"
-#include "gbk.h"
-#include "norlen_dialog.h"
-#include "profile.h"
-#include "systime.h"
+#include "readersim/demo_deck.h"
+#include "common/face/fonts.h"
+#include "platform/gbk.h"
+#include "norlen/norlen_dialog.h"
+#include "platform/profile.h"
+#include "platform/systime.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 
 #include "archive_fixture.h"
 #include "fake_query_view.h"
-#include "record_query.h"
-#include "settings.h"
+#include "norlen/record_query.h"
+#include "common/record/settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

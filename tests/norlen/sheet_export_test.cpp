@@ -1,12 +1,12 @@
 // The export: the sheet's pure rules, and workbooks written from real archives opened by
 // an independent reader (python3 with openpyxl) to see title, headings, rows, formats
 // and widths as a spreadsheet program would.
-#include "export_results.h"
+#include "norlen/export_results.h"
 
-#include "files.h"
+#include "platform/files.h"
 
 #include "query_fixture.h"
-#include "sheet_layout.h"
+#include "norlen/sheet_layout.h"
 #include "workbook_reader.h"
 
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // The viewer window's arithmetic without widgets: month windows of the tree, the column
 // sort and its directions, the resize layout and the detail window's record.
-#include "detail_record.h"
-#include "gbk.h"
-#include "month_tree.h"
-#include "query_texts.h"
-#include "result_sort.h"
-#include "viewer_layout.h"
+#include "norlen/detail_record.h"
+#include "platform/gbk.h"
+#include "norlen/month_tree.h"
+#include "norlen/query_texts.h"
+#include "norlen/result_sort.h"
+#include "norlen/viewer_layout.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -131,10 +131,12 @@ TEST(DetailRecord, NoPhotoWhereTheRowCouldNameAnotherFile)
     struct Case {
         std::string idNumber, section, savePath;
     };
-    for (const Case& c : {Case{"../../../etc/passwd", "00001", "/data/bmp/"},
-                          Case{"110101199001011234", "../x", "/data/bmp/"},
+    for (const Case& c : {Case{"110101199001011234", "../x", "/data/bmp/"},
                           Case{"110101199001011234", "00001", "/" + std::string(240, 'd') + "/"}}) {
         SCOPED_TRACE(c.idNumber + " " + c.section);
         EXPECT_STREQ(DetailRecordFromRow(DetailRow(c.idNumber, c.section), c.savePath).photoPath, "");
     }
+    // A number that cannot name a file names the slot's own photo, inside the save folder.
+    EXPECT_STREQ(DetailRecordFromRow(DetailRow("../../../etc/passwd", "00001"), "/data/bmp/").photoPath,
+                 "/data/bmp/P_00001.bmp");
 }

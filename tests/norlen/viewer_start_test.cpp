@@ -1,11 +1,11 @@
 // The viewer program's start: the password gate comes first; only the right password
 // opens the viewer window, and cancelling the gate ends without it.
-#include "dialog_units.h"
-#include "msgbox.h"
-#include "norlen_app.h"
-#include "norlen_dialog.h"
-#include "password_gate_dialog.h"
-#include "password_store.h"
+#include "common/gate/dialog_units.h"
+#include "common/gate/msgbox.h"
+#include "norlen/norlen_app.h"
+#include "norlen/norlen_dialog.h"
+#include "common/gate/password_gate_dialog.h"
+#include "common/files/password_store.h"
 #include "temp_dir.h"
 
 #include <QAbstractButton>

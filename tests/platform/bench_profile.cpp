@@ -1,8 +1,8 @@
 // Prints how long profile work takes on an archive-sized file: single per-call reads and
 // writes, and the archive's step per read done with them (counter, old slot, then one
 // batch of three keys).
-#include "files.h"
-#include "profile.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 #include "profile_file_helpers.h"
 #include "temp_dir.h"
 

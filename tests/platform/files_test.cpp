@@ -1,9 +1,9 @@
 // Files by GBK path: whole-file reads that tell missing from unreadable, atomic
 // replacement that keeps permissions and leaves nothing behind on failure; local time.
-#include "files.h"
-#include "gbk.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
 #include "profile_file_helpers.h"
-#include "systime.h"
+#include "platform/systime.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // GBK text at the edges: card text in, widget and path text out, name comparison.
-#include "gbk.h"
+#include "platform/gbk.h"
 
 #include <gtest/gtest.h>
 

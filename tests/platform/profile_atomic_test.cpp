@@ -1,8 +1,8 @@
 // Profile writes across processes: concurrent writers both land, a reader never sees
 // half a file, and a writer killed mid-write leaves a whole file and no stuck lock.
-#include "files.h"
-#include "profile.h"
-#include "profile_file.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/profile_file.h"
 #include "profile_file_helpers.h"
 #include "old_leftover.h"
 #include "temp_dir.h"

@@ -1,6 +1,6 @@
 // Reading profile files through the per-call functions, with the Windows rules.
-#include "profile.h"
-#include "profile_values.h"
+#include "platform/profile.h"
+#include "platform/profile_values.h"
 #include "profile_file_helpers.h"
 #include "temp_dir.h"
 

@@ -1,6 +1,6 @@
 // Writing profile files: exact bytes after each kind of write, in-place edits that keep
 // untouched bytes, and a read-back through an independent CR LF INI reader.
-#include "profile.h"
+#include "platform/profile.h"
 #include "profile_file_helpers.h"
 #include "temp_dir.h"
 

@@ -1,8 +1,8 @@
 // Cards made by the card maker and by the mkcard tool decode to exactly the fields given.
-#include "card_fields.h"
-#include "demo_deck.h"
-#include "gbk.h"
-#include "identity_record.h"
+#include "readersim/card_fields.h"
+#include "readersim/demo_deck.h"
+#include "platform/gbk.h"
+#include "common/record/identity_record.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -66,13 +66,13 @@ TEST(DemoDeck, EveryCardDecodesToItsPerson)
         {"欧阳明月", "女", "回", "1978年09月04日", "2012.10.20-2032.10.20"},
         {"岚", "女", "汉", "2001年02月17日", "2019.03.05-2029.03.05"},
         {"巴特尔", "男", "蒙古", "1969年05月30日", "2009.07.16-2029.07.16"},
-        {"卓玛", "女", "藏", "1995年11月11日", "2016.08.22-2026.08.22"},
+        {"卓玛", "女", "藏", "1995年11月11日", "2016.08.22-2036.08.22"},
         {"王建国", "男", "汉", "1950年08月08日", "2010.03.15-长期"},
         {"安德烈", "男", "外国血统中国籍人士", "1988年01月01日", "2020.05.06-2040.05.06"},
         {"赵一鸣", "男", "汉", "2008年06月20日", "2024.09.01-2034.09.01"},
         {"苏小梅", "女", "壮", "1973年04月19日", "2014.02.28-2034.02.28"},
         {"费雅丽", "女", "", "1986年02月14日", "2019.04.03-2029.04.03"},
-        {"陈家乐", "男", "", "1990年03月15日", "2021.07.05-2026.07.05"},
+        {"陈家乐", "男", "", "1990年03月15日", "2021.07.05-2031.07.05"},
         {"", "", "", "", "2024.01.10-2034.01.10"},
     };
     const std::vector<DemoCard> deck = DemoDeck();

@@ -1,8 +1,8 @@
 // The photo decoder GetBmp: every answer, and the bitmap it writes.
 #include "sim_folder.h"
 
-#include "sdtapi.h"
-#include "wlt_codec.h"
+#include "platform/sdtapi.h"
+#include "readersim/wlt_codec.h"
 
 #include <gtest/gtest.h>
 

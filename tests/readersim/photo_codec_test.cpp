@@ -1,9 +1,9 @@
 // The photo codec: every picture fits the card's 1024 bytes and comes back recognisable.
-#include "bmp_file.h"
-#include "card_writer.h"
-#include "demo_deck.h"
-#include "photo_mask.h"
-#include "wlt_codec.h"
+#include "readersim/bmp_file.h"
+#include "readersim/card_writer.h"
+#include "readersim/demo_deck.h"
+#include "readersim/photo_mask.h"
+#include "readersim/wlt_codec.h"
 
 #include <gtest/gtest.h>
 

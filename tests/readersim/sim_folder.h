@@ -2,8 +2,8 @@
 // stored cards made from the demo people.
 #pragma once
 
-#include "card_writer.h"
-#include "demo_deck.h"
+#include "readersim/card_writer.h"
+#include "readersim/demo_deck.h"
 #include "temp_dir.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 // --station and --default-station, and entering, creating or refusing the folder they name.
-#include "files.h"
-#include "station_dir.h"
+#include "platform/files.h"
+#include "common/station/station_dir.h"
 #include "temp_dir.h"
 
 #include <QCoreApplication>

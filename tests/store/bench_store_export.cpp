@@ -9,14 +9,14 @@
 #include "pg_test_server.h"
 
 #include "bench_support.h"
-#include "card_fields.h"
-#include "export_results.h"
-#include "gbk.h"
-#include "pg_connection.h"
-#include "query_texts.h"
-#include "sheet_layout.h"
-#include "store_query.h"
-#include "store_schema.h"
+#include "readersim/card_fields.h"
+#include "norlen/export_results.h"
+#include "platform/gbk.h"
+#include "store/pg/pg_connection.h"
+#include "norlen/query_texts.h"
+#include "norlen/sheet_layout.h"
+#include "store/query/store_query.h"
+#include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
 #include <xlsxwriter.h>
@@ -42,7 +42,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // Reads spread evenly over March 2025 from eight desks, each with its own name and
 // number; the time record as a desk stores it (eight little-endian 16-bit fields).
 constexpr const char* kFill =
-    "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number)"
+    "INSERT INTO vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number)"
     " SELECT '0000000000000bec' || (g % 8), 'Gate ' || (g % 8),"
     " pg_temp.le16(extract(year FROM t)::int) || pg_temp.le16(extract(month FROM t)::int) ||"
     " pg_temp.le16(extract(dow FROM t)::int) || pg_temp.le16(extract(day FROM t)::int) ||"
@@ -60,10 +60,10 @@ bool Fill(PgConnection& connection, long long total)
     const BuiltMessage message = BuildBaseMessage(fields);
     const std::string block(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
     const PgResult prepared = connection.execScript(
-        "INSERT INTO vossa_desks (desk_id, login, label)"
+        "INSERT INTO vossa.vossa_desks (desk_id, login, label)"
         " SELECT '0000000000000bec' || d, current_user, 'Gate ' || d FROM generate_series(0, 7) AS d;"
-        "SELECT vossa_reads_add_month(date '2025-03-01');"
-        "ALTER TABLE vossa_reads DISABLE TRIGGER vossa_reads_received;"
+        "SELECT vossa.vossa_reads_add_month(date '2025-03-01');"
+        "ALTER TABLE vossa.vossa_reads DISABLE TRIGGER vossa_reads_received;"
         "CREATE FUNCTION pg_temp.le16(v int) RETURNS bytea IMMUTABLE LANGUAGE sql"
         " AS $$ SELECT set_byte(set_byte('\\x0000'::bytea, 0, v & 255), 1, v >> 8) $$");
     if (!prepared.ok()) {
@@ -84,7 +84,7 @@ bool Fill(PgConnection& connection, long long total)
         std::fflush(stdout);
     }
     std::printf("\n");
-    return connection.execScript("ALTER TABLE vossa_reads ENABLE TRIGGER vossa_reads_received").ok() &&
+    return connection.execScript("ALTER TABLE vossa.vossa_reads ENABLE TRIGGER vossa_reads_received").ok() &&
            connection.execScript("VACUUM ANALYZE").ok();
 }
 
@@ -142,7 +142,6 @@ int main(int argc, char** argv)
     StoreQueryCriteria month;
     month.start = SystemTime{2025, 3, 0, 1, 0, 0, 0, 0};
     month.end = SystemTime{2025, 3, 0, 31, 23, 59, 59, 0};
-    month.upToId = LastStoreReadId(connection);
     TempDir dir;
     const std::string exported = dir.file("month.xlsx");
 
@@ -159,7 +158,7 @@ int main(int argc, char** argv)
             }
             ++rows;
             (void)visit(timeText, read.record, read.station);
-        });
+        }, "benchmark");
     };
     const long memoryBefore = StatusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak from here on

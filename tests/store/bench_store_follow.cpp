@@ -8,10 +8,10 @@
 //   bench_store_follow [entries]
 #include "pg_test_server.h"
 
-#include "blacklist_follow.h"
-#include "pg_connection.h"
-#include "store_desk.h"
-#include "store_schema.h"
+#include "store/desk/blacklist_follow.h"
+#include "store/pg/pg_connection.h"
+#include "store/data/store_desk.h"
+#include "store/schema/store_schema.h"
 
 #include <QTemporaryDir>
 
@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     const PgResult filled = connection.exec(
-        "INSERT INTO vossa_blacklist_events (id_number, action, value)"
+        "INSERT INTO vossa.vossa_blacklist_events (id_number, action, value)"
         " SELECT '9101021990' || lpad(g::text, 8, '0'), 'add',"
         " '9101021990' || lpad(g::text, 8, '0') || '|测试' || g || '|1|01|19900101|云溪省青禾市某街道' || g || '号'"
         " FROM generate_series(1, $1::bigint) g",
@@ -91,13 +91,13 @@ int main(int argc, char* argv[])
     const double idle = Measure(200, [&] { CatchUpBlacklist(connection, stationDir); });
     long long number = 0;
     const double oneEvent = Measure(20, [&] {
-        connection.exec("SELECT vossa_blacklist_add($1, 'x', NULL)",
+        connection.exec("SELECT vossa.vossa_blacklist_add($1, 'x', NULL)",
                         {PgParam::Text("92010219900" + std::to_string(1000000 + ++number))});
         CatchUpBlacklist(connection, stationDir);
     });
     long long copied = 0;
     const double fullCopy = Measure(20, [&] {
-        copied = PayloadBytes(connection.exec("SELECT id_number, value FROM vossa_blacklist"));
+        copied = PayloadBytes(connection.exec("SELECT id_number, value FROM vossa.vossa_blacklist"));
     });
 
     std::printf("blacklist of %lld entries, one desk following the store's history:\n", entries);

@@ -8,12 +8,12 @@
 //   bench_store_query [reads]
 #include "pg_test_server.h"
 
-#include "card_fields.h"
-#include "gbk.h"
-#include "pg_connection.h"
-#include "store_query.h"
-#include "store_query_run.h"
-#include "store_schema.h"
+#include "readersim/card_fields.h"
+#include "platform/gbk.h"
+#include "store/pg/pg_connection.h"
+#include "store/query/store_query.h"
+#include "store/query/store_query_run.h"
+#include "store/schema/store_schema.h"
 
 #include <QDate>
 
@@ -55,7 +55,7 @@ double MedianMs(const std::function<void()>& work)
 // is off during the fill (the flag is set here); the day summary's trigger runs as on
 // every insert.
 constexpr const char* kFill =
-    "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number, clock_flag)"
+    "INSERT INTO vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number, clock_flag)"
     " SELECT '0000000000000bec' || (g % 8), 'Gate ' || (g % 8), int8send(g) || int8send(0),"
     " timestamp '2024-01-01' + g * interval '6 seconds', $3::bytea,"
     " '测试' || (g * 7919 % 20000), CASE WHEN g % 2 = 1 THEN '男' ELSE '女' END,"
@@ -70,11 +70,11 @@ bool Fill(PgConnection& connection, long long total)
     const std::string block(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
     // The desks, and a partition for each month of the reads, as the store's upkeep makes them.
     const PgResult prepared = connection.execScript(
-        ("INSERT INTO vossa_desks (desk_id, login, label)"
+        ("INSERT INTO vossa.vossa_desks (desk_id, login, label)"
          " SELECT '0000000000000bec' || d, current_user, 'Gate ' || d FROM generate_series(0, 7) AS d;"
-         "SELECT vossa_reads_add_month(m::date) FROM generate_series(timestamp '2024-01-01',"
+         "SELECT vossa.vossa_reads_add_month(m::date) FROM generate_series(timestamp '2024-01-01',"
          " timestamp '2024-01-01' + " + std::to_string(total) + " * interval '6 seconds', interval '1 month') AS m;"
-         "ALTER TABLE vossa_reads DISABLE TRIGGER vossa_reads_received")
+         "ALTER TABLE vossa.vossa_reads DISABLE TRIGGER vossa_reads_received")
             .c_str());
     if (!prepared.ok()) {
         std::fprintf(stderr, "preparing: %s\n", prepared.error().c_str());
@@ -94,7 +94,7 @@ bool Fill(PgConnection& connection, long long total)
         std::fflush(stdout);
     }
     std::printf("\n");
-    return connection.execScript("ALTER TABLE vossa_reads ENABLE TRIGGER vossa_reads_received").ok() &&
+    return connection.execScript("ALTER TABLE vossa.vossa_reads ENABLE TRIGGER vossa_reads_received").ok() &&
            connection.execScript("VACUUM ANALYZE").ok();
 }
 
@@ -149,8 +149,6 @@ std::string PlainWhere(const StoreQueryCriteria& criteria)
         where += criteria.sex == 1 ? " AND sex = '男'" : " AND sex = '女'";
     if (criteria.flaggedOnly)
         where += " AND clock_flag";
-    if (criteria.upToId)
-        where += " AND id <= " + std::to_string(*criteria.upToId);
     return where;
 }
 
@@ -159,7 +157,7 @@ std::string PlainWhere(const StoreQueryCriteria& criteria)
 StoreReadKey KeyAt(PgConnection& connection, const StoreQueryCriteria& criteria, long long offset)
 {
     const PgResult result =
-        connection.exec(("SELECT read_at::text, id FROM vossa_reads" + PlainWhere(criteria) +
+        connection.exec(("SELECT read_at::text, id FROM vossa.vossa_reads" + PlainWhere(criteria) +
                          " ORDER BY read_at, id OFFSET " + std::to_string(offset) + " LIMIT 1")
                             .c_str());
     if (!result.ok() || result.rows() != 1)
@@ -192,8 +190,7 @@ int main(int argc, char* argv[])
     std::printf("\nQuery: bound, count, log line and page 1 in one transaction (goal <= %.0f ms); its bound"
                 " (newest read) and count alone, and a plain COUNT(*) of the same criteria beside it.\n",
                 kQueryGoalMs);
-    std::printf("  %-24s %10s %10s %10s %10s %10s\n", "criterion", "matches", "query ms", "bound ms", "count ms",
-                "COUNT ms");
+    std::printf("  %-24s %10s %10s %10s %10s\n", "criterion", "matches", "query ms", "count ms", "COUNT ms");
     struct Counted {
         const Criterion* criterion;
         StoreQueryRun run;
@@ -204,16 +201,14 @@ int main(int argc, char* argv[])
         std::optional<StoreQueryRun> run;
         const double queryMs =
             MedianMs([&] { run = RunStoreQuery(connection, criterion.criteria, kPage, "bench"); });
-        const std::string plain = "SELECT count(*) FROM vossa_reads" + PlainWhere(criterion.criteria);
+        const std::string plain = "SELECT count(*) FROM vossa.vossa_reads" + PlainWhere(criterion.criteria);
         const double plainMs = MedianMs([&] { connection.exec(plain.c_str()); });
-        const double boundMs = MedianMs([&] { LastStoreReadId(connection); });
         const double countMs = MedianMs([&] { CountStoreReads(connection, criterion.criteria); });
         if (!run) {
             std::printf("  %-24s failed: %s\n", criterion.what, connection.lastError().c_str());
             continue;
         }
-        std::printf("  %-24s %10lld %10.1f %10.1f %10.1f %10.1f", criterion.what, run->total, queryMs, boundMs,
-                    countMs, plainMs);
+        std::printf("  %-24s %10lld %10.1f %10.1f %10.1f", criterion.what, run->total, queryMs, countMs, plainMs);
         Verdict(queryMs, kQueryGoalMs);
         counted.push_back({&criterion, *run});
     }

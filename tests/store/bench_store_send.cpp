@@ -16,29 +16,29 @@
 // (0 desks or 0 idle seconds leaves that part out).
 #include "pg_test_server.h"
 
-#include "archive.h"
-#include "archive_capture.h"
-#include "archive_scan.h"
-#include "archived_slot.h"
-#include "bmp_file.h"
-#include "card_fields.h"
-#include "card_writer.h"
-#include "demo_deck.h"
-#include "files.h"
-#include "gbk.h"
-#include "identity_record.h"
-#include "pg_connection.h"
-#include "portrait.h"
-#include "profile.h"
-#include "read_outbox.h"
-#include "read_sender.h"
-#include "settings.h"
-#include "station_store.h"
-#include "store_desk.h"
-#include "store_reads.h"
-#include "store_schema.h"
+#include "common/files/archive.h"
+#include "store/desk/archive_capture.h"
+#include "common/files/archive_scan.h"
+#include "store/data/archived_slot.h"
+#include "readersim/bmp_file.h"
+#include "readersim/card_fields.h"
+#include "readersim/card_writer.h"
+#include "readersim/demo_deck.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "common/record/identity_record.h"
+#include "store/pg/pg_connection.h"
+#include "readersim/portrait.h"
+#include "platform/profile.h"
+#include "store/desk/read_outbox.h"
+#include "store/desk/read_sender.h"
+#include "common/record/settings.h"
+#include "store/desk/station_store.h"
+#include "store/data/store_desk.h"
+#include "store/data/store_reads.h"
+#include "store/schema/store_schema.h"
 #include "temp_dir.h"
-#include "wlt_codec.h"
+#include "readersim/wlt_codec.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -296,7 +296,7 @@ double CopyFloor(const std::string& connection, const StoreDesk& desk, const std
         return ok;
     };
     bool ok = timed([&] {
-        PGresult* began = PQexec(conn, "COPY vossa_reads (desk_id, station, stamp, read_at, base_message, photo, name,"
+        PGresult* began = PQexec(conn, "COPY vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, photo, name,"
                                        " sex, id_number, latest_address, read_at_utc, card_kind, english_name,"
                                        " nationality) FROM STDIN (FORMAT binary)");
         const bool copying = PQresultStatus(began) == PGRES_COPY_IN;
@@ -389,17 +389,17 @@ bool RingJoins(const PgTestServer& server, PgConnection& admin, const std::strin
     const double sendCpu = OwnCpuSeconds() - ownStart;
     const double sendServerCpu = ServerCpuSeconds(postmaster) - serverStart;
     const double sendSessionCpu = RunSeconds(session) - sessionStart;
-    const long long held = admin.exec("SELECT count(*) FROM vossa_reads").integer(0, 0);
+    const long long held = admin.exec("SELECT count(*) FROM vossa.vossa_reads").integer(0, 0);
     if (!Check(held == ringSlots, "the server does not hold every read"))
         return false;
 
-    if (!Check(admin.exec("TRUNCATE vossa_reads").ok(), "cannot empty the reads"))
+    if (!Check(admin.exec("TRUNCATE vossa.vossa_reads").ok(), "cannot empty the reads"))
         return false;
     serverStart = ServerCpuSeconds(postmaster);
     double copySessionCpu = 0;
     const double copied = CopyFloor(server.connection(), desk, save, copySessionCpu);
     const double copyServerCpu = ServerCpuSeconds(postmaster) - serverStart;
-    if (!Check(copied > 0 && admin.exec("SELECT count(*) FROM vossa_reads").integer(0, 0) == ringSlots, "the COPY failed"))
+    if (!Check(copied > 0 && admin.exec("SELECT count(*) FROM vossa.vossa_reads").integer(0, 0) == ringSlots, "the COPY failed"))
         return false;
 
     std::printf("  outbox                       %d reads in %zu files, %.2f GB\n", waiting, files,
@@ -444,7 +444,7 @@ bool DesksSend(const PgTestServer& server, PgConnection& admin, const std::strin
         return false;
     std::this_thread::sleep_for(std::chrono::seconds(3));
 
-    const long long before = admin.exec("SELECT count(*) FROM vossa_reads").integer(0, 0);
+    const long long before = admin.exec("SELECT count(*) FROM vossa.vossa_reads").integer(0, 0);
     const pid_t postmaster = Postmaster(admin);
     const double cpuStart = ServerCpuSeconds(postmaster);
     const auto start = Clock::now();
@@ -467,9 +467,9 @@ bool DesksSend(const PgTestServer& server, PgConnection& admin, const std::strin
     const double cores = (ServerCpuSeconds(postmaster) - cpuStart) / window;
     const long long expected = before + static_cast<long long>(rounds) * desks;
     for (const auto until = Clock::now() + std::chrono::seconds(30);
-         admin.exec("SELECT count(*) FROM vossa_reads").integer(0, 0) < expected && Clock::now() < until;)
+         admin.exec("SELECT count(*) FROM vossa.vossa_reads").integer(0, 0) < expected && Clock::now() < until;)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const long long arrived = admin.exec("SELECT count(*) FROM vossa_reads").integer(0, 0) - before;
+    const long long arrived = admin.exec("SELECT count(*) FROM vossa.vossa_reads").integer(0, 0) - before;
     std::printf("%d desks, one read every 3 s each, %.0f s: %lld of %lld reads arrived\n", desks, window, arrived,
                 expected - before);
     std::printf("  server CPU                   %7.3f cores             goal < 0.5 cores\n", cores);

@@ -1,14 +1,14 @@
 // A desk's side of the store without a server: the blacklist history applied to the
 // desk's file, the remembered position, what a greeting means for it, the retry delays
 // and the words the operator reads.
-#include "blacklist_file.h"
-#include "blacklist_follow.h"
-#include "desk_follow_state.h"
-#include "files.h"
-#include "local_blacklist.h"
-#include "retry_schedule.h"
-#include "station_store_status.h"
-#include "store_blacklist.h"
+#include "common/files/blacklist_file.h"
+#include "store/desk/blacklist_follow.h"
+#include "store/desk/desk_follow_state.h"
+#include "platform/files.h"
+#include "store/desk/local_blacklist.h"
+#include "store/pg/retry_schedule.h"
+#include "store/desk/station_store_status.h"
+#include "store/data/store_blacklist.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

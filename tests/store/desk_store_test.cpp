@@ -4,12 +4,15 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
-#include "blacklist_follow.h"
-#include "local_blacklist.h"
-#include "read_outbox.h"
-#include "station_store.h"
-#include "store_blacklist.h"
-#include "store_schema.h"
+#include "store/desk/blacklist_follow.h"
+#include "store/desk/local_blacklist.h"
+#include "store/desk/read_outbox.h"
+#include "store/desk/station_store.h"
+#include "store/data/store_blacklist.h"
+#include "store/data/store_person.h"
+#include "common/files/archive_scan.h"
+#include "common/record/identity_record.h"
+#include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
 #include <QProcess>
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -69,7 +73,7 @@ protected:
 
     long long Events(const std::string& where)
     {
-        return ServerNumber(*admin, ("SELECT count(*) FROM vossa_blacklist_events WHERE " + where).c_str());
+        return ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_blacklist_events WHERE " + where).c_str());
     }
 
     PgTestServer server;
@@ -113,12 +117,12 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
         FollowStop stop;
     };
     const Case cases[] = {
-        {"emptied", [&] { ASSERT_TRUE(admin->exec("TRUNCATE vossa_blacklist_events, vossa_blacklist").ok()); }, "",
+        {"emptied", [&] { ASSERT_TRUE(admin->exec("TRUNCATE vossa.vossa_blacklist_events, vossa.vossa_blacklist").ok()); }, "",
          FollowStop::HistoryBehind},
         {"restored from a backup older than the desk's position",
          [&] {
-             ASSERT_TRUE(admin->exec("DELETE FROM vossa_blacklist_events WHERE seq = (SELECT max(seq) FROM vossa_blacklist_events)").ok());
-             ASSERT_TRUE(admin->exec("DELETE FROM vossa_blacklist WHERE id_number = $1", {PgParam::Text(PersonIdNumber(3))}).ok());
+             ASSERT_TRUE(admin->exec("DELETE FROM vossa.vossa_blacklist_events WHERE seq = (SELECT max(seq) FROM vossa.vossa_blacklist_events)").ok());
+             ASSERT_TRUE(admin->exec("DELETE FROM vossa.vossa_blacklist WHERE id_number = $1", {PgParam::Text(PersonIdNumber(3))}).ok());
          },
          "", FollowStop::HistoryBehind},
         {"another database",
@@ -136,7 +140,7 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
             ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
             AddServerBlacklistEntry(*admin, {PersonIdNumber(3), "2026-01-03 10:00:00 ; c"}, "");
             // Until the desk has followed the history to its end (it may list the number already).
-            const long long last = ServerNumber(*admin, "SELECT max(seq) FROM vossa_blacklist_events");
+            const long long last = ServerNumber(*admin, "SELECT max(seq) FROM vossa.vossa_blacklist_events");
             ASSERT_TRUE(WaitFor([&] { return LoadFollowState(desk).value_or(FollowState{}).position == last; }, 5000));
             ASSERT_TRUE(LocalNumbers(desk).contains(PersonIdNumber(3)));
         }
@@ -151,7 +155,7 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
         std::this_thread::sleep_for(std::chrono::seconds(4));
         EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
         PgConnection target(server.connection() + c.connection);
-        EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa_reads") == 0, c.stop == FollowStop::AnotherStore);
+        EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads") == 0, c.stop == FollowStop::AnotherStore);
     }
 }
 
@@ -163,13 +167,13 @@ TEST_F(DeskOnStore, AConfirmedRestoreOrAnAcceptedStoreIsJoinedAgainWithTheDesksL
         ASSERT_TRUE(WaitFor([&] { return Joined(*store) && LoadFollowState(desk).value_or(FollowState{}).position > 0; },
                             10000));
     }
-    ASSERT_TRUE(admin->exec("TRUNCATE vossa_blacklist_events, vossa_blacklist").ok());
+    ASSERT_TRUE(admin->exec("TRUNCATE vossa.vossa_blacklist_events, vossa.vossa_blacklist").ok());
     {
         const auto store = Start();
         ASSERT_TRUE(WaitFor([&] { return store->Status().stop == FollowStop::HistoryBehind; }, 10000));
     }
     // What storeadmin confirm-restore does.
-    ASSERT_TRUE(admin->exec("UPDATE vossa_store SET epoch = epoch + 1").ok());
+    ASSERT_TRUE(admin->exec("UPDATE vossa.vossa_store SET epoch = epoch + 1").ok());
     {
         const auto store = Start();
         ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
@@ -202,16 +206,16 @@ TEST_F(DeskOnStore, ARenamedDeskOrALostProgressFileDoublesNothing)
         ArchivePerson(n);
     {
         const auto store = Start("North");
-        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 3; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") == 3; }, 10000));
     }
     DeleteFileIfPresent(OutboxProgressPath(desk));
     ArchivePerson(4);
     const auto store = Start("North Gate");
-    ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") >= 4; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") >= 4; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 10000));
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 4);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_desks"), 1);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_desks WHERE label = 'North Gate'"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 4);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_desks"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_desks WHERE label = 'North Gate'"), 1);
 }
 
 TEST_F(DeskOnStore, ReadsARestoredServerLacksComeBackFromTheRing)
@@ -221,12 +225,12 @@ TEST_F(DeskOnStore, ReadsARestoredServerLacksComeBackFromTheRing)
         ArchivePerson(n);
     {
         const auto store = Start();
-        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 5; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") == 5; }, 10000));
     }
-    ASSERT_TRUE(admin->exec("DELETE FROM vossa_reads WHERE id_number IN ($1, $2)",
+    ASSERT_TRUE(admin->exec("DELETE FROM vossa.vossa_reads WHERE id_number IN ($1, $2)",
                             {PgParam::Text(PersonIdNumber(2)), PgParam::Text(PersonIdNumber(4))}).ok());
     const auto store = Start();
-    EXPECT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 5; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") == 5; }, 10000));
 }
 
 TEST_F(DeskOnStore, TheStoreThreadStopsAtOnceWhateverAFrozenServerDoes)
@@ -246,7 +250,7 @@ TEST_F(DeskOnStore, TheStoreThreadStopsAtOnceWhateverAFrozenServerDoes)
 
 TEST_F(DeskOnStore, AWrongPasswordAndANewerSchemaAreShownInTheirWords)
 {
-    ASSERT_TRUE(admin->exec("CREATE ROLE gate_desk LOGIN PASSWORD 'right' IN ROLE vossa_desk").ok());
+    ASSERT_TRUE(admin->exec("CREATE ROLE gate_desk LOGIN PASSWORD 'right' IN ROLE postgres_desk").ok());
     ASSERT_TRUE(server.requirePasswords());
     {
         const auto store = Start("Desk", " user=gate_desk password=wrong");
@@ -260,12 +264,92 @@ TEST_F(DeskOnStore, AWrongPasswordAndANewerSchemaAreShownInTheirWords)
         ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
         SetSavePath((desk + "/bmp").c_str());
         store->NoteArchived(ArchivePerson(1));
-        EXPECT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa_reads") == 1; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") == 1; }, 10000));
         EXPECT_EQ(Events("login = 'gate_desk'"), 2);
     }
-    ASSERT_TRUE(admin->exec("UPDATE vossa_schema SET version = 99").ok());
+    ASSERT_TRUE(admin->exec("UPDATE vossa.vossa_schema SET version = 99").ok());
     const auto store = Start("Desk", " user=gate_desk password=right");
     ASSERT_TRUE(WaitFor([&] { return store->Status().link == Link::Failed; }, 10000));
     EXPECT_EQ(store->Status().failure.problem, StoreProblem::SchemaNewer);
     EXPECT_EQ(StoreStatusText(store->Status(), 0), "数据库版本较新");
+}
+
+namespace {
+
+// The sections of an index by name, each with its lines as written.
+std::map<std::string, std::string> IndexSections(const std::string& path)
+{
+    std::map<std::string, std::string> sections;
+    const auto bytes = ReadFileBytes(path);
+    std::string name;
+    std::string text(bytes ? std::string(bytes->begin(), bytes->end()) : std::string());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with("["))
+            name = line.substr(1, line.find(']') - 1);
+        sections[name] += line;
+        at = end;
+    }
+    return sections;
+}
+
+bool SlotHasCard(const std::string& index, int slot)
+{
+    uint8_t message[kBaseMessageSize];
+    return ArchiveScan::Load(index.c_str()).ReadInfo(slot, message);
+}
+
+} // namespace
+
+// An erasure on the server reaches the desk: that number's slots lose their card text,
+// time and address and their photos, its unsent reads leave the outbox (the desk was
+// away when it happened), and every other slot of the index stays byte for byte.
+TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
+{
+    SetSavePath((desk + "/bmp").c_str());
+    for (int n : {1, 2, 3, 2})
+        ArchivePerson(n);
+    {
+        const auto store = Start();
+        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") == 4; }, 10000));
+    }
+    // Away from the store: a read of person 3 waits, and the erasure happens meanwhile.
+    ArchivePerson(3);
+    const std::string index = desk + "/bmp/persons.txt";
+    const auto before = IndexSections(index);
+    StoreFailure failure;
+    const auto erased = ErasePerson(*admin, PersonIdNumber(3), "asked by the holder", false, failure);
+    ASSERT_TRUE(erased) << failure.reason;
+    EXPECT_EQ(erased->reads, 1);
+
+    const auto store = Start();
+    ASSERT_TRUE(WaitFor([&] { return !SlotHasCard(index, 3) && !SlotHasCard(index, 5); }, 10000));
+    for (const std::string& slot : {"00003", "00005"})
+        EXPECT_FALSE(FileExists(ArchivePhotoPath(desk + "/bmp/", PersonIdNumber(3), slot))) << slot;
+    const auto after = IndexSections(index);
+    for (const auto& [name, text] : before) {
+        if (name != "00003" && name != "00005")
+            EXPECT_EQ(after.at(name), text) << name;
+        else
+            EXPECT_EQ(after.at(name), "[" + name + "]\r\n") << name;
+    }
+    EXPECT_TRUE(FileExists(ArchivePhotoPath(desk + "/bmp/", PersonIdNumber(2), "00004")));
+    // The read that waited was never sent, and the server's erasure names no number.
+    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 10000));
+    EXPECT_EQ(ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_reads WHERE id_number = '" + PersonIdNumber(3) +
+                                    "'").c_str()),
+              0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 3);
+    EXPECT_EQ(ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_erasures e WHERE position('" +
+                                    PersonIdNumber(3) + "' IN e::text) = 0").c_str()),
+              1);
+
+    // A second request is matched to the first, and finds nothing left.
+    const auto again = ErasePerson(*admin, PersonIdNumber(3), "asked again", false, failure);
+    ASSERT_TRUE(again) << failure.reason;
+    EXPECT_EQ(again->reads, 0);
+    EXPECT_TRUE(again->erasedBefore);
 }

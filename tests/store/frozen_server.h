@@ -3,7 +3,7 @@
 // of connections already open included) stops until the object goes.
 #pragma once
 
-#include "pg_connection.h"
+#include "store/pg/pg_connection.h"
 
 #include <csignal>
 #include <fstream>

@@ -7,14 +7,14 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
-#include "blacklist_dialog.h"
-#include "blacklist_file.h"
-#include "dialog_units.h"
-#include "gbk.h"
-#include "manager_blacklist.h"
-#include "store_blacklist.h"
-#include "store_reads.h"
-#include "store_schema.h"
+#include "blacklist/blacklist_dialog.h"
+#include "common/files/blacklist_file.h"
+#include "common/gate/dialog_units.h"
+#include "platform/gbk.h"
+#include "blacklist/manager_blacklist.h"
+#include "store/data/store_blacklist.h"
+#include "store/data/store_reads.h"
+#include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
 #include <QCoreApplication>
@@ -147,19 +147,20 @@ TEST_F(ManagerOnStore, AnEmptyServerListNeverWipesTheLocalFile)
     EXPECT_TRUE(manager.Entries().empty());
     ASSERT_EQ(manager.Add(PersonIdNumber(3), "c").status, BlacklistAddStatus::Added);
     EXPECT_EQ(manager.Entries().size(), 1u);
-    ASSERT_TRUE(admin.exec("TRUNCATE vossa_blacklist").ok());
+    ASSERT_TRUE(admin.exec("TRUNCATE vossa.vossa_blacklist").ok());
     EXPECT_TRUE(manager.Entries().empty());
     for (int n : {1, 2, 3})
         EXPECT_EQ(IsBlacklisted(PersonIdNumber(n).c_str()), 1) << n;
     EXPECT_EQ(LoadBlacklistEntries().size(), 3u);
 }
 
-// A manager's login (a member of vossa_manager only) in a folder whose station is known
-// to the server: the history names the login, the desk and the reason; a deleted number
-// is restored with the reason of its last add, on the server and in the local file.
+// A manager's login (a member of the manager role only) in a folder whose station is
+// known to the server: the history names the login and the reason, and no desk (the
+// server takes a change's desk from the session, and a manager's is none); a deleted
+// number is restored with the reason of its last add, on the server and in the local file.
 TEST_F(ManagerOnStore, HistoryAndRestoreUnderAManagersLogin)
 {
-    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE vossa_manager").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE postgres_manager").ok());
     const StoreDesk desk = TestDesk(admin, "Gate M");
     WriteFileAtomic(dir.file("store_desk.txt"), desk.id + "\n");
     UseStore("manager_login");
@@ -176,7 +177,7 @@ TEST_F(ManagerOnStore, HistoryAndRestoreUnderAManagersLogin)
     EXPECT_TRUE((*events)[0].added);
     EXPECT_EQ(Utf8FromGbk(BlacklistReasonOf((*events)[0].value)), "公安协查");
     EXPECT_EQ((*events)[0].login, "manager_login");
-    EXPECT_EQ((*events)[0].deskLabel, "Gate M");
+    EXPECT_EQ((*events)[0].deskLabel, "");
     EXPECT_FALSE((*events)[1].added);
     EXPECT_LT(std::abs((*events)[1].madeAtMs - QDateTime::currentMSecsSinceEpoch()), 60000);
 
@@ -223,7 +224,7 @@ TEST_F(ManagerOnStore, LatestReadComesFromTheServerAndNeverGoesByATimeAheadOfIts
         ASSERT_EQ(StoreRead(admin, TestDesk(admin, read.station), stored), StoreReadResult::Stored);
     }
     // Gate D's read arrived on 2026-03-08, a day before Gate B's real one.
-    ASSERT_TRUE(admin.exec("UPDATE vossa_reads SET received_at = '2026-03-08 08:00:00' WHERE station = 'Gate D'").ok());
+    ASSERT_TRUE(admin.exec("UPDATE vossa.vossa_reads SET received_at = '2026-03-08 08:00:00' WHERE station = 'Gate D'").ok());
     Manager manager;
 
     const ArchivedRead latest = manager.Latest(PersonIdNumber(3));
@@ -235,7 +236,7 @@ TEST_F(ManagerOnStore, LatestReadComesFromTheServerAndNeverGoesByATimeAheadOfIts
     EXPECT_EQ(photo.bytes.view(), PersonPhoto(2));
 
     // Received later than every real read, it is the latest.
-    ASSERT_TRUE(admin.exec("UPDATE vossa_reads SET received_at = '2026-03-10 08:00:00' WHERE station = 'Gate D'").ok());
+    ASSERT_TRUE(admin.exec("UPDATE vossa.vossa_reads SET received_at = '2026-03-10 08:00:00' WHERE station = 'Gate D'").ok());
     EXPECT_EQ(Utf8FromGbk(manager.Latest(PersonIdNumber(3)).record.name), "戊");
 
     EXPECT_EQ(manager.Latest(PersonIdNumber(7)).status, ArchivedRead::Status::NotFound);
@@ -248,7 +249,7 @@ TEST_F(ManagerOnStore, LatestReadComesFromTheServerAndNeverGoesByATimeAheadOfIts
 // found. Without the line the lookup fails as an absent server would.
 TEST_F(ManagerOnStore, ALookupLeavesOneLineInTheAccessLog)
 {
-    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE vossa_manager").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE postgres_manager").ok());
     ASSERT_EQ(StoreRead(admin, TestDesk(admin, "Gate A"), PersonRead(3, SystemTime{2026, 3, 0, 3, 8, 0, 0, 0})),
               StoreReadResult::Stored);
     WriteStationSettings(dir.path().string(),
@@ -258,13 +259,13 @@ TEST_F(ManagerOnStore, ALookupLeavesOneLineInTheAccessLog)
     EXPECT_EQ(manager.Latest(PersonIdNumber(7)).status, ArchivedRead::Status::NotFound);
 
     const std::vector<std::string> written = {
-        "manager_login | blacklist: Desk 7 | Desk 7 | lookup | " + PersonIdNumber(3) + " | 1",
-        "manager_login | blacklist: Desk 7 | Desk 7 | lookup | " + PersonIdNumber(7) + " | 0",
+        "manager_login | blacklist | Desk 7 | lookup | " + PersonIdNumber(3) + " | 1",
+        "manager_login | blacklist | Desk 7 | lookup | " + PersonIdNumber(7) + " | 0",
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 
-    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
-                           " FROM PUBLIC, vossa_manager").ok());
+    // The log takes no more lines.
+    ASSERT_TRUE(admin.exec("ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT log_full CHECK (false) NOT VALID").ok());
     EXPECT_EQ(manager.Latest(PersonIdNumber(3)).status, ArchivedRead::Status::Unreachable);
     EXPECT_EQ(AccessLogLines(admin), written);
 }

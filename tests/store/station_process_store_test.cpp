@@ -4,11 +4,11 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
-#include "card_writer.h"
-#include "demo_deck.h"
-#include "portrait.h"
-#include "profile.h"
-#include "store_schema.h"
+#include "readersim/card_writer.h"
+#include "readersim/demo_deck.h"
+#include "readersim/portrait.h"
+#include "platform/profile.h"
+#include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
 #include <QProcess>
@@ -89,7 +89,7 @@ protected:
     {
         PgConnection viewer(server.connection());
         std::vector<std::string> numbers;
-        const PgResult result = viewer.exec("SELECT id_number FROM vossa_reads ORDER BY id");
+        const PgResult result = viewer.exec("SELECT id_number FROM vossa.vossa_reads ORDER BY id");
         for (int row = 0; row < result.rows(); ++row)
             numbers.push_back(result.text(row, 0));
         return numbers;

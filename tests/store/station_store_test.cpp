@@ -6,13 +6,13 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
-#include "profile.h"
-#include "read_outbox.h"
-#include "read_sender.h"
-#include "station_store.h"
-#include "store_blacklist.h"
-#include "store_query.h"
-#include "store_schema.h"
+#include "platform/profile.h"
+#include "store/desk/read_outbox.h"
+#include "store/desk/read_sender.h"
+#include "store/desk/station_store.h"
+#include "store/data/store_blacklist.h"
+#include "store/query/store_query.h"
+#include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ std::string MakeStation(const TempDir& root, const std::string& name)
 std::vector<std::string> ServerNumbersInArrivalOrder(PgConnection& connection)
 {
     std::vector<std::string> numbers;
-    const PgResult result = connection.exec("SELECT id_number FROM vossa_reads ORDER BY id");
+    const PgResult result = connection.exec("SELECT id_number FROM vossa.vossa_reads ORDER BY id");
     for (int row = 0; row < result.rows(); ++row)
         numbers.push_back(result.text(row, 0));
     return numbers;
@@ -90,7 +90,7 @@ protected:
         CreateOneDirectory(OutboxFolder(station));
     }
     SendOutcome Send(ReadOutbox& outbox) { return SendOutbox(connection, desk, outbox, std::chrono::steady_clock::now()); }
-    long long ServerReads() { return ServerNumber(connection, "SELECT count(*) FROM vossa_reads"); }
+    long long ServerReads() { return ServerNumber(connection, "SELECT count(*) FROM vossa.vossa_reads"); }
 
     PgTestServer server;
     PgConnection connection{server.connection()};
@@ -133,7 +133,7 @@ TEST_F(OutboxSending, EveryReadIsStoredOnceWhateverTimesItIsSent)
 // in order, and so is the next file.
 TEST_F(OutboxSending, ARefusedReadInABatchIsKeptAsideAndTheOthersStored)
 {
-    ASSERT_TRUE(connection.exec(("ALTER TABLE vossa_reads ADD CONSTRAINT refuse_three CHECK (id_number <> '" +
+    ASSERT_TRUE(connection.exec(("ALTER TABLE vossa.vossa_reads ADD CONSTRAINT refuse_three CHECK (id_number <> '" +
                                  PersonIdNumber(3) + "')").c_str()).ok());
     const std::vector<StoredRead> reads = PersonReads({1, 2, 3, 4, 5});
     ReadOutbox outbox(station);
@@ -211,7 +211,7 @@ TEST(StationStore, ANotedReadArrivesWithoutAWalkAndAnOutsideChangeIsSeen)
     StationStore store({server.connection(), "Desk"}, desk, desk + "/bmp/", 100);
     // An idle desk looks for a change from outside when it greets the server, every 30 s.
     const auto serverHolds = [&](long long reads) {
-        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa_reads") == reads; }, 45000);
+        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa.vossa_reads") == reads; }, 45000);
     };
     ASSERT_TRUE(serverHolds(1));
     const int walks = store.ArchiveWalks();
@@ -249,10 +249,36 @@ TEST(StationStore, ReadsMadeWhileTheServerIsAwayAllArriveOnceInOrder)
 
     PgConnection viewer(server.connection());
     ASSERT_TRUE(viewer.connected());
-    EXPECT_TRUE(WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa_reads") == 50; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa.vossa_reads") == 50; }, 20000));
     std::vector<std::string> expected;
     for (int n = 1; n <= 50; ++n)
         expected.push_back(PersonIdNumber(n));
     EXPECT_EQ(ServerNumbersInArrivalOrder(viewer), expected);
     EXPECT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 5000));
+}
+
+// The card checks a read raised travel with it: through the outbox (a file of the format
+// before checks still reads, without them) to the server's card_checks.
+TEST_F(OutboxSending, TheCardChecksTravelWithTheRead)
+{
+    std::vector<StoredRead> reads = PersonReads({1, 2});
+    reads[0].checks = "expired minor";
+    const auto decoded = DecodeOutboxReads(EncodeOutboxReads(reads));
+    ASSERT_TRUE(decoded && decoded->size() == 2);
+    EXPECT_EQ((*decoded)[0].checks, "expired minor");
+    EXPECT_EQ((*decoded)[1].checks, "");
+    // The same batch as version 2 wrote it: no checks field.
+    std::string older = EncodeOutboxReads(std::vector<StoredRead>{reads[1]});
+    older.replace(0, 14, "VOSSA-READS 2\n");
+    older.erase(14 + 4 + 16 + 256 + 4 + reads[1].latestAddress.size(), 4);
+    const auto old = DecodeOutboxReads(older);
+    ASSERT_TRUE(old && old->size() == 1);
+    EXPECT_EQ(old->front().photo, reads[1].photo);
+
+    ReadOutbox outbox(station);
+    ASSERT_TRUE(outbox.Add(reads, {1, reads[0].stamp}));
+    EXPECT_TRUE(Send(outbox).failure.ok());
+    EXPECT_EQ(ServerNumber(connection, ("SELECT count(*) FROM vossa.vossa_reads WHERE card_checks = 'expired minor'"
+                                        " AND id_number = '" + PersonIdNumber(1) + "'").c_str()),
+              1);
 }

@@ -2,14 +2,14 @@
 // archived the way the station archives them, and a wait for a condition.
 #pragma once
 
-#include "archive.h"
-#include "card_fields.h"
-#include "files.h"
-#include "pg_connection.h"
-#include "settings.h"
+#include "common/files/archive.h"
+#include "readersim/card_fields.h"
+#include "platform/files.h"
+#include "store/pg/pg_connection.h"
+#include "common/record/settings.h"
 #include "station_folder.h"
-#include "store_desk.h"
-#include "store_reads.h"
+#include "store/data/store_desk.h"
+#include "store/data/store_reads.h"
 
 #include <chrono>
 #include <cstdio>
@@ -110,7 +110,7 @@ inline std::vector<std::string> AccessLogLines(PgConnection& connection)
 {
     std::vector<std::string> lines;
     const PgResult log = connection.exec(
-        "SELECT concat_ws(' | ', login, program, desk, action, criteria, rows) FROM vossa_access_log ORDER BY seq");
+        "SELECT concat_ws(' | ', login, program, desk, action, criteria, rows) FROM vossa.vossa_access_log ORDER BY seq");
     for (int row = 0; row < log.rows(); ++row)
         lines.push_back(log.text(row, 0));
     return lines;

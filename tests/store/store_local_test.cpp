@@ -4,16 +4,16 @@
 // text.
 #include "store_fixture.h"
 
-#include "archive_capture.h"
-#include "blacklist_file.h"
-#include "gbk.h"
-#include "pg_connection.h"
-#include "profile.h"
-#include "read_outbox.h"
-#include "store_blacklist.h"
-#include "store_failure.h"
-#include "settings.h"
-#include "store_settings.h"
+#include "store/desk/archive_capture.h"
+#include "common/files/blacklist_file.h"
+#include "platform/gbk.h"
+#include "store/pg/pg_connection.h"
+#include "platform/profile.h"
+#include "store/desk/read_outbox.h"
+#include "store/data/store_blacklist.h"
+#include "store/pg/store_failure.h"
+#include "common/record/settings.h"
+#include "store/pg/store_settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +306,14 @@ TEST(StoreFailureSorting, ConnectRefusalsAreSortedByTheirState)
          StoreProblem::LoginRefused},
         {"connection to server at \"db\", port 5432 failed: Connection refused", StoreProblem::Unreachable},
         {"SSL error: certificate verify failed", StoreProblem::Certificate},
+        // A connection the server ended reads as a TLS error too: it is no certificate's fault.
+        {"FATAL:  57P01: terminating connection due to administrator command\nSSL SYSCALL error: EOF detected",
+         StoreProblem::Terminated},
+        {"server closed the connection unexpectedly\nSSL SYSCALL error: EOF detected", StoreProblem::Unreachable},
+        {"terminating connection due to administrator command\nserver closed the connection unexpectedly",
+         StoreProblem::Terminated},
+        {"FATAL:  57P03: the database system is starting up", StoreProblem::Restarting},
+        {"FATAL:  the database system is shutting down", StoreProblem::Restarting},
     };
     for (const auto& c : cases) {
         const StoreFailure failure = ConnectFailure(c.message);

@@ -3,17 +3,17 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
-#include "archive_scan.h"
-#include "gbk.h"
-#include "identity_record.h"
-#include "profile.h"
-#include "blacklist_follow.h"
-#include "store_access_log.h"
-#include "store_blacklist.h"
-#include "store_import.h"
-#include "store_query.h"
-#include "store_reads.h"
-#include "store_schema.h"
+#include "common/files/archive_scan.h"
+#include "platform/gbk.h"
+#include "common/record/identity_record.h"
+#include "platform/profile.h"
+#include "store/desk/blacklist_follow.h"
+#include "store/query/store_access_log.h"
+#include "store/data/store_blacklist.h"
+#include "store/data/store_import.h"
+#include "store/query/store_query.h"
+#include "store/data/store_reads.h"
+#include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
 #include <QProcess>
@@ -51,10 +51,10 @@ SystemTime At(int day, int hour, int minute, int second, int ms = 0)
 TEST_F(StoreServer, SchemaIsCreatedOnceAndANewerOneIsNotTouched)
 {
     EXPECT_TRUE(UpgradeStoreSchema(*connection).ok());
-    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_schema"), 1);
-    EXPECT_EQ(ServerNumber(*connection, "SELECT version FROM vossa_schema"), kStoreSchemaVersion);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa.vossa_schema"), 1);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT version FROM vossa.vossa_schema"), kStoreSchemaVersion);
 
-    ASSERT_TRUE(connection->exec("UPDATE vossa_schema SET version = 99").ok());
+    ASSERT_TRUE(connection->exec("UPDATE vossa.vossa_schema SET version = 99").ok());
     EXPECT_FALSE(UpgradeStoreSchema(*connection).ok());
 }
 
@@ -69,7 +69,7 @@ TEST_F(StoreServer, BlacklistAddFindDeleteTakeNumbersLiterally)
     // Quotes and SQL in a number are only text.
     EXPECT_EQ(FindServerBlacklistEntry(*connection, "1' OR '1'='1"), false);
     EXPECT_EQ(DeleteServerBlacklistEntry(*connection, "1' OR '1'='1", ""), false);
-    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_blacklist"), 1);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa.vossa_blacklist"), 1);
 
     const auto lines = LoadServerBlacklist(*connection);
     ASSERT_TRUE(lines);
@@ -91,7 +91,7 @@ TEST_F(StoreServer, AReadIsStoredOnceWhateverTimesItIsSent)
     // A stamp that names no real day still goes in (at the epoch) instead of blocking.
     EXPECT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 1"), PersonRead(2, SystemTime{2026, 13, 0, 40, 0, 0, 0, 0})),
               StoreReadResult::Stored);
-    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads"), 3);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa.vossa_reads"), 3);
 }
 
 // A foreigner's card keeps its kind, English name and nationality on the server, and the
@@ -119,7 +119,7 @@ TEST_F(StoreServer, OtherCardKindsAreStoredWithTheirFieldsAndFoundByTheEnglishNa
     ASSERT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 1"), read), StoreReadResult::Stored);
     ASSERT_EQ(StoreRead(*connection, TestDesk(*connection, "Gate 1"), PersonRead(1, time)), StoreReadResult::Stored);
 
-    const PgResult stored = connection->exec("SELECT card_kind, english_name, nationality, id_number FROM vossa_reads"
+    const PgResult stored = connection->exec("SELECT card_kind, english_name, nationality, id_number FROM vossa.vossa_reads"
                                              " ORDER BY card_kind DESC");
     ASSERT_EQ(stored.rows(), 2);
     EXPECT_EQ(stored.text(0, 0), "I");
@@ -191,7 +191,7 @@ TEST_F(StoreServer, ViewerQueriesFilterCountPageAndExport)
     EXPECT_EQ(third->back().stamp.wHour, 12);
     EXPECT_STREQ(third->back().record.sex, GbkFromUtf8("女").c_str());
 
-    const auto photo = LoadStoreReadPhoto(*connection, third->back().id);
+    const auto photo = LoadStoreReadPhoto(*connection, third->back().id, "test");
     EXPECT_EQ(photo, PersonPhoto(500));
 
     std::vector<long long> exported;
@@ -216,7 +216,7 @@ TEST_F(StoreServer, CountsWithoutANameOrNumberEqualAPlainCount)
     // Gate F's clock is off, so each of its reads is flagged.
     const StoreDesk gateA = TestDesk(*connection, "Gate A"), gateB = TestDesk(*connection, "Gate B"),
                     gateF = TestDesk(*connection, "Gate F");
-    ASSERT_TRUE(connection->exec("UPDATE vossa_desks SET clock_offset = '10 minutes' WHERE label = 'Gate F'").ok());
+    ASSERT_TRUE(connection->exec("UPDATE vossa.vossa_desks SET clock_offset = '10 minutes' WHERE label = 'Gate F'").ok());
     int n = 0;
     for (int day = 1; day <= 5; ++day) {
         for (const SystemTime& time : {At(day, 0, 0, 0), At(day, 6, 0, 0), At(day, 12, 0, 0, 500), At(day, 23, 59, 59, 999)}) {
@@ -225,7 +225,7 @@ TEST_F(StoreServer, CountsWithoutANameOrNumberEqualAPlainCount)
             }
         }
     }
-    ASSERT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads WHERE clock_flag"), 20);
+    ASSERT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa.vossa_reads WHERE clock_flag"), 20);
 
     struct Case {
         const char* what;
@@ -256,7 +256,7 @@ TEST_F(StoreServer, CountsWithoutANameOrNumberEqualAPlainCount)
         criteria.sex = c.sex;
         criteria.flaggedOnly = c.flagged;
         const PgResult plain = connection->exec(
-            "SELECT count(*) FROM vossa_reads WHERE read_at >= $1::timestamp"
+            "SELECT count(*) FROM vossa.vossa_reads WHERE read_at >= $1::timestamp"
             " AND read_at < $2::timestamp + interval '1 second' AND ($3::text IS NULL OR station = $3)"
             " AND ($4::text IS NULL OR sex = $4) AND (NOT $5::boolean OR clock_flag)",
             {PgParam::Text(StoreSecondText(c.start)), PgParam::Text(StoreSecondText(c.end)),
@@ -336,9 +336,9 @@ TEST_F(StoreServer, ImportLoadsAStationFolderOnceAndMeetsWhatTheSenderSent)
     ASSERT_TRUE(greeting);
     EXPECT_EQ(SyncBlacklist(*connection, folder.path().string(), desk, *greeting).uploaded, 2);
     EXPECT_EQ(SyncBlacklist(*connection, folder.path().string(), desk, *GreetStore(*connection, desk, 0, failure)).uploaded, 0);
-    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_blacklist_events WHERE desk_id IS NOT NULL"), 2);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa.vossa_blacklist_events WHERE desk_id IS NOT NULL"), 2);
 
-    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa_reads WHERE photo IS NOT NULL"), 3);
+    EXPECT_EQ(ServerNumber(*connection, "SELECT count(*) FROM vossa.vossa_reads WHERE photo IS NOT NULL"), 3);
     EXPECT_EQ(FindServerBlacklistEntry(*connection, "91010219900101009X"), true);
     StoreQueryCriteria all;
     all.start = SystemTime{2000, 1, 0, 1, 0, 0, 0, 0};

@@ -2,8 +2,8 @@
 // administrator's command does on a site's (for the display tests, which run programs).
 //
 //   store_test_schema CONNECTION
-#include "pg_connection.h"
-#include "store_schema.h"
+#include "store/pg/pg_connection.h"
+#include "store/schema/store_schema.h"
 
 #include <cstdio>
 

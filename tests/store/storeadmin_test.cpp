@@ -4,10 +4,11 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
-#include "store_blacklist.h"
-#include "store_desk.h"
-#include "store_reads.h"
-#include "store_schema.h"
+#include "store/data/store_blacklist.h"
+#include "store/data/store_desk.h"
+#include "store/data/store_reads.h"
+#include "store/schema/schema_sql.h"
+#include "store/schema/store_schema.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -27,42 +28,12 @@ struct AdminRun {
     std::string err;
 };
 
-// A store as programs of schema version 1 made it: they created the tables on every
-// desk's connect, as the one login all desks shared.
-constexpr const char* kVersionOneStore = R"SQL(
-CREATE TABLE vossa_schema (version integer NOT NULL);
-INSERT INTO vossa_schema VALUES (1);
-CREATE TABLE vossa_reads (
-    id             bigserial PRIMARY KEY,
-    station        text NOT NULL,
-    stamp          bytea NOT NULL,
-    read_at        timestamp(3) NOT NULL,
-    base_message   bytea NOT NULL,
-    photo          bytea,
-    name           text NOT NULL,
-    sex            text NOT NULL,
-    id_number      text NOT NULL,
-    latest_address text NOT NULL DEFAULT '',
-    received_at    timestamptz NOT NULL DEFAULT now(),
-    UNIQUE (station, stamp, id_number)
-);
-CREATE INDEX vossa_reads_time ON vossa_reads (read_at, id);
-CREATE INDEX vossa_reads_name ON vossa_reads (name, read_at, id);
-CREATE INDEX vossa_reads_id_number ON vossa_reads (id_number, read_at, id);
-CREATE INDEX vossa_reads_sex ON vossa_reads (sex, read_at, id);
-CREATE INDEX vossa_reads_station ON vossa_reads (station, read_at, id);
-CREATE TABLE vossa_blacklist (
-    id_number text PRIMARY KEY,
-    value     text NOT NULL
-);
-CREATE FUNCTION vossa_blacklist_changed() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM pg_notify('vossa_blacklist', '');
-    RETURN NULL;
-END $$;
-CREATE TRIGGER vossa_blacklist_notify AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
-    ON vossa_blacklist FOR EACH STATEMENT EXECUTE FUNCTION vossa_blacklist_changed();
-)SQL";
+// A store as the first programs made it: the version table, then version 1's tables.
+std::string VersionOneStore()
+{
+    return std::string("CREATE TABLE vossa_schema (version integer NOT NULL); INSERT INTO vossa_schema VALUES (1);") +
+           kStep1Sql;
+}
 
 // Everything about every read, in one value, to tell that none changed.
 constexpr const char* kReadsFingerprint =
@@ -188,7 +159,7 @@ TEST_F(StoreAdmin, InitTwiceIsHarmlessAndFindsItsConnectionAsPsqlDoes)
     const AdminRun first = Run({"init"});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_TRUE(Has(first.out, "store created at version " + std::to_string(kStoreSchemaVersion))) << first.out;
-    const PgResult store = admin->exec("SELECT store_id FROM vossa_store");
+    const PgResult store = admin->exec("SELECT store_id FROM vossa.vossa_store");
     ASSERT_EQ(store.rows(), 1);
     EXPECT_TRUE(Has(first.out, store.text(0, 0)));
 
@@ -206,8 +177,8 @@ TEST_F(StoreAdmin, InitTwiceIsHarmlessAndFindsItsConnectionAsPsqlDoes)
     EXPECT_TRUE(Has(second.out, "already at version " + std::to_string(kStoreSchemaVersion))) << second.out;
     EXPECT_TRUE(Has(second.out, store.text(0, 0)));
     EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0), reads);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist_events"), 1);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_store"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_blacklist_events"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_store"), 1);
 
     const AdminRun upgrade = Run({"upgrade"});
     EXPECT_EQ(upgrade.status, 0) << upgrade.err;
@@ -246,41 +217,41 @@ TEST_F(StoreAdmin, ADeskLoginWorksAsItselfAndIsRefusedEverythingElse)
     ASSERT_TRUE(GreetStore(desk, own, 3, failure)) << failure.reason;
     EXPECT_EQ(StoreRead(desk, own, PersonRead(1, At(2))), StoreReadResult::Stored);
     EXPECT_EQ(AddServerBlacklistEntry(desk, {PersonIdNumber(5), "seen at gate 2"}, own.id), ServerAddResult::Added);
-    ExpectAllowed(desk, "SELECT * FROM vossa_blacklist");
-    ExpectAllowed(desk, "SELECT * FROM vossa_blacklist_events");
+    ExpectAllowed(desk, "SELECT * FROM vossa.vossa_blacklist");
+    ExpectAllowed(desk, "SELECT * FROM vossa.vossa_blacklist_events");
 
     // Another desk's identity: neither its greeting nor its reads nor its events.
     EXPECT_FALSE(GreetStore(desk, gate3Desk, 0, failure));
     EXPECT_EQ(failure.problem, StoreProblem::Permission) << failure.reason;
     ExpectRefused(desk,
-                  "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number)"
+                  "INSERT INTO vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number)"
                   " VALUES ($1, 'Gate 3', '\\x01', now(), '\\x01', 'x', '1', '1')",
                   {PgParam::Text(gate3Desk.id)});
-    ExpectRefused(desk, "SELECT vossa_blacklist_add('910102199001010999', 'x', $1)", {PgParam::Text(gate3Desk.id)});
-    ExpectRefused(desk, "SELECT * FROM vossa_desk_read_keys($1, '2000-01-01', '2100-01-01')",
+    ExpectRefused(desk, "SELECT vossa.vossa_blacklist_add('910102199001010999', 'x', $1)", {PgParam::Text(gate3Desk.id)});
+    ExpectRefused(desk, "SELECT * FROM vossa.vossa_desk_read_keys($1, '2000-01-01', '2100-01-01')",
                   {PgParam::Text(gate3Desk.id)});
     // Nothing but adding and reading.
     for (const char* sql : {
-             "DELETE FROM vossa_reads",
-             "UPDATE vossa_reads SET name = 'x'",
-             "TRUNCATE vossa_reads",
-             "DROP TABLE vossa_reads",
+             "DELETE FROM vossa.vossa_reads",
+             "UPDATE vossa.vossa_reads SET name = 'x'",
+             "TRUNCATE vossa.vossa_reads",
+             "DROP TABLE vossa.vossa_reads",
              "CREATE TABLE vossa_mine (a integer)",
-             "SELECT count(*) FROM vossa_reads",
-             "SELECT * FROM vossa_desks",
-             "UPDATE vossa_desks SET label = 'x'",
-             "DELETE FROM vossa_blacklist",
-             "INSERT INTO vossa_blacklist VALUES ('1', 'x')",
-             "DELETE FROM vossa_blacklist_events",
-             "UPDATE vossa_blacklist_events SET value = 'x'",
-             "UPDATE vossa_store SET epoch = epoch + 1",
+             "SELECT count(*) FROM vossa.vossa_reads",
+             "SELECT * FROM vossa.vossa_desks",
+             "UPDATE vossa.vossa_desks SET label = 'x'",
+             "DELETE FROM vossa.vossa_blacklist",
+             "INSERT INTO vossa.vossa_blacklist VALUES ('1', 'x')",
+             "DELETE FROM vossa.vossa_blacklist_events",
+             "UPDATE vossa.vossa_blacklist_events SET value = 'x'",
+             "UPDATE vossa.vossa_store SET epoch = epoch + 1",
          })
         ExpectRefused(desk, sql);
-    ExpectRefused(desk, "SELECT vossa_blacklist_delete($1, $2)", {PgParam::Text(PersonIdNumber(5)), PgParam::Text(own.id)});
-    ExpectRefused(desk, "INSERT INTO vossa_blacklist_events (id_number, action, desk_id) VALUES ($1, 'delete', $2)",
+    ExpectRefused(desk, "SELECT vossa.vossa_blacklist_delete($1, $2)", {PgParam::Text(PersonIdNumber(5)), PgParam::Text(own.id)});
+    ExpectRefused(desk, "INSERT INTO vossa.vossa_blacklist_events (id_number, action, desk_id) VALUES ($1, 'delete', $2)",
                   {PgParam::Text(PersonIdNumber(5)), PgParam::Text(own.id)});
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 1);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_blacklist"), 1);
 
     // The administrator sees both desks after their greetings.
     const AdminRun list = Run({"list-desks"});
@@ -305,27 +276,30 @@ TEST_F(StoreAdmin, AManagerChangesTheBlacklistThroughItsHistoryAndAViewerOnlyRea
 
     EXPECT_EQ(AddServerBlacklistEntry(manager, {number, "wanted"}, ""), ServerAddResult::Added);
     EXPECT_EQ(DeleteServerBlacklistEntry(manager, number, ""), true);
-    const PgResult history = admin->exec("SELECT action, login FROM vossa_blacklist_events ORDER BY seq");
+    const PgResult history = admin->exec("SELECT action, login FROM vossa.vossa_blacklist_events ORDER BY seq");
     ASSERT_EQ(history.rows(), 2);
     EXPECT_EQ(history.text(0, 0) + history.text(0, 1) + history.text(1, 0) + history.text(1, 1),
               "addchiefdeletechief");
+    // Reads only through the functions that log them; the manager reads the history and
+    // the desks' labels, the viewer neither.
+    ExpectAllowed(manager, "SELECT * FROM vossa.vossa_desks");
+    ExpectAllowed(manager, "SELECT * FROM vossa.vossa_blacklist_events");
+    ExpectRefused(viewer, "SELECT * FROM vossa.vossa_blacklist_events");
     for (PgConnection* reader : {&manager, &viewer}) {
-        EXPECT_EQ(ServerNumber(*reader, "SELECT count(*) FROM vossa_reads"), 1);
-        ExpectAllowed(*reader, "SELECT * FROM vossa_desks");
-        ExpectAllowed(*reader, "SELECT * FROM vossa_blacklist_events");
-        for (const char* sql : {"DELETE FROM vossa_reads", "UPDATE vossa_reads SET name = 'x'", "DROP TABLE vossa_reads",
-                                "DELETE FROM vossa_blacklist_events", "DELETE FROM vossa_blacklist",
+        ExpectRefused(*reader, "SELECT count(*) FROM vossa.vossa_reads");
+        for (const char* sql : {"DELETE FROM vossa.vossa_reads", "UPDATE vossa.vossa_reads SET name = 'x'", "DROP TABLE vossa.vossa_reads",
+                                "DELETE FROM vossa.vossa_blacklist_events", "DELETE FROM vossa.vossa_blacklist",
                                 "CREATE TABLE vossa_mine (a integer)"})
             ExpectRefused(*reader, sql);
     }
     // A manager's events carry its own name only.
-    ExpectRefused(manager, "INSERT INTO vossa_blacklist_events (id_number, action, login) VALUES ('1', 'add', 'gate1')");
-    ExpectRefused(viewer, "SELECT vossa_blacklist_add($1, 'x', NULL)", {PgParam::Text(number)});
-    ExpectRefused(viewer, "SELECT vossa_blacklist_delete($1, NULL)", {PgParam::Text(number)});
-    ExpectRefused(viewer, "INSERT INTO vossa_blacklist_events (id_number, action) VALUES ('1', 'add')");
-    ExpectRefused(viewer, "INSERT INTO vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number)"
+    ExpectRefused(manager, "INSERT INTO vossa.vossa_blacklist_events (id_number, action, login) VALUES ('1', 'add', 'gate1')");
+    ExpectRefused(viewer, "SELECT vossa.vossa_blacklist_add($1, 'x', NULL)", {PgParam::Text(number)});
+    ExpectRefused(viewer, "SELECT vossa.vossa_blacklist_delete($1, NULL)", {PgParam::Text(number)});
+    ExpectRefused(viewer, "INSERT INTO vossa.vossa_blacklist_events (id_number, action) VALUES ('1', 'add')");
+    ExpectRefused(viewer, "INSERT INTO vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number)"
                           " VALUES (NULL, 'x', '\\x01', now(), '\\x01', 'x', '1', '1')");
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist_events"), 2);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_blacklist_events"), 2);
 }
 
 TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistItsHistory)
@@ -333,7 +307,7 @@ TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistIt
     // The old site: one login for every desk, which made and owns the tables.
     ASSERT_TRUE(admin->execScript("CREATE ROLE sitedesk LOGIN; GRANT CREATE ON SCHEMA public TO sitedesk;"
                                   " SET ROLE sitedesk").ok());
-    ASSERT_TRUE(admin->execScript(kVersionOneStore).ok());
+    ASSERT_TRUE(admin->execScript(VersionOneStore().c_str()).ok());
     for (int n = 1; n <= 6; ++n) {
         const StoredRead read = PersonRead(n, At(n));
         ASSERT_TRUE(admin->exec("INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex,"
@@ -348,7 +322,8 @@ TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistIt
         ASSERT_TRUE(admin->exec("INSERT INTO vossa_blacklist VALUES ($1, $2)",
                                 {PgParam::Text(PersonIdNumber(n)), PgParam::Text("reason " + std::to_string(n))})
                         .ok());
-    ASSERT_TRUE(admin->execScript("RESET ROLE").ok());
+    // The fingerprint finds the reads before the upgrade (in public) and after (in vossa).
+    ASSERT_TRUE(admin->execScript("RESET ROLE; SET search_path = vossa, public").ok());
     const std::string reads = admin->exec(kReadsFingerprint).text(0, 0);
 
     const AdminRun refused = Run({"init"});
@@ -364,14 +339,14 @@ TEST_F(StoreAdmin, UpgradeOfAVersionOneStoreKeepsEveryReadAndMakesTheBlacklistIt
 
     EXPECT_EQ(admin->exec(kReadsFingerprint).text(0, 0), reads);
     // Every read sits in its month's partition, and the server counts it.
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads_202603"), 6);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa_read_days"), 6);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads_202603"), 6);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 6);
     const PgResult events =
         admin->exec("SELECT string_agg(action || ' ' || id_number || ' ' || value, ',' ORDER BY seq)"
-                    " FROM vossa_blacklist_events");
+                    " FROM vossa.vossa_blacklist_events");
     EXPECT_EQ(events.text(0, 0), "add " + PersonIdNumber(3) + " reason 3,add " + PersonIdNumber(8) + " reason 8,add " +
                                      PersonIdNumber(9) + " reason 9");
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_blacklist"), 3);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_blacklist"), 3);
 
     // The desk of the old station name takes its reads over at its first greeting.
     PgConnection desk(AddLogin({"add-desk", "south1"}));
@@ -406,7 +381,7 @@ TEST_F(StoreAdmin, ConfirmRestoreRaisesTheEpochAboveAnyADeskSaw)
 
     // A backup taken before that confirmation is restored: its epoch is the old one, and
     // the desks have seen the higher one.
-    ASSERT_TRUE(admin->exec("UPDATE vossa_store SET epoch = $1", {PgParam::Text(std::to_string(before->epoch))}).ok());
+    ASSERT_TRUE(admin->exec("UPDATE vossa.vossa_store SET epoch = $1", {PgParam::Text(std::to_string(before->epoch))}).ok());
     ASSERT_EQ(Run({"confirm-restore"}).status, 0);
     const auto again = GreetStore(*admin, desk, 0, failure);
     ASSERT_TRUE(again);
@@ -426,7 +401,7 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         const char* says;
     };
     const Case usage[] = {
-        {{"add-desk", "gate;DROP TABLE vossa_reads"}, "cannot be a login's name"},
+        {{"add-desk", "gate;DROP TABLE vossa.vossa_reads"}, "cannot be a login's name"},
         {{"add-desk", "2gate"}, "starts with a letter"},
         {{"add-desk", "\"gate\""}, "cannot be a login's name"},
         {{"add-desk", "pg_gate"}, "server's and the store's own"},
@@ -485,7 +460,7 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
     }
 
     // A newer schema than this program's is not touched.
-    ASSERT_TRUE(admin->exec("UPDATE vossa_schema SET version = 99").ok());
+    ASSERT_TRUE(admin->exec("UPDATE vossa.vossa_schema SET version = 99").ok());
     for (const char* verb : {"init", "upgrade", "add-desk", "list-desks", "confirm-restore"}) {
         const AdminRun newer = verb == std::string("add-desk") ? Run({verb, "gate5"}) : Run({verb});
         EXPECT_EQ(newer.status, 1) << verb;
@@ -499,13 +474,13 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     // The partitions of the last eight months, as maintain made them while they were to
     // come; then a read a day for 200 days, each with a photo, and two a desk's broken
     // clock dated into 1970 (kept by the default partition).
-    ASSERT_TRUE(admin->execScript("SELECT vossa_reads_add_month((current_date - n * interval '1 month')::date)"
+    ASSERT_TRUE(admin->execScript("SELECT vossa.vossa_reads_add_month((current_date - n * interval '1 month')::date)"
                                   " FROM generate_series(1, 8) n").ok());
     ASSERT_TRUE(admin->execScript(
-        "INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex, id_number)"
+        "INSERT INTO vossa.vossa_reads (station, stamp, read_at, base_message, photo, name, sex, id_number)"
         " SELECT 'Gate ' || (d % 3), int8send(d), current_date - d + time '10:00', '\\x00', '\\x424d' || int8send(d),"
         " 'n' || d, CASE WHEN d % 2 = 0 THEN '男' ELSE '女' END, 'x' || d FROM generate_series(0, 199) d;"
-        " INSERT INTO vossa_reads (station, stamp, read_at, base_message, photo, name, sex, id_number)"
+        " INSERT INTO vossa.vossa_reads (station, stamp, read_at, base_message, photo, name, sex, id_number)"
         " VALUES ('Gate 1', '\\x01', '1970-01-01 08:00', '\\x00', '\\x424d', 'a', '男', 'y1'),"
         " ('Gate 2', '\\x02', '1970-01-02 08:00', '\\x00', NULL, 'b', '女', 'y2')").ok());
     const long long oldMonths = ServerNumber(*admin,
@@ -519,7 +494,7 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     const AdminRun keep = Run({"maintain"});
     ASSERT_EQ(keep.status, 0) << keep.err;
     EXPECT_TRUE(Has(keep.out, "keeps reads for ever")) << keep.out;
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 202);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 202);
 
     ASSERT_EQ(Run({"retention", "45"}).status, 0);
     const AdminRun expire = Run({"maintain"});
@@ -527,16 +502,16 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     // Days 0 to 45 back stay: the reads from before the day 45 days ago go, photos with them.
     EXPECT_TRUE(Has(expire.out, "156 reads from before")) << expire.out;
     EXPECT_TRUE(Has(expire.out, std::to_string(oldMonths) + " months dropped whole")) << expire.out;
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 46);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads WHERE read_at < current_date - 45"), 0);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(photo) FROM vossa_reads"), 46);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT min(current_date - read_at::date) FROM vossa_reads"), 0);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT max(current_date - read_at::date) FROM vossa_reads"), 45);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 46);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads WHERE read_at < current_date - 45"), 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(photo) FROM vossa.vossa_reads"), 46);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT min(current_date - read_at::date) FROM vossa.vossa_reads"), 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT max(current_date - read_at::date) FROM vossa.vossa_reads"), 45);
     // The server's counts per day are those of the reads left.
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM ((SELECT day, station, sex, reads FROM vossa_read_days)"
-                                   " EXCEPT (SELECT read_at::date, station, sex, count(*) FROM vossa_reads GROUP BY 1, 2, 3)) x"),
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM ((SELECT day, station, sex, reads FROM vossa.vossa_read_days)"
+                                   " EXCEPT (SELECT read_at::date, station, sex, count(*) FROM vossa.vossa_reads GROUP BY 1, 2, 3)) x"),
               0);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa_read_days"), 46);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 46);
     // This month and the next three have their partitions.
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM generate_series(0, 3) n WHERE to_regclass('vossa_reads_' ||"
                                    " to_char(current_date + n * interval '1 month', 'YYYYMM')) IS NOT NULL"),
@@ -545,46 +520,92 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     // Off again: nothing more goes.
     ASSERT_EQ(Run({"retention", "off"}).status, 0);
     ASSERT_EQ(Run({"maintain"}).status, 0);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa_reads"), 46);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 46);
 }
 
 TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
 {
     ASSERT_EQ(Run({"init"}).status, 0);
-    // The server keeps a session's name in ASCII: the desk's label has a column of its own.
-    PgConnection viewer(AddLogin({"add-login", "clerk", "--viewer"}), {.applicationName = "norlen: Gate 1"});
+    // The program is the server's word for the login's role, whatever the session calls
+    // itself; the desk's label has a column of its own.
+    PgConnection viewer(AddLogin({"add-login", "clerk", "--viewer"}), {.applicationName = "storeadmin: forged"});
     PgConnection desk(AddLogin({"add-desk", "gate1"}));
     ASSERT_TRUE(viewer.connected()) << viewer.connectError();
     ASSERT_TRUE(desk.connected()) << desk.connectError();
 
-    ExpectAllowed(viewer, "SELECT vossa_log_access('query', '南门 1', '2026-03-01 00:00:00 .. 2026-03-31 23:59:59', 12)");
-    const PgResult line = admin->exec("SELECT login, program, desk, action, criteria, rows, at <= now() FROM vossa_access_log");
+    ExpectAllowed(viewer, "SELECT * FROM vossa.vossa_query_reads('南门 1', '2026-03-01 00:00:00 .. 2026-03-31 23:59:59',"
+                          " '2026-03-01', '2026-04-01', NULL, NULL, NULL, NULL, NULL, false, 40)");
+    const PgResult line =
+        admin->exec("SELECT login, program, desk, action, criteria, rows, role, at <= now() FROM vossa.vossa_access_log");
     ASSERT_EQ(line.rows(), 1);
     EXPECT_EQ(line.text(0, 0) + "|" + line.text(0, 1) + "|" + line.text(0, 2) + "|" + line.text(0, 3) + "|" +
-                  line.text(0, 4) + "|" + line.text(0, 5) + "|" + line.text(0, 6),
-              "clerk|norlen: Gate 1|南门 1|query|2026-03-01 00:00:00 .. 2026-03-31 23:59:59|12|t");
+                  line.text(0, 4) + "|" + line.text(0, 5) + "|" + line.text(0, 6) + "|" + line.text(0, 7),
+              "clerk|norlen|南门 1|query|2026-03-01 00:00:00 .. 2026-03-31 23:59:59|0|viewer|t");
 
     for (PgConnection* login : {&viewer, &desk}) {
-        for (const char* sql : {"SELECT * FROM vossa_access_log", "UPDATE vossa_access_log SET rows = 0",
-                                "DELETE FROM vossa_access_log", "TRUNCATE vossa_access_log",
-                                "INSERT INTO vossa_access_log (login, program, desk, action, criteria, rows)"
+        for (const char* sql : {"SELECT * FROM vossa.vossa_access_log", "UPDATE vossa.vossa_access_log SET rows = 0",
+                                "DELETE FROM vossa.vossa_access_log", "TRUNCATE vossa.vossa_access_log",
+                                "INSERT INTO vossa.vossa_access_log (login, program, desk, action, criteria, rows)"
                                 " VALUES ('x', 'x', 'x', 'query', 'x', 0)"})
             ExpectRefused(*login, sql);
     }
-    ExpectRefused(desk, "SELECT vossa_log_access('query', 'x', 'x', 0)");
+    ExpectRefused(desk, "SELECT vossa.vossa_write_access('query', 'x', 'x', 0)");
+    ExpectRefused(viewer, "SELECT vossa.vossa_write_access('query', 'x', 'x', 0)");
     // Nor may they drop a month of reads or change the retention.
-    ExpectRefused(viewer, "SELECT * FROM vossa_expire_reads()");
-    ExpectRefused(desk, "SELECT vossa_reads_add_month(current_date)");
-    ExpectRefused(viewer, "UPDATE vossa_store SET retention_days = 1");
-    ExpectRefused(desk, "UPDATE vossa_read_days SET reads = 0");
+    ExpectRefused(viewer, "SELECT * FROM vossa.vossa_expire_reads()");
+    ExpectRefused(desk, "SELECT vossa.vossa_reads_add_month(current_date)");
+    ExpectRefused(viewer, "UPDATE vossa.vossa_store SET retention_days = 1");
+    ExpectRefused(desk, "UPDATE vossa.vossa_read_days SET reads = 0");
 
     const AdminRun shown = Run({"access-log"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_TRUE(Has(shown.out, "clerk")) << shown.out;
-    EXPECT_TRUE(Has(shown.out, "norlen: Gate 1")) << shown.out;
+    EXPECT_TRUE(Has(shown.out, "norlen")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "南门 1")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "2026-03-01 00:00:00 .. 2026-03-31 23:59:59")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "(1 line)")) << shown.out;
     const AdminRun later = Run({"access-log", "--since", "2999-01-01"});
     EXPECT_TRUE(Has(later.out, "(0 lines)")) << later.out;
+}
+
+// person prints exactly what the store holds on one number; erase-person takes its reads
+// and nothing else; bad input is refused with a clear message and changes nothing.
+TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    const StoreDesk gate = TestDesk(*admin, "Gate 1");
+    for (const auto& [n, day] : {std::pair{1, 11}, {2, 2}, {1, 3}})
+        ASSERT_EQ(StoreRead(*admin, gate, PersonRead(n, At(day))), StoreReadResult::Stored);
+    ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(1), "2026-03-01 08:00:00 ; seen"}, ""),
+              ServerAddResult::Added);
+    const std::string number = PersonIdNumber(1);
+
+    const AdminRun person = Run({"person", number});
+    ASSERT_EQ(person.status, 0) << person.err;
+    EXPECT_TRUE(Has(person.out, "Reads (2):")) << person.out;
+    EXPECT_TRUE(Has(person.out, "Blacklist events (1):")) << person.out;
+    EXPECT_FALSE(Has(person.out, PersonIdNumber(2))) << person.out;
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"person", "12345"}, {"erase-person", number}, {"erase-person", number, "--reason", " "},
+          {"person", number, "--reason", "x"}, {"add-login", "x", "--manager", "--full-view"}}) {
+        const AdminRun refused = Run(bad);
+        EXPECT_EQ(refused.status, 3) << bad[0] << ": " << refused.err;
+        EXPECT_TRUE(Has(refused.err, "storeadmin: error: ")) << refused.err;
+    }
+    EXPECT_EQ(Run({"grant-full-view", "nobody_here"}).status, 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 3);
+
+    const AdminRun erase = Run({"erase-person", number, "--reason", "the holder asked"});
+    ASSERT_EQ(erase.status, 0) << erase.err;
+    EXPECT_TRUE(Has(erase.out, "erased 2 reads")) << erase.out;
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_blacklist_events"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 1);
+    const AdminRun again = Run({"person", number});
+    EXPECT_TRUE(Has(again.out, "Reads (0):")) << again.out;
+    EXPECT_TRUE(Has(again.out, "An erasure named this number")) << again.out;
+    const AdminRun log = Run({"access-log"});
+    EXPECT_TRUE(Has(log.out, "erase")) << log.out;
+    EXPECT_FALSE(Has(log.out, "the holder asked") && Has(log.out, number + " erase")) << log.out;
 }

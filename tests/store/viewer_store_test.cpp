@@ -11,14 +11,14 @@
 
 #include "../norlen/fake_query_view.h"
 #include "../norlen/workbook_reader.h"
-#include "dialog_units.h"
-#include "norlen_dialog.h"
-#include "store_reads.h"
-#include "store_record_query.h"
-#include "store_schema.h"
-#include "store_settings.h"
+#include "common/gate/dialog_units.h"
+#include "norlen/norlen_dialog.h"
+#include "store/data/store_reads.h"
+#include "norlen/store_record_query.h"
+#include "store/schema/store_schema.h"
+#include "store/pg/store_settings.h"
 #include "temp_dir.h"
-#include "viewer_template.h"
+#include "norlen/viewer_template.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +28,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,10 +103,10 @@ protected:
         return view.pagesTurned > before;
     }
 
-    static SheetSaveResult Export(StoreRecordQuery& query, const std::string& path)
+    static SheetSaveResult Export(StoreRecordQuery& query, const std::string& path, const std::string& reason = {})
     {
         std::optional<SheetSaveResult> saved;
-        query.Export(path, [&](const SheetSaveResult& result) { saved = result; });
+        query.Export(path, reason, [&](const SheetSaveResult& result) { saved = result; });
         EXPECT_TRUE(Spin([&] { return saved.has_value(); }));
         return saved.value_or(SheetSaveResult{});
     }
@@ -201,7 +203,7 @@ TEST_F(ViewerOnStore, KeysetPagesAreTheOffsetPagesBothWaysThroughTiesInTime)
     PgConnection connection(server.connection());
     const auto offsetPage = [&](const char* sexClause, int page) {
         const PgResult result = connection.exec(
-            (std::string("SELECT id FROM vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'") +
+            (std::string("SELECT id FROM vossa.vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'") +
              sexClause + " ORDER BY read_at, id LIMIT 40 OFFSET " + std::to_string((page - 1) * 40))
                 .c_str());
         std::vector<std::string> ids;
@@ -351,7 +353,7 @@ TEST_F(ViewerOnStore, CancelledExportLeavesNoFileUnderTheChosenName)
     {
         FrozenServer frozen(server.connection());
         ASSERT_TRUE(frozen.frozen());
-        query.Export(path, [&](const SheetSaveResult&) { answered = true; });
+        query.Export(path, {}, [&](const SheetSaveResult&) { answered = true; });
         ASSERT_TRUE(query.Busy());
         Spin([] { return false; }, 300);
         QElapsedTimer cancelled;
@@ -366,6 +368,31 @@ TEST_F(ViewerOnStore, CancelledExportLeavesNoFileUnderTheChosenName)
     EXPECT_TRUE(view.messages.empty());
     ASSERT_TRUE(Export(query, path).ok);
     EXPECT_EQ(ExportedIdNumbers(path).size(), 42u);
+}
+
+// A desk's batch in flight when the query runs: its read has the lower number but commits
+// after a later one. The query counts what its snapshot saw, and the export (after the
+// batch committed) holds exactly those reads.
+TEST_F(ViewerOnStore, CountAndExportAgreeWithABatchInFlight)
+{
+    TempDir dir(false);
+    const std::string path = (dir.path() / "export.xlsx").string();
+    PgConnection slow(server.connection());
+    const StoreDesk slowDesk = TestDesk(slow, "Gate S");
+    ASSERT_TRUE(slow.execScript("BEGIN").ok());
+    ASSERT_EQ(StoreRead(slow, slowDesk, PersonRead(61, SystemTime{2026, 3, 1, 2, 9, 0, 0, 0})), StoreReadResult::Stored);
+    StoreOneRead("Gate C", 62, SystemTime{2026, 3, 1, 2, 9, 2, 0, 0});
+
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    EXPECT_EQ(query.Total(), 43);
+    ASSERT_TRUE(slow.execScript("COMMIT").ok());
+
+    ASSERT_TRUE(Export(query, path).ok);
+    const std::vector<std::string> exported = ExportedIdNumbers(path);
+    EXPECT_EQ(exported.size(), 43u);
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), PersonIdNumber(61)), 0);
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), PersonIdNumber(62)), 1);
 }
 
 TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySoWithTheServersReason)
@@ -388,8 +415,8 @@ TEST_F(ViewerOnStore, RefusedCriteriaAndAnAbsentServerSaySoWithTheServersReason)
     ASSERT_EQ(view.messages.size(), 3u);
     EXPECT_EQ(view.messages[0], "身份证号码长度无效");
     EXPECT_EQ(view.messages[1], "时间范围错误");
-    // The few words, then libpq's own reason.
-    EXPECT_TRUE(view.messages[2].starts_with("无法连接数据库服务器\n")) << view.messages[2];
+    // The few words, then libpq's own reason: the server's shutdown ended the connection.
+    EXPECT_TRUE(view.messages[2].starts_with("数据库连接被服务器断开\n")) << view.messages[2];
     EXPECT_NE(view.messages[2].find("server"), std::string::npos) << view.messages[2];
 
     // A login the server does not know: its refusal in its own words.
@@ -482,7 +509,7 @@ TEST_F(ViewerOnStore, ReadsWithADoubtedTimeAreMarkedAndFiltered)
 TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
 {
     PgConnection admin(server.connection());
-    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE postgres_viewer").ok());
     TempDir dir(false);
     StoreRecordQuery query(view, Settings(" user=viewer_login"));
     ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
@@ -500,7 +527,7 @@ TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
 TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
 {
     PgConnection admin(server.connection());
-    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE vossa_viewer").ok());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE postgres_viewer").ok());
     TempDir dir(false);
     StoreRecordQuery query(view, Settings(" user=viewer_login"));
     QueryCriteria gateA = March();
@@ -512,22 +539,22 @@ TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
 
     const std::string criteria = "2026-03-01 00:00:00 .. 2026-03-31 23:59:59; 站点=Gate A; 性别=女";
     const std::vector<std::string> written = {
-        "viewer_login | norlen: Test desk | Test desk | query | " + criteria + " | 20",
-        "viewer_login | norlen: Test desk | Test desk | export | " + criteria + " | 20",
+        "viewer_login | norlen | Test desk | query | " + criteria + " | 20",
+        "viewer_login | norlen | Test desk | export | " + criteria + " | 20",
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 
-    ASSERT_TRUE(admin.exec("REVOKE EXECUTE ON FUNCTION vossa_log_access(text, text, text, bigint)"
-                           " FROM PUBLIC, vossa_viewer").ok());
+    // The log takes no more lines.
+    ASSERT_TRUE(admin.exec("ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT log_full CHECK (false) NOT VALID").ok());
     const SheetSaveResult refused = Export(query, (dir.path() / "b.xlsx").string());
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(Utf8FromGbk(refused.message).find("vossa_log_access"), std::string::npos) << Utf8FromGbk(refused.message);
+    EXPECT_NE(Utf8FromGbk(refused.message).find("log_full"), std::string::npos) << Utf8FromGbk(refused.message);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.xlsx"));
     EXPECT_EQ(Run(query, gateA), QueryOutcome::Rejected);
     EXPECT_TRUE(view.rows.empty());
     EXPECT_FALSE(view.pagerEnabled);
     ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_NE(view.messages[0].find("vossa_log_access"), std::string::npos) << view.messages[0];
+    EXPECT_NE(view.messages[0].find("log_full"), std::string::npos) << view.messages[0];
     EXPECT_EQ(AccessLogLines(admin), written);
 }
 
@@ -538,14 +565,19 @@ TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
         CNorlenDlg files;
         EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
         EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kClockColumn));
-        EXPECT_EQ(files.findChild<QComboBox*>(), nullptr);
+        EXPECT_EQ(FindControl(&files, kIdViewerStation), nullptr);
         EXPECT_EQ(FindControl(&files, kIdViewerFlagged), nullptr);
+        // The card checks are the archive's: their filter and column without a store only.
+        EXPECT_NE(FindControl(&files, kIdViewerCardCheck), nullptr);
+        EXPECT_FALSE(files.findChild<QTableWidget*>()->isColumnHidden(kChecksColumn));
     }
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
     CNorlenDlg store;
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kClockColumn));
     EXPECT_NE(qobject_cast<QCheckBox*>(FindControl(&store, kIdViewerFlagged)), nullptr);
+    EXPECT_EQ(FindControl(&store, kIdViewerCardCheck), nullptr);
+    EXPECT_TRUE(store.findChild<QTableWidget*>()->isColumnHidden(kChecksColumn));
     auto* stations = qobject_cast<QComboBox*>(FindControl(&store, kIdViewerStation));
     ASSERT_NE(stations, nullptr);
     EXPECT_TRUE(Spin([&] { return Items(*stations) == QStringList{"", "Gate A", "Gate B"}; }));
@@ -567,4 +599,55 @@ TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
     EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C", "Gate D"}));
     EXPECT_EQ(stations->currentText(), "Gate");
     stations->hidePopup();
+}
+
+// A viewer's login sees ID numbers and addresses masked in every row it receives, a page,
+// the export and the detail's record alike; a login with the full-view right sees them
+// whole, and its looks are marked so in the access log. An export of more reads than the
+// store lets go without a reason needs one, which the log keeps.
+TEST_F(ViewerOnStore, MaskedAndFullViewLoginsAndTheExportsReason)
+{
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.execScript("CREATE ROLE clerk LOGIN IN ROLE postgres_viewer;"
+                                 " CREATE ROLE chief_clerk LOGIN IN ROLE postgres_viewer, postgres_full_view;"
+                                 " UPDATE vossa.vossa_store SET export_reason_rows = 40")
+                    .ok());
+    TempDir dir(false);
+    const std::string path = (dir.path() / "masked.xlsx").string();
+    StoreRecordQuery masked(view, Settings(" user=clerk"));
+    ASSERT_EQ(Run(masked, March()), QueryOutcome::Results);
+    std::vector<std::string> numbers = view.Column(3);
+    ASSERT_TRUE(Turn(masked, true));
+    for (const std::string& number : view.Column(3))
+        numbers.push_back(number);
+    ASSERT_EQ(numbers.size(), 42u);
+    EXPECT_EQ(numbers.front(), PersonIdNumber(1).substr(0, 6) + "********" + PersonIdNumber(1).substr(14));
+    for (const std::string& number : numbers)
+        EXPECT_EQ(number.substr(6, 8), "********") << number;
+
+    // Forty-two reads are more than forty: no export without a reason.
+    EXPECT_TRUE(masked.ExportNeedsReason());
+    const SheetSaveResult refused = Export(masked, path);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(Export(masked, path, "公安协查 2026-17").ok);
+    const std::vector<std::string> exported = ExportedIdNumbers(path);
+    ASSERT_EQ(exported.size(), 42u);
+    for (const std::string& number : exported)
+        EXPECT_EQ(number.substr(6, 8), "********") << number;
+    const QJsonArray rows = ReadWorkbook(path)["rows"].toArray();
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        EXPECT_LE(rows[i].toArray()[8].toString().size(), 6) << rows[i].toArray()[8].toString().toStdString();
+
+    StoreRecordQuery whole(view, Settings(" user=chief_clerk"));
+    ASSERT_EQ(Run(whole, March()), QueryOutcome::Results);
+    EXPECT_EQ(view.Column(3).front(), PersonIdNumber(1));
+
+    const PgResult lines = admin.exec(
+        "SELECT login || ' ' || action || ' ' || full_view || ' ' || reason FROM vossa.vossa_access_log ORDER BY seq");
+    std::vector<std::string> written;
+    for (int row = 0; row < lines.rows(); ++row)
+        written.push_back(lines.text(row, 0));
+    EXPECT_EQ(written, (std::vector<std::string>{"clerk query false ", "clerk page false ",
+                                                 "clerk export false 公安协查 2026-17", "chief_clerk query true "}));
 }

@@ -4,7 +4,7 @@
 // not tests.
 #pragma once
 
-#include "large_buffer.h"
+#include "platform/large_buffer.h"
 
 #include <fcntl.h>
 #include <malloc.h>

@@ -2,7 +2,7 @@
 // its offset), for tests of the archive.
 #pragma once
 
-#include "identity_record.h"
+#include "common/record/identity_record.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // its reader libraries; one table for the whole test process.
 #pragma once
 
-#include "linked_reader.h"
+#include "tamsik/linked_reader.h"
 
 inline const ReaderInterface& SimulatedReader()
 {

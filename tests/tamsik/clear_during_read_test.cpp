@@ -1,12 +1,12 @@
 // A card laid on after a long idle time must not be blanked by the window's timed clear
 // while it is being read, and its read is archived.
-#include "card_fields.h"
-#include "demo_deck.h"
-#include "files.h"
-#include "gbk.h"
-#include "idle_tick.h"
-#include "read_cycle.h"
-#include "settings.h"
+#include "readersim/card_fields.h"
+#include "readersim/demo_deck.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "tamsik/idle_tick.h"
+#include "tamsik/read_cycle.h"
+#include "common/record/settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +53,7 @@ public:
     void Invalidate(const QRect&) override {}
     void Restore() override {}
     void ShowWarning(const MessageBoxCall&, std::function<void()> onClosed) override { onClosed(); }
+    void AskForAttention() override {}
 };
 
 } // namespace

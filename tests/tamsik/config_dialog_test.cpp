@@ -1,10 +1,10 @@
 // The configuration dialog and the baud-rate dialog, driven through their controls with a
 // stand-in for the main window, the serial ports and the reader's baud calls.
-#include "com_baud_dialog.h"
-#include "config_dialog.h"
-#include "dialog_units.h"
-#include "msgbox.h"
-#include "settings.h"
+#include "tamsik/com_baud_dialog.h"
+#include "tamsik/config_dialog.h"
+#include "common/gate/dialog_units.h"
+#include "common/gate/msgbox.h"
+#include "common/record/settings.h"
 #include "station_folder.h"
 #include "temp_dir.h"
 #include "template_size.h"

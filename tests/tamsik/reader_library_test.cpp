@@ -1,14 +1,14 @@
 // Choosing and loading the reader library and photo decoder: the setting, the environment
 // and the packaged default; a library that cannot be loaded or lacks a function is named
 // on the station's status line, and the station stays up without reading.
-#include "gbk.h"
-#include "linked_reader.h"
-#include "profile.h"
-#include "read_cycle.h"
-#include "settings.h"
+#include "platform/gbk.h"
+#include "tamsik/linked_reader.h"
+#include "platform/profile.h"
+#include "tamsik/read_cycle.h"
+#include "common/record/settings.h"
 #include "simulated_reader.h"
 #include "station_folder.h"
-#include "station_window.h"
+#include "tamsik/station_window.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

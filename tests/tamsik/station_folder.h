@@ -3,11 +3,11 @@
 // flowing.
 #pragma once
 
-#include "card_writer.h"
-#include "demo_deck.h"
-#include "files.h"
-#include "gbk.h"
-#include "profile.h"
+#include "readersim/card_writer.h"
+#include "readersim/demo_deck.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/profile.h"
 
 #include <QCoreApplication>
 #include <QProcess>

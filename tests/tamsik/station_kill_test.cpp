@@ -6,16 +6,16 @@
 // (beyond the slots the killed write was busy with), and what a restart with LoadLast=1
 // shows ("basemsg.txt" with "image.bmp") is one read's text with that read's photo or
 // with none. The next trial starts the station again on the same folder.
-#include "archive.h"
-#include "archive_scan.h"
-#include "bmp_file.h"
-#include "files.h"
-#include "identity_record.h"
-#include "profile.h"
+#include "common/files/archive.h"
+#include "common/files/archive_scan.h"
+#include "readersim/bmp_file.h"
+#include "platform/files.h"
+#include "common/record/identity_record.h"
+#include "platform/profile.h"
 #include "station_folder.h"
-#include "systime.h"
+#include "platform/systime.h"
 #include "temp_dir.h"
-#include "wlt_codec.h"
+#include "readersim/wlt_codec.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The store line lies where the card face draws nothing, in every size mode, and the
 // line itself is drawn there and nowhere else.
-#include "card_face.h"
-#include "fonts.h"
-#include "station_geometry.h"
-#include "store_line.h"
+#include "common/face/card_face.h"
+#include "common/face/fonts.h"
+#include "tamsik/station_geometry.h"
+#include "tamsik/store_line.h"
 
 #include <QImage>
 #include <QPainter>

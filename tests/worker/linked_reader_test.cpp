@@ -1,11 +1,11 @@
 // The worker against the reader library and photo decoder the station loads by default: a stored
 // card lying on the simulated reader is read, decoded, shown and archived.
-#include "card_writer.h"
-#include "files.h"
-#include "gbk.h"
+#include "readersim/card_writer.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
 #include "simulated_reader.h"
-#include "profile.h"
-#include "read_cycle.h"
+#include "platform/profile.h"
+#include "tamsik/read_cycle.h"
 #include "recording_window.h"
 #include "station_settings.h"
 #include "temp_dir.h"

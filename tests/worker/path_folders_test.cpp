@@ -1,6 +1,6 @@
 // Creating the save folder level by level.
-#include "files.h"
-#include "path_folders.h"
+#include "platform/files.h"
+#include "tamsik/path_folders.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // time, and checks that the worker never calls it while holding the display lock.
 #pragma once
 
-#include "display_state.h"
+#include "tamsik/display_state.h"
 #include "event_log.h"
-#include "gbk.h"
-#include "read_cycle_window.h"
+#include "platform/gbk.h"
+#include "tamsik/read_cycle_window.h"
 
 #include <functional>
 #include <string>
@@ -44,10 +44,12 @@ public:
         if (!closeWarnings)
             m_pendingClose = onClosed;
         Log("warning " + box.text.toStdString() + " | " + box.caption.toStdString() +
-            (box.icon == MsgIcon::Error ? " | error" : " | other icon"));
+            (box.icon == MsgIcon::Error ? " | error" : box.icon == MsgIcon::Warning ? " | warning" : " | other icon"));
         if (closeWarnings)
             onClosed();
     }
+
+    void AskForAttention() override { Log("attention"); }
 
     void CloseWarning()
     {

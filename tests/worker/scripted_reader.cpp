@@ -1,9 +1,9 @@
 // The scripted reader's calls.
 #include "scripted_reader.h"
 
-#include "files.h"
-#include "gbk.h"
-#include "read_cycle.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "tamsik/read_cycle.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 // logged as such.
 #pragma once
 
-#include "display_state.h"
+#include "tamsik/display_state.h"
 #include "event_log.h"
-#include "sdtapi.h"
+#include "platform/sdtapi.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // The read beep's tone: 100 ms of a 500 Hz wave.
-#include "tone.h"
+#include "tamsik/tone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,175 @@
+// Joining and following the store's blacklist history.
+#include "store/desk/blacklist_follow.h"
+
+#include "platform/gbk.h"
+#include "store/desk/local_blacklist.h"
+#include "store/pg/pg_connection.h"
+#include "store/data/store_blacklist.h"
+
+#include <set>
+#include <vector>
+
+namespace {
+
+// What tells one event from another that took its position after a rewrite: its number,
+// action and time to the microsecond (as a number, whatever the session's time zone).
+#define FINGERPRINT_SQL "id_number || '/' || action || '/' || (extract(epoch FROM made_at) * 1000000)::bigint"
+
+// Events are applied in batches of this many, each batch one write of the file.
+constexpr int kBatch = 1000;
+
+StoreFailure LocalFailure(const char* what) { return {StoreProblem::Failed, what}; }
+
+FollowResult Stopped(FollowStop stop)
+{
+    FollowResult result;
+    result.stop = stop;
+    return result;
+}
+
+std::vector<BlacklistChange> ChangesOf(const PgResult& events, int firstRow)
+{
+    std::vector<BlacklistChange> changes;
+    for (int row = firstRow; row < events.rows(); ++row) {
+        const auto action = events.text(row, 2) == "add" ? BlacklistChange::Action::Add : BlacklistChange::Action::Delete;
+        changes.push_back({action, GbkFromUtf8(events.text(row, 1)), GbkFromUtf8(events.text(row, 3))});
+    }
+    return changes;
+}
+
+FollowResult Join(PgConnection& connection, const std::string& stationDir, const StoreDesk& desk,
+                  const DeskGreeting& greeting)
+{
+    FollowResult result;
+    // The list and the position it stands at, from one snapshot.
+    const auto failed = [&](const PgResult& why) {
+        connection.execScript("ROLLBACK");
+        result.failure = StatementFailure(why);
+        return result;
+    };
+    if (const PgResult begin = connection.execScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !begin.ok())
+        return failed(begin);
+    const PgResult list = connection.exec("SELECT id_number, value FROM vossa.vossa_blacklist");
+    if (!list.ok())
+        return failed(list);
+    const PgResult last =
+        connection.exec("SELECT seq, " FINGERPRINT_SQL " FROM vossa.vossa_blacklist_events ORDER BY seq DESC LIMIT 1");
+    if (!last.ok())
+        return failed(last);
+    if (const PgResult commit = connection.execScript("COMMIT"); !commit.ok())
+        return failed(commit);
+    FollowState joined{greeting.storeId, greeting.epoch, 0, ""};
+    if (last.rows() == 1) {
+        joined.position = last.integer(0, 0);
+        joined.fingerprint = last.text(0, 1);
+    }
+
+    const std::string path = StationBlacklistPath(stationDir);
+    const std::vector<BlacklistLine> local = ReadLocalBlacklist(path);
+    std::set<std::string> localKeys;
+    for (const BlacklistLine& line : local)
+        localKeys.insert(BlacklistKey(line.number));
+    std::set<std::string> serverKeys;
+    std::vector<BlacklistChange> missingHere;
+    for (int row = 0; row < list.rows(); ++row) {
+        const std::string number = GbkFromUtf8(list.text(row, 0));
+        serverKeys.insert(BlacklistKey(number));
+        if (!localKeys.contains(BlacklistKey(number)))
+            missingHere.push_back({BlacklistChange::Action::Add, number, GbkFromUtf8(list.text(row, 1))});
+    }
+    for (const BlacklistLine& line : local) {
+        if (serverKeys.contains(BlacklistKey(line.number)))
+            continue;
+        switch (AddServerBlacklistEntry(connection, line, desk.id)) {
+        case ServerAddResult::Added: ++result.uploaded; break;
+        case ServerAddResult::AlreadyListed: break;
+        case ServerAddResult::Failed:
+            result.failure = connection.connected()
+                                 ? StoreFailure{StoreProblem::Failed, "the server refused to add a listed number"}
+                                 : ConnectFailure(connection.connectError());
+            return result;
+        }
+    }
+    if (!ApplyBlacklistChangesToFile(path, missingHere)) {
+        result.failure = LocalFailure("blacklist.txt could not be written");
+        return result;
+    }
+    result.localChanges = static_cast<int>(missingHere.size());
+    if (!SaveFollowState(stationDir, joined))
+        result.failure = LocalFailure("store_follow.txt could not be written");
+    return result;
+}
+
+} // namespace
+
+std::string StationBlacklistPath(const std::string& stationDir) { return stationDir + "/blacklist.txt"; }
+
+FollowStep JudgeStore(const std::optional<FollowState>& recorded, const DeskGreeting& greeting)
+{
+    if (!recorded)
+        return FollowStep::Join;
+    if (recorded->storeId != greeting.storeId)
+        return FollowStep::AnotherStore;
+    if (greeting.epoch > recorded->epoch)
+        return FollowStep::Join;
+    if (greeting.epoch < recorded->epoch || greeting.historyPosition < recorded->position)
+        return FollowStep::HistoryBehind;
+    return FollowStep::Follow;
+}
+
+FollowResult SyncBlacklist(PgConnection& connection, const std::string& stationDir, const StoreDesk& desk,
+                           const DeskGreeting& greeting)
+{
+    switch (JudgeStore(LoadFollowState(stationDir), greeting)) {
+    case FollowStep::Join: return Join(connection, stationDir, desk, greeting);
+    case FollowStep::Follow: return CatchUpBlacklist(connection, stationDir);
+    case FollowStep::AnotherStore: return Stopped(FollowStop::AnotherStore);
+    case FollowStep::HistoryBehind: return Stopped(FollowStop::HistoryBehind);
+    }
+    return {};
+}
+
+FollowResult CatchUpBlacklist(PgConnection& connection, const std::string& stationDir)
+{
+    FollowResult result;
+    std::optional<FollowState> state = LoadFollowState(stationDir);
+    if (!state) {
+        result.failure = LocalFailure("store_follow.txt is missing");
+        return result;
+    }
+    for (;;) {
+        // From the event at the position itself, to see that it is still the one applied.
+        const bool check = state->position > 0;
+        const PgResult events = connection.exec(
+            "SELECT seq, id_number, action, value, " FINGERPRINT_SQL
+            " FROM vossa.vossa_blacklist_events WHERE seq >= $1 ORDER BY seq LIMIT $2",
+            {PgParam::Text(std::to_string(check ? state->position : 1)), PgParam::Text(std::to_string(kBatch + 1))});
+        if (!events.ok()) {
+            result.failure = StatementFailure(events);
+            return result;
+        }
+        if (check && (events.rows() == 0 || events.integer(0, 0) != state->position ||
+                      events.text(0, 4) != state->fingerprint)) {
+            result.stop = FollowStop::HistoryBehind;
+            return result;
+        }
+        const int first = check ? 1 : 0;
+        if (events.rows() <= first)
+            return result;
+        const std::vector<BlacklistChange> changes = ChangesOf(events, first);
+        if (!ApplyBlacklistChangesToFile(StationBlacklistPath(stationDir), changes)) {
+            result.failure = LocalFailure("blacklist.txt could not be written");
+            return result;
+        }
+        result.localChanges += static_cast<int>(changes.size());
+        const int lastRow = events.rows() - 1;
+        state->position = events.integer(lastRow, 0);
+        state->fingerprint = events.text(lastRow, 4);
+        if (!SaveFollowState(stationDir, *state)) {
+            result.failure = LocalFailure("store_follow.txt could not be written");
+            return result;
+        }
+        if (events.rows() < kBatch + 1)
+            return result;
+    }
+}

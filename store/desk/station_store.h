@@ -1,0 +1,69 @@
+// The station's link to the shared store, on a thread of its own beside the read worker:
+// it copies every archived read into the outbox (archive_capture.h: the station's
+// archiving tells it of each new read, so an idle desk never reads its archive again),
+// sends the outbox to the server in batches, fills the gap a restored server has in this
+// desk's reads, and follows the store's blacklist history into "blacklist.txt" (at once on
+// the server's notification, and at each greeting in case one was missed). It sleeps
+// until one of those is due. The read worker never waits for any of
+// it: a server that is slow, refusing or away only delays the sending.
+//
+// Its state (connected, offline with reads waiting, the failure, a stop of the blacklist,
+// the clock) is there for the window to show; each change of it is written once to
+// stderr with libpq's or the server's reason.
+#pragma once
+
+#include "common/files/archive.h"
+#include "store/pg/pg_connection.h"
+#include "store/desk/station_store_status.h"
+#include "store/pg/store_settings.h"
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class StationStore {
+public:
+    // Starts the thread for the station folder stationDir (GBK, the working directory).
+    StationStore(StoreSettings settings, std::string stationDir, std::string savePath, int maxCount);
+    // Stops the thread at once, whatever the server is doing (a wait for it is cut short).
+    ~StationStore();
+    StationStore(const StationStore&) = delete;
+    StationStore& operator=(const StationStore&) = delete;
+
+    // The archive to follow, after the configuration has changed it.
+    void SetArchive(std::string savePath, int maxCount);
+
+    // A read the station has just archived (called on the read worker's thread, which it
+    // never holds up).
+    void NoteArchived(const ArchiveAddition& read);
+
+    StationStoreStatus Status() const;
+    // How many times the thread has read the whole archive index (for the tests and the
+    // benchmark).
+    int ArchiveWalks() const;
+
+private:
+    void Run();
+    bool StopRequested();
+    void Publish(const StationStoreStatus& status);
+    // Waits up to ms for the server's notification (with a connection), a note or a stop;
+    // true when the server notified.
+    bool Wait(PgConnection* connection, int ms);
+
+    const StoreSettings m_settings;
+    const std::string m_stationDir;
+    PgInterrupt m_interrupt;
+    PgInterrupt m_noted; // rung by each note, so the thread wakes for it
+
+    mutable std::mutex m_mutex;
+    bool m_stop = false;
+    std::string m_savePath;
+    int m_maxCount;
+    std::vector<ArchiveAddition> m_notes; // not yet taken by the thread
+    bool m_notesLost = false;          // too many piled up: the thread walks the archive instead
+    StationStoreStatus m_status;
+    int m_archiveWalks = 0;
+
+    std::thread m_thread;
+};
