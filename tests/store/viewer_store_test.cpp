@@ -327,7 +327,9 @@ TEST_F(ViewerOnStore, ExportOfMoreReadsThanASliceIsWhatThePagesShowed)
 
     TempDir dir(false);
     const std::string path = (dir.path() / "export.xlsx").string();
-    ASSERT_TRUE(Export(query, path).ok);
+    // So many reads leave the server only with a reason.
+    ASSERT_TRUE(query.ExportNeedsReason());
+    ASSERT_TRUE(Export(query, path, "a test of the export").ok);
     const QJsonArray rows = ReadWorkbook(path)["rows"].toArray();
     ASSERT_EQ(rows.size(), 2143);
     for (size_t i = 0; i < shown.size(); ++i) {
