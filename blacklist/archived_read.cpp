@@ -79,6 +79,7 @@ ArchivedRead ArchivedReads::Find(std::string_view savePath, const char* number)
     if (!key)
         return WalkForRead(savePath, index, number);
     // The file may be rewritten in place while its slots are read: then once more.
+    const ArchiveOperation operation{m_kept};
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_kept.Refresh(index);
         const ArchiveColumns& columns = m_kept.Columns();

@@ -127,6 +127,7 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
         return refuse();
 
     m_archivePath = LocateArchive(GetSavePath());
+    const ArchiveOperation operation{m_kept};
     for (int attempt = 1;; ++attempt) {
         if (!Look())
             return refuse();
@@ -304,6 +305,7 @@ bool RecordQuery::ShowNextPage()
 {
     if (m_nPage >= m_nPageCount)
         return false;
+    const ArchiveOperation operation{m_kept};
     for (int attempt = 1; Look(); ++attempt) {
         int ended = 0;
         const std::vector<int> page = ForwardPage(Match(), m_nPageLast + 1, ended);
@@ -323,6 +325,7 @@ bool RecordQuery::ShowPreviousPage()
 {
     if (m_nPage <= 1)
         return false;
+    const ArchiveOperation operation{m_kept};
     for (int attempt = 1; Look(); ++attempt) {
         int first = 0;
         const std::vector<int> page = BackwardPage(Match(), m_nPageFirst, first);
@@ -363,6 +366,7 @@ bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
 {
     if (m_archivePath.empty())
         return true;
+    const ArchiveOperation operation{m_kept};
     if (!Look())
         return false;
     const ArchiveColumns& columns = m_kept.Columns();

@@ -62,7 +62,8 @@ public:
     int SexFilter() const { return m_nSexFilter; }
 
 private:
-    // The columns as the file now is; false when a whole read was stopped.
+    // The columns as the file now is, the file held until the operation ends; false when a
+    // whole read was stopped.
     bool Look();
     ColumnMatch Match() const;
     // Whether a walk that reads this slot goes on, and whether its card matches.

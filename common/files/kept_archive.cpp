@@ -39,10 +39,13 @@ bool ReadExactly(int fd, uint64_t offset, char* buffer, size_t size)
 
 KeptArchive::KeptArchive(ArchiveColumnSet set) : m_columns(set) {}
 
-KeptArchive::~KeptArchive()
+KeptArchive::~KeptArchive() { Release(); }
+
+void KeptArchive::Release()
 {
     if (m_fd >= 0)
         close(m_fd);
+    m_fd = -1;
 }
 
 uint32_t KeptArchive::Counter() const
@@ -62,13 +65,9 @@ void KeptArchive::Forget()
 
 KeptArchive::Look KeptArchive::Refresh(const std::string& gbkPath, const Progress& progress)
 {
-    // The name still leads to the file looked at last, as it was: its counter decides.
-    if (m_known && m_fd >= 0 && FileStateOf(gbkPath) == m_state && SummaryUnchanged(m_fd))
-        return Look::Unchanged;
     const int fd = open(PathFromGbk(gbkPath).c_str(), O_RDONLY | O_CLOEXEC);
     const int openError = errno;
-    if (m_fd >= 0)
-        close(m_fd);
+    Release();
     m_fd = fd;
     if (fd < 0) {
         Forget();

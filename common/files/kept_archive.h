@@ -1,7 +1,7 @@
 // The archive index as a companion keeps it between operations: the columns of its slots
 // and the state of the file they describe (which file it is, its size and time of writing,
 // and its "Summary" section with the counter). Each operation first asks Refresh, which
-// costs a stat and a read of the counter while nothing changed; after a station's writes
+// costs an open, a stat and a read of the counter while nothing changed; after a station's writes
 // it reads only the sections they changed where the ring allows it, otherwise the whole
 // file again. The rows an operation shows are read again from the file by their places.
 #pragma once
@@ -34,8 +34,13 @@ public:
     // Bytes read so far of a whole read, and the file's size; false stops the read.
     using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 
-    // Brings the columns to the state of the file at gbkPath.
+    // Brings the columns to the state of the file at gbkPath, and holds that file open for
+    // ReadRows until Release.
     Look Refresh(const std::string& gbkPath, const Progress& progress = {});
+    // Lets the file go at the end of an operation. A file held open past its replacement
+    // would be freed, all its pages, only when this program closes it: by the station's
+    // rename, as it always was, when nobody holds it.
+    void Release();
 
     const ArchiveColumns& Columns() const { return m_columns; }
     // "counter" of "Summary" as the profile functions read it (0 when missing).
@@ -61,9 +66,15 @@ private:
     ArchiveColumns m_columns;
     // Sections read for rows shown, by row; emptied whenever the columns change, and when full.
     std::unordered_map<uint32_t, ArchiveSectionCopy> m_shown;
-    int m_fd = -1;              // the file looked at last, for ReadRows
+    int m_fd = -1;              // the file looked at last, for ReadRows, until Release
     bool m_known = false;       // whether the columns describe m_state
     FileState m_state;
     std::optional<std::string> m_summary;
     uint64_t m_summaryOffset = 0;
+};
+
+// An operation on the kept archive: its file is let go when the operation's scope ends.
+struct ArchiveOperation {
+    KeptArchive& kept;
+    ~ArchiveOperation() { kept.Release(); }
 };

@@ -22,6 +22,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -274,17 +276,38 @@ int main()
         });
         PrintKept("page turn (forwards and back, per turn)", turns / 2, floorMs,
                   MedianOf(sizes.runs, [&] { sqlite.Turn(); }) / 2);
+        // The station archives a read between two queries (the ring is full: it replaces
+        // the oldest): the next query reads the sections it wrote, not the whole file.
+        {
+            WriteFileAtomic(dir.file("image.bmp"), "photo");
+            std::vector<double> times;
+            for (int run = 0; run < sizes.runs; ++run) {
+                WriteFileAtomic(dir.file("basemsg.txt"), CardBlock(BenchCard(count + run + 1)));
+                ArchiveLastRead();
+                const auto start = std::chrono::steady_clock::now();
+                query.RunQuery(all);
+                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("  %-38s %7.3f ms  %5.3f x (the sections written read alone)\n",
+                        "query after the station archived a read", times[times.size() / 2],
+                        times[times.size() / 2] / floorMs);
+        }
         ArchivedReads reads;
         reads.Find(dir.dir(), oldest.c_str());
         PrintKept("double-click lookup of the oldest read",
                   MedianOf(sizes.runs, [&] { reads.Find(dir.dir(), oldest.c_str()); }), floorMs,
                   MedianOf(sizes.runs, [&] { sqlite.Latest(oldest, count); }));
+        // What stays in memory between the steps, with the indexes the lookups built.
         KeptArchive kept(ArchiveColumnSet::Query);
         kept.Refresh(path);
-        std::printf("  kept columns of the viewer: %.1f MiB; of the manager: ", kept.Columns().Bytes() / 1048576.0);
+        kept.Columns().RowsNamed(name.name);
+        kept.Columns().RowsNumbered(number.idNumber);
         KeptArchive numbers(ArchiveColumnSet::Numbers);
         numbers.Refresh(path);
-        std::printf("%.1f MiB\n", numbers.Columns().Bytes() / 1048576.0);
+        numbers.Columns().RowsWithNumberKey(*NumberKeyOf(oldest));
+        std::printf("  kept between steps: the viewer %.1f MiB, the manager %.1f MiB\n",
+                    kept.Columns().Bytes() / 1048576.0, numbers.Columns().Bytes() / 1048576.0);
     }
     std::printf("(a name holds one read in %d)\n", kNames);
     return 0;
