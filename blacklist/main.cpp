@@ -1,9 +1,7 @@
 // blacklist: the blacklist manager. Runs from the station folder (the working directory),
 // where it finds "blacklist.txt", "Config.dat" and "Vossa.ini"; --station DIR names another.
 #include "blacklist_app.h"
-#include "fonts.h"
-#include "qt_translations.h"
-#include "station_dir.h"
+#include "program_start.h"
 
 #include <QApplication>
 
@@ -12,9 +10,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // The title of the manager's message boxes.
     QApplication::setApplicationName(QStringLiteral("BlackList"));
-    InstallFontSubstitutions();
-    LoadQtTranslations();
-    if (!StartInStationFolder())
+    if (!StartSuiteProgram())
         return 1;
     return CBlackListApp().InitInstance();
 }

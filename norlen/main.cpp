@@ -1,10 +1,8 @@
 // norlen: the record viewer. Runs from the station folder (the working directory), where
 // it finds "Config.dat", "Vossa.ini" and "blacklist.txt"; the archive is in the save folder.
 // --station DIR names another folder.
-#include "fonts.h"
-#include "station_dir.h"
 #include "norlen_app.h"
-#include "qt_translations.h"
+#include "program_start.h"
 
 #include <QApplication>
 
@@ -13,9 +11,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // The title of the viewer's message boxes.
     QApplication::setApplicationName(QStringLiteral("Norlen"));
-    InstallFontSubstitutions();
-    LoadQtTranslations();
-    if (!StartInStationFolder())
+    if (!StartSuiteProgram())
         return 1;
     return CNorlenApp().InitInstance();
 }

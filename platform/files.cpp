@@ -1,6 +1,7 @@
 // File helpers over std::filesystem and POSIX calls.
 #include "files.h"
 
+#include "durable_rename.h"
 #include "gbk.h"
 #include "large_buffer.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 // Large files are written in steps; each finished step is handed to the disk at once, so
 // the disk writes while the rest is still being copied and the closing fsync has little
-// left to wait for. The fsync alone makes the file durable.
+// left to wait for. The fsync alone (DurableRename's) makes the file durable.
 constexpr size_t kWriteStep = 8 << 20;
 
 // The pieces as write vectors of at most one step each.
@@ -287,8 +288,11 @@ bool ReplaceFileAtomicNative(const fs::path& path, const std::function<bool(int 
     bool ok = ftruncate(fd, 0) == 0 && writeContent(fd);
     if (ok && replacing)
         KeepOwner(fd, old);
-    ok = ok && fchmod(fd, replacing ? (old.st_mode & 07777) : 0644) == 0 && fsync(fd) == 0;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && fchmod(fd, replacing ? (old.st_mode & 07777) : 0644) == 0;
+    // A rename that is not durable still counts as done: the new bytes stand under the name
+    // and the old are gone, so a caller told otherwise would undo its other steps around a
+    // file that is in place. A disk that failed the folder's sync fails the next write too.
+    ok = ok && DurableRename(temp, target, fd) != RenameResult::NotRenamed;
     if (!ok)
         unlink(temp.c_str()); // still ours: we hold its lock
     close(fd);

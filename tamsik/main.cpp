@@ -1,8 +1,6 @@
 // tamsik: the reader station. Runs from its station folder (the working directory, or the
 // folder --station or --default-station names).
-#include "fonts.h"
-#include "qt_translations.h"
-#include "station_dir.h"
+#include "program_start.h"
 #include "tamsik_app.h"
 
 #include <QApplication>
@@ -11,9 +9,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamsik"));
-    InstallFontSubstitutions();
-    LoadQtTranslations();
-    if (!StartInStationFolder())
+    if (!StartSuiteProgram())
         return 1;
     return CTamsikApp().InitInstance();
 }
