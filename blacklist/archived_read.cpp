@@ -3,6 +3,7 @@
 
 #include "archive.h"
 #include "archive_scan.h"
+#include "files.h"
 #include "gbk.h"
 
 #include <algorithm>
@@ -37,7 +38,12 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
     }
     // One read of the file serves every slot; the archive may hold many thousands, and a
     // damaged counter bounds nothing, so the walk visits only the slots the file has.
-    const ArchiveScan archive = ArchiveScan::Load(index.c_str());
+    FileContents contents = ReadWholeFile(index);
+    if (contents.state == FileContents::State::Failed) {
+        result.status = ArchivedRead::Status::Unreadable;
+        return result;
+    }
+    const ArchiveScan archive(std::move(contents.bytes));
     const std::vector<int> order = SlotsNewestFirst(archive.Slots(), archive.Counter());
     for (size_t i = 0; i < order.size(); ++i) {
         const int slot = order[i];

@@ -98,7 +98,10 @@ public:
     {
         run<bool>(
             [number = std::string(number), desk = m_deskId](PgConnection& connection) -> std::optional<bool> {
-                return DeleteServerBlacklistEntry(connection, number, KnownDesk(connection, desk));
+                const std::optional<std::string> known = KnownDesk(connection, desk);
+                if (!known)
+                    return std::nullopt;
+                return DeleteServerBlacklistEntry(connection, number, *known);
             },
             [number = std::string(number), done = std::move(done)](const std::optional<bool>& deleted) {
                 // Gone from the server, by this delete or another just before it.
@@ -186,20 +189,26 @@ public:
 
 private:
     // The desk named in the history: this folder's, once the server knows it (a manager
-    // in a folder whose station has never connected names none).
-    static std::string KnownDesk(PgConnection& connection, const std::optional<std::string>& deskId)
+    // in a folder whose station has never connected names none); nullopt when the server
+    // failed to say, so that the change fails rather than goes in without its desk.
+    static std::optional<std::string> KnownDesk(PgConnection& connection, const std::optional<std::string>& deskId)
     {
         if (!deskId)
             return std::string();
         const PgResult known = connection.exec("SELECT 1 FROM vossa_desks WHERE desk_id = $1", {PgParam::Text(*deskId)});
-        return known.ok() && known.rows() == 1 ? *deskId : std::string();
+        if (!known.ok())
+            return std::nullopt;
+        return known.rows() == 1 ? *deskId : std::string();
     }
 
     void addLine(const BlacklistLine& line, std::function<void(const BlacklistAddResult&)> done)
     {
         run<ServerAddResult>(
             [line, desk = m_deskId](PgConnection& connection) -> std::optional<ServerAddResult> {
-                const ServerAddResult added = AddServerBlacklistEntry(connection, line, KnownDesk(connection, desk));
+                const std::optional<std::string> known = KnownDesk(connection, desk);
+                if (!known)
+                    return std::nullopt;
+                const ServerAddResult added = AddServerBlacklistEntry(connection, line, *known);
                 if (added == ServerAddResult::Failed)
                     return std::nullopt;
                 return added;

@@ -11,6 +11,7 @@
 #include "msgbox.h"
 #include "qt_translations.h"
 #include "settings.h"
+#include "settings_save.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -225,7 +226,7 @@ void CConfigDlg::accept()
     SetPortNumber(1);
     if (const int n = PortIndexOfEntry(m_cbPort->currentText(), usb))
         SetPortNumber(n);
-    SaveSettings();
+    SaveSettingsOrTell(this); // the main window runs with the settings either way
     if (!RunMainWindowAndReturn()) {
         QDialog::accept();
         return;
@@ -239,7 +240,7 @@ void CConfigDlg::reject()
     TakeNumberFields();
     if (GetPortType() == 1 && m_cbPort->currentIndex() >= 0)
         SetPortNumber(m_cbPort->currentIndex() + 1);
-    SaveSettings();
+    SaveSettingsOrTell(this); // told; the program ends either way
     QDialog::reject();
 }
 

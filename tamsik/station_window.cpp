@@ -13,6 +13,7 @@
 #include "msgbox.h"
 #include "resources.h"
 #include "settings.h"
+#include "settings_save.h"
 #include "station_geometry.h"
 #include "store_line.h"
 
@@ -206,7 +207,8 @@ void CTamsikDlg::ToggleSound()
 {
     m_bSound = m_bSound == 1 ? 0 : 1;
     SetSound(m_bSound);
-    SaveSettings();
+    SaveSettingsOrTell(this); // told; the switch holds until the program ends
+
 }
 
 void CTamsikDlg::Print()

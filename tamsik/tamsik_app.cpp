@@ -4,8 +4,8 @@
 #include "config_dialog.h"
 #include "files.h"
 #include "linked_reader.h"
-#include "private_file.h"
 #include "settings.h"
+#include "settings_save.h"
 #include "station_store.h"
 #include "station_window.h"
 
@@ -22,7 +22,7 @@ int CTamsikApp::InitInstance()
     // made owner-only, and every later write of it keeps that.
     std::unique_ptr<StationStore> store;
     if (const StoreSettings settings = LoadStoreSettings(SettingsPath()); settings.enabled()) {
-        MakeFilePrivate(SettingsPath());
+        MakeSettingsPrivateOrTell();
         store = std::make_unique<StationStore>(settings, CurrentDirGbk(), GetSavePath(), GetMaxCount());
     }
     const LinkedReader linked = LoadLinkedReader();

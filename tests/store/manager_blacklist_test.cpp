@@ -198,6 +198,27 @@ TEST_F(ManagerOnStore, HistoryAndRestoreUnderAManagersLogin)
     EXPECT_EQ(FindControl(&files, kIdBlacklistHistory), nullptr);
 }
 
+// The desk a change names is looked up first; a server that fails that lookup fails the
+// change, which never goes into the history without its desk.
+TEST_F(ManagerOnStore, AChangeWhoseDeskCannotBeLookedUpFails)
+{
+    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE vossa_manager").ok());
+    const StoreDesk desk = TestDesk(admin, "Gate M");
+    WriteFileAtomic(dir.file("store_desk.txt"), desk.id + "\n");
+    UseStore("manager_login");
+    Manager manager;
+    const std::string number = PersonIdNumber(7);
+    ASSERT_EQ(manager.Add(number, "r").status, BlacklistAddStatus::Added);
+    ASSERT_TRUE(admin.exec("REVOKE SELECT ON vossa_desks FROM vossa_manager").ok());
+
+    EXPECT_FALSE(manager.Delete(number));
+    const BlacklistAddResult added = manager.Add(PersonIdNumber(8), "r");
+    EXPECT_EQ(added.status, BlacklistAddStatus::WriteFailed);
+    EXPECT_FALSE(added.text.empty());
+    EXPECT_EQ(ServerNumber(admin, "SELECT count(*) FROM vossa_blacklist_events"), 1);
+    EXPECT_EQ(FindServerBlacklistEntry(admin, number), true);
+}
+
 // The double-click's lookup with a store: the newest read of the number, whichever
 // station sent it and in whatever order, with its photo from the server; a read dated
 // ahead of its arrival counts as made when it arrived. The folder's archive is not asked.

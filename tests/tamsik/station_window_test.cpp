@@ -2,6 +2,7 @@
 // archive, the timed clear, the size modes, the menu and the way out.
 #include "card_face_layout.h"
 #include "files.h"
+#include "msgbox.h"
 #include "number_ink.h"
 #include "card_print.h"
 #include "simulated_reader.h"
@@ -160,6 +161,24 @@ TEST_F(StationWindowTest, MenuChecksSizeAndSoundAndTheSoundSwitchIsSaved)
     m_window->OnCommand(kIdSound);
     EXPECT_EQ(checkedIds(), (std::set<int>{kIdViewSmall, kIdSound}));
     EXPECT_EQ(SettingsFileInt("Display", "Sound"), 1);
+}
+
+// The sound switch on a read-only "Vossa.ini": a box says it was not written; the switch
+// holds until the program ends.
+TEST_F(StationWindowTest, ASoundSwitchThatCannotBeWrittenIsTold)
+{
+    std::vector<QString> told;
+    SetMessageBoxHandler([&](const MessageBoxCall& box) {
+        told.push_back(box.text);
+        return MsgAnswer::Ok;
+    });
+    Open("[Display]\nSound=0\n", "");
+    std::filesystem::permissions("Vossa.ini", std::filesystem::perms(0444));
+    m_window->OnCommand(kIdSound);
+    SetMessageBoxHandler({});
+    EXPECT_EQ(told, std::vector<QString>{QStringLiteral("无法写入设置文件 Vossa.ini，更改的设置在下次启动时不会保留。")});
+    EXPECT_EQ(GetSound(), 1);
+    EXPECT_EQ(SettingsFileInt("Display", "Sound"), 0);
 }
 
 TEST_F(StationWindowTest, EnterReturnsToTheConfigurationWithTheWorkerStopped)
