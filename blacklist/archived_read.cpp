@@ -54,7 +54,9 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
         // and all, only for a slot whose number matches.
         if (!archive.PeekInfoIdNumber(slot, message) || !IdNumberIs(message, number) || !archive.ReadInfo(slot, message))
             continue;
-        DecodeBaseMessage(result.record, message);
+        // A number matched, so its kind has a layout and the text decodes.
+        if (!DecodeBaseMessage(result.record, message))
+            continue;
         const std::string slotName = ArchiveSlotName(slot);
         const std::string photo = ArchivePhotoPath(savePath, result.record.idNumber, slotName);
         CopyGbk(result.record.photoPath, sizeof result.record.photoPath, photo);

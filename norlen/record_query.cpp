@@ -239,6 +239,8 @@ bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
 
 void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 {
+    // A text no layout reads leaves the record empty but for its kind: the row still shows
+    // that the slot holds a read.
     DecodeBaseMessage(m_record, m_baseMessage);
     archive.ReadAddress(m_nSection, m_record.latestAddress, sizeof m_record.latestAddress);
     std::snprintf(m_szSection, sizeof m_szSection, "%05d", m_nSection);

@@ -186,6 +186,7 @@ void CTamsikDlg::done(int result)
 void CTamsikDlg::OnCommand(int id)
 {
     switch (id) {
+    // A companion that cannot be started is not reported: nothing happens, as designed.
     case kIdTbBlacklist: LaunchCompanion(kBlacklistProgram); break;
     case kIdTbQuery: LaunchCompanion(kViewerProgram); break;
     case kIdTbConfig:

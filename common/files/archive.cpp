@@ -109,7 +109,9 @@ bool ArchiveLastRead(ArchiveAddition* archived)
     std::string newPhoto;
     bool photoStored = false;
     // A copy the index will not name (its write failed, or the index is read again and
-    // the slot may change) goes; the old slot's photo under the same name stays.
+    // the slot may change) goes; the old slot's photo under the same name stays. One that
+    // cannot be removed is removed by the next write of its slot, which keeps only the
+    // photo the index names.
     const auto dropNewPhoto = [&] {
         if (photoStored && newPhoto != oldPhoto)
             DeleteFileIfPresent(newPhoto);
@@ -140,6 +142,7 @@ bool ArchiveLastRead(ArchiveAddition* archived)
         return false;
     }
     const FileState indexAfter = archived ? FileStateOf(index) : FileState{};
+    // A replaced photo that cannot be removed goes at the next write of its slot.
     if (oldPhoto != newPhoto && !oldPhoto.empty())
         DeleteFileIfPresent(oldPhoto);
     const std::string newName = newPhoto.empty() ? std::string() : newPhoto.substr(savePath.size());

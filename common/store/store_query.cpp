@@ -78,6 +78,8 @@ StoreReadRow RowAt(const PgResult& result, int row)
         std::memcpy(&read.stamp, stamp.data(), sizeof read.stamp);
     std::string message = PgBytea(result.text(row, 3));
     message.resize(kBaseMessageSize, '\0');
+    // A text no layout reads leaves the record empty but for its kind: the row still shows
+    // that the read is there.
     DecodeBaseMessage(read.record, reinterpret_cast<const uint8_t*>(message.data()));
     CopyGbk(read.record.latestAddress, sizeof read.record.latestAddress, GbkFromUtf8(result.text(row, 4)));
     read.hasPhoto = result.text(row, 5) == "t";

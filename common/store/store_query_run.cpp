@@ -35,6 +35,7 @@ std::optional<StoreQueryRun> RunStoreQuery(PgConnection& connection, StoreQueryC
         return std::nullopt;
     std::optional<StoreQueryRun> run = CountLogAndLoad(connection, std::move(criteria), pageSize, desk);
     if (!run || !connection.execScript("COMMIT").ok()) {
+        // The failure is told as it came; a lost connection ends the transaction too.
         connection.execScript("ROLLBACK");
         return std::nullopt;
     }
