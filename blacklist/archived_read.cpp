@@ -1,7 +1,7 @@
 // The archive walk behind the manager's list double-click.
 #include "archived_read.h"
 
-#include "archive.h"
+#include "archive_slots.h"
 #include "archive_scan.h"
 #include "files.h"
 #include "gbk.h"

@@ -1,7 +1,7 @@
 // Result row to card detail record.
 #include "detail_record.h"
 
-#include "archive.h"
+#include "archive_slots.h"
 #include "gbk.h"
 
 #include <string>

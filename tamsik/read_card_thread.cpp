@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,7 +60,8 @@ public:
           m_savePath(GetSavePath()),
           m_baseMsgPath(m_savePath + kBaseMsgFile),
           m_photoPath(m_savePath + kPhotoFile),
-          m_bitmapPath(m_savePath + kBitmapFile)
+          m_bitmapPath(m_savePath + kBitmapFile),
+          m_archive{m_savePath, GetMaxCount(), context.archiveRepairAfter}
     {
     }
 
@@ -167,11 +169,18 @@ private:
             WaitForBlacklistWarning();
     }
 
-    // Archives the last read and tells whoever follows the archive.
+    // Archives the last read and tells whoever follows the archive. A damaged index
+    // rebuilt on the way is said once, on the status line and on standard error.
     void Archive()
     {
         ArchiveAddition archived;
-        if (!ArchiveLastRead(m_archived ? &archived : nullptr))
+        const ArchiveResult result = ArchiveLastRead(m_archive, m_archived ? &archived : nullptr);
+        if (!result.damagedIndexKept.empty()) {
+            const std::string kept = result.damagedIndexKept.substr(result.damagedIndexKept.rfind('/') + 1);
+            SetStatus(IndexRepairedText(kept).c_str(), &DisplayState::m_rcStatus);
+            std::fprintf(stderr, "%s\n", Utf8FromGbk(IndexRepairedText(result.damagedIndexKept)).c_str());
+        }
+        if (!result.archived)
             SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);
         else if (m_archived)
             m_archived(archived);
@@ -263,8 +272,8 @@ private:
     }
 
     // "请放卡..." unless the status line still has something to say: the success text of
-    // a read card on display, or the failure of the last read or print, which stays until
-    // the next read or a change of the reader's state. Anything else (the start-up text above a
+    // a read card on display, the failure of the last read or print, or a repaired index,
+    // which stays until the next read or a change of the reader's state. Anything else (the start-up text above a
     // card loaded from the last-read files, say) gives way at once.
     void ShowNoCard()
     {
@@ -276,7 +285,7 @@ private:
             const char* status = m_display.m_szStatus;
             const bool readCardShown =
                 m_display.m_record.photoPath[0] != '\0' && std::strcmp(status, ReadOkText()) == 0;
-            if (readCardShown || IsReadFailureText(status) || IsPrintFailureText(status) ||
+            if (readCardShown || IsReadFailureText(status) || IsPrintFailureText(status) || IsIndexRepairedText(status) ||
                 std::strcmp(status, PlaceCardText()) == 0)
                 return;
             CopyGbk(m_display.m_szStatus, kStatusSize, PlaceCardText());
@@ -343,6 +352,7 @@ private:
     const std::string m_baseMsgPath;
     const std::string m_photoPath;
     const std::string m_bitmapPath;
+    const ArchivePlace m_archive;
     bool m_portOpen = false;
 };
 

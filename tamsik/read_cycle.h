@@ -4,15 +4,16 @@
 // and stops it.
 #pragma once
 
+#include "archive.h"
 #include "display_state.h"
 #include "identity_record.h"
 #include "read_cycle_window.h"
 #include "sdtapi.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
-struct ArchiveAddition;
 
 // Values of ReadRunState.
 constexpr int kReadStopRequested = 0; // also the value before the first start
@@ -30,6 +31,8 @@ struct ReadCycleContext {
     std::function<void(int ms)> wait;  // empty: sleep the thread
     // Told of each read archived (the shared store's thread); empty: nobody is.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
+    // How long an archive index that is not whole may stay so before it is repaired.
+    std::chrono::milliseconds archiveRepairAfter = kArchiveRepairAfter;
 };
 
 // Sets the run flag to running and starts ReadCardThread on a detached thread.

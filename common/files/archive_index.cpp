@@ -2,7 +2,7 @@
 // on their own with the profile layer's key rules, and put back in place.
 #include "archive_index.h"
 
-#include "archive.h"
+#include "archive_slots.h"
 #include "identity_record.h"
 #include "profile.h"
 #include "profile_edit.h"

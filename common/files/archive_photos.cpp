@@ -1,7 +1,7 @@
 // What the archive's save folder holds per slot, scanned once and kept by the writer.
 #include "archive_photos.h"
 
-#include "archive.h"
+#include "archive_slots.h"
 #include "files.h"
 #include "gbk.h"
 

@@ -1,6 +1,7 @@
 // Walks and notes into the outbox.
 #include "archive_capture.h"
 
+#include "archive_slots.h"
 #include "archived_slot.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Reading one archive slot for the store.
 #include "archived_slot.h"
 
-#include "archive.h"
+#include "archive_slots.h"
 #include "archive_scan.h"
 #include "files.h"
 #include "identity_record.h"

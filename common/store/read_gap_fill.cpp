@@ -1,7 +1,7 @@
 // Sending again what a restored server lacks.
 #include "read_gap_fill.h"
 
-#include "archive.h"
+#include "archive_slots.h"
 #include "archive_scan.h"
 #include "archived_slot.h"
 #include "identity_record.h"

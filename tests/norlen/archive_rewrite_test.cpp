@@ -3,6 +3,7 @@
 // reads and the station's archiving go on meanwhile in processes of their own; none of
 // them may die (a reader that mapped the file died of a bus error), whatever they read.
 #include "archive.h"
+#include "settings_archive.h"
 #include "files.h"
 #include "query_fixture.h"
 
@@ -77,7 +78,7 @@ TEST_F(ArchiveRewrite, ReadersSurviveTheFileRewrittenInPlace)
                        m_query.ShowPreviousPage();
                    }),
         SpawnUntil(deadline, [&] { GetPrivateProfileInt("00042", "TimeStamp", 0, path.c_str()); }),
-        SpawnUntil(deadline, [&] { ArchiveLastRead(); }),
+        SpawnUntil(deadline, [&] { ArchiveLastRead(SettingsArchive()); }),
     };
     for (const pid_t child : children) {
         int status = 0;

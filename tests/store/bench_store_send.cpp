@@ -17,6 +17,8 @@
 #include "pg_test_server.h"
 
 #include "archive.h"
+#include "archive_slots.h"
+#include "settings_archive.h"
 #include "archive_capture.h"
 #include "archive_scan.h"
 #include "archived_slot.h"
@@ -458,7 +460,7 @@ bool DesksSend(const PgTestServer& server, PgConnection& admin, const std::strin
             WriteFileAtomic(std::string(GetSavePath()) + "basemsg.txt", MessageOf(n));
             WriteFileAtomic(std::string(GetSavePath()) + "image.bmp", PhotoOf(photos, n));
             ArchiveAddition archived;
-            if (ArchiveLastRead(&archived))
+            if (ArchiveLastRead(SettingsArchive(), &archived).archived)
                 stores[k]->NoteArchived(archived);
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive.h"
+#include "settings_archive.h"
 #include "card_fields.h"
 #include "files.h"
 #include "pg_connection.h"
@@ -64,7 +65,7 @@ inline ArchiveAddition ArchivePerson(int n, const std::string& name = "")
                     std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()));
     WriteFileAtomic(savePath + "image.bmp", PersonPhoto(n));
     ArchiveAddition archived;
-    ArchiveLastRead(&archived);
+    ArchiveLastRead(SettingsArchive(), &archived);
     return archived;
 }
 

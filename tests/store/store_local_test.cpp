@@ -2,6 +2,8 @@
 // copies archived reads in order (also across a lost progress file and a lapped ring, and
 // from the station's notes without reading the archive again), and the blacklist mirror's
 // text.
+#include "settings_archive.h"
+#include "archive_slots.h"
 #include "store_fixture.h"
 
 #include "archive_capture.h"
@@ -332,7 +334,7 @@ TEST(DurableFiles, EveryFileTheDeskReplacesOutlivesAPowerCut)
     ArchivePerson(1);
     const std::vector<StoredRead> reads = {PersonRead(2, GetLocalTime())};
     RenameLog log;
-    ASSERT_TRUE(ArchiveLastRead());
+    ASSERT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
     ASSERT_TRUE(SaveSettings());
     ASSERT_EQ(AddBlacklistEntry(PersonIdNumber(1).c_str(), "r").status, BlacklistAddStatus::Added);
     ASSERT_TRUE(DeleteBlacklistEntry(PersonIdNumber(1).c_str()));

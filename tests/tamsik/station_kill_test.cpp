@@ -6,7 +6,7 @@
 // (beyond the slots the killed write was busy with), and what a restart with LoadLast=1
 // shows ("basemsg.txt" with "image.bmp") is one read's text with that read's photo or
 // with none. The next trial starts the station again on the same folder.
-#include "archive.h"
+#include "archive_slots.h"
 #include "archive_scan.h"
 #include "bmp_file.h"
 #include "files.h"

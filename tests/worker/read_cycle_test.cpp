@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -41,6 +42,7 @@ protected:
         ReadRunState() = kReadRunning;
         ReadCycleContext context{&ScriptedReader(), &m_display, window,
                                  [this](int ms) { m_log.Add("wait " + std::to_string(ms)); }};
+        context.archiveRepairAfter = m_repairAfter;
         EXPECT_EQ(ReadCardThread(context), 0);
         EXPECT_EQ(ReadRunState(), kReadStopped);
         return m_log.Events();
@@ -61,6 +63,7 @@ protected:
     }
 
     TempDir m_dir{true};
+    std::chrono::milliseconds m_repairAfter = kArchiveRepairAfter;
     EventLog m_log;
     DisplayState m_display;
     RecordingWindow m_window{m_log, m_display};
@@ -329,6 +332,34 @@ TEST_F(ReadCycleTest, ReadThatCannotBeArchivedSaysSoAndReadingGoesOn)
     Run({CardPoll(MakeCardText("冯二", kOtherId))});
     EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
     EXPECT_EQ(ArchivedSlots(), 1);
+}
+
+// An index that stays damaged is rebuilt on the way: said once on the status line, which
+// keeps it while no card follows, and on standard error; this read and the next are archived
+// after the newest read the index kept.
+TEST_F(ReadCycleTest, ADamagedIndexIsRepairedOnceAndArchivingGoesOn)
+{
+    m_repairAfter = std::chrono::milliseconds(0);
+    const std::string index = SaveFolder() + "persons.txt";
+    Run({CardPoll(MakeCardText("冯二", kOtherId)), CardPoll(MakeCardText("冯二", kOtherId))});
+    ASSERT_EQ(ArchivedSlots(), 2);
+    std::string cut = ReadFileBytes(index).value_or("");
+    cut.resize(cut.size() - 2); // without its final line end
+    ASSERT_TRUE(WriteFileAtomic(index, cut));
+
+    testing::internal::CaptureStderr();
+    const Events events = Run({CardPoll(MakeCardText("冯二", kOtherId)), ScriptedPoll{}, ScriptedPoll{},
+                               CardPoll(MakeCardText("冯二", kOtherId))});
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string told = "invalidate status: persons.txt 已损坏，已重建；原文件另存为 persons.txt.damaged-";
+    const auto repaired = std::find_if(events.begin(), events.end(), [&](const std::string& e) { return e.starts_with(told); });
+    ASSERT_NE(repaired, events.end());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](const std::string& e) { return e.starts_with(told); }), 1);
+    EXPECT_EQ(std::find(repaired, events.end(), "invalidate status: 请放卡..."), events.end()) << "kept while no card follows";
+    EXPECT_NE(printed.find("persons.txt 已损坏，已重建；原文件另存为 " + SaveFolder() + "persons.txt.damaged-"),
+              std::string::npos) << printed;
+    EXPECT_EQ(ArchivedSlots(), 4);
+    EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
 }
 
 // The last-read files are one set per save folder: while another running station holds
