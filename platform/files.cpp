@@ -172,9 +172,10 @@ TemporaryOpen OpenOrCreateTemporary(const fs::path& temp, int& fd)
 // us may have renamed it into place meanwhile, and then we start again with a new one.
 int OpenLockedTemporary(const fs::path& temp)
 {
-    // Something in the way of the name is removed, and a race with another writer's
-    // creation retried, a bounded number of times; losing the file to another writer is
-    // not counted, as each such loss is that writer finishing.
+    // Something in the way of the name is removed a bounded number of times. Losing the
+    // file to another writer is not counted, as each such loss is that writer getting on:
+    // it renamed the file we waited for, or made one between our two opens (the next open
+    // then finds it).
     for (int obstacles = 0; obstacles < 100;) {
         int fd = -1;
         switch (OpenOrCreateTemporary(temp, fd)) {
@@ -183,9 +184,9 @@ int OpenLockedTemporary(const fs::path& temp)
         case TemporaryOpen::InTheWay:
             if (unlink(temp.c_str()) != 0 && errno != ENOENT)
                 return -1;
-            [[fallthrough]];
-        case TemporaryOpen::Raced:
             ++obstacles;
+            continue;
+        case TemporaryOpen::Raced:
             continue;
         case TemporaryOpen::Failed:
             return -1;

@@ -147,11 +147,18 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
         EXPECT_EQ(StoreStatusText(store->Status(), 0), FollowStopText(c.stop));
         // Reads still archived meanwhile reach a restored store, but not another database.
         SetSavePath((desk + "/bmp").c_str());
-        store->NoteArchived(ArchivePerson(7));
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
         PgConnection target(server.connection() + c.connection);
-        EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa_reads") == 0, c.stop == FollowStop::AnotherStore);
+        const long long held = ServerNumber(target, "SELECT count(*) FROM vossa_reads");
+        store->NoteArchived(ArchivePerson(7));
+        if (c.stop == FollowStop::AnotherStore) {
+            // Copied into the outbox and kept there: the thread tells of the read waiting
+            // only once it has passed its sending.
+            ASSERT_TRUE(WaitFor([&] { return store->Status().waiting == 1; }, 10000));
+            EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa_reads"), held);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return ServerNumber(target, "SELECT count(*) FROM vossa_reads") == held + 1; }, 10000));
+        }
+        EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
     }
 }
 
@@ -234,10 +241,11 @@ TEST_F(DeskOnStore, TheStoreThreadStopsAtOnceWhateverAFrozenServerDoes)
     auto store = Start();
     ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
     ASSERT_TRUE(server.freeze());
-    // Long enough for the periodic check to be waiting on the frozen server.
+    // A read on its way to the frozen server: in the outbox, then (a moment later) sent.
     SetSavePath((desk + "/bmp").c_str());
     store->NoteArchived(ArchivePerson(1));
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 1; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto stopping = std::chrono::steady_clock::now();
     store.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
