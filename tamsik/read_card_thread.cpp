@@ -19,7 +19,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -51,6 +50,7 @@ public:
         : m_reader(*context.reader),
           m_display(*context.display),
           m_window(context.window),
+          m_run(*context.run),
           m_wait(std::move(context.wait)),
           m_archived(std::move(context.archived)),
           m_port(GetPortNumber()),
@@ -69,14 +69,14 @@ public:
     {
         if (CreatePathFolders(m_savePath.c_str())) {
             const auto saveFolder = TakeSaveFolder();
-            while (ReadRunState() == kReadRunning)
+            while (m_run.load() == kReadRunning)
                 RunCycle();
         } else if (m_window) {
             SetStatus(CreateFolderFailedText(), &DisplayState::m_rcStatus);
         }
         m_reader.ClosePort(m_port);
         // The last act: once "stopped" is seen, the window may go away.
-        ReadRunState() = kReadStopped;
+        m_run.Stopped();
         return 0;
     }
 
@@ -87,7 +87,7 @@ private:
     std::unique_ptr<FileLock> TakeSaveFolder()
     {
         bool told = false;
-        while (ReadRunState() == kReadRunning) {
+        while (m_run.load() == kReadRunning) {
             auto lock = std::make_unique<FileLock>(m_savePath + kStationLockFile, FileLock::Wait::No);
             if (!lock->busy())
                 return lock->locked() ? std::move(lock) : nullptr;
@@ -251,7 +251,7 @@ private:
                 state->changed.notify_all();
             });
         std::unique_lock lock(state->lock);
-        while (!state->closed && ReadRunState() == kReadRunning)
+        while (!state->closed && m_run.load() == kReadRunning)
             state->changed.wait_for(lock, std::chrono::milliseconds(10));
     }
 
@@ -336,12 +336,13 @@ private:
         if (m_wait)
             m_wait(ms);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            m_run.Pause(std::chrono::milliseconds(ms));
     }
 
     const ReaderInterface& m_reader;
     DisplayState& m_display;
     ReadCycleWindow* const m_window;
+    ReadRunState& m_run;
     const std::function<void(int)> m_wait;
     const std::function<void(const ArchiveAddition&)> m_archived;
     const int m_port;

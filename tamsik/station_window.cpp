@@ -163,16 +163,12 @@ void CTamsikDlg::StartWorker()
 {
     if (!m_szReaderFault.empty())
         return;
-    m_bWorkerRunning = true;
-    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived});
+    m_worker.Start(ReadCycleContext{&m_reader, &m_display, this, nullptr, {}, m_archived});
 }
 
 void CTamsikDlg::StopWorker()
 {
-    if (!m_bWorkerRunning)
-        return;
-    StopReadCycle();
-    m_bWorkerRunning = false;
+    m_worker.Stop();
 }
 
 void CTamsikDlg::done(int result)
@@ -435,7 +431,7 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
         [this, box, onClosed = std::move(onClosed)] {
             // A warning that arrives once the worker has been stopped (the window is being
             // left or prints) has nobody waiting for it.
-            if (!m_bWorkerRunning) {
+            if (m_worker.State() != kReadRunning) {
                 onClosed();
                 return;
             }

@@ -67,6 +67,8 @@ public:
     IdentityRecord ShownRecord();
     QByteArray StatusText();
     const QImage& Photo() const { return m_hPhoto; }
+    // The read worker's run flag (ReadRunState).
+    int WorkerState() const { return m_worker.State(); }
 
     // ReadCycleWindow, called from the worker thread: each becomes a queued call.
     void PostCardFound() override;
@@ -116,10 +118,11 @@ private:
     QList<QAction*> m_toolbarActions; // toolbar commands with a shortcut, for the context menu
     QTimer m_timer;
     int m_nTickMs = 1000;
-    bool m_bWorkerRunning = false;
     std::string m_szReaderFault;
     std::function<std::string()> m_storeLine;
     QString m_szStoreLine;
     std::function<void(const ArchiveAddition&)> m_archived;
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
+    // Last, so it is destroyed first: the worker has ended before anything it uses goes.
+    ReadCycleThread m_worker;
 };

@@ -32,6 +32,8 @@ protected:
     // window, shown and reading.
     void Open(const std::string& settings, const std::string& readerIni, int tickMs = 1000)
     {
+        // One window at a time, as the station has it: the old one (and its worker) goes first.
+        m_window.reset();
         WriteSettingsFile(settings);
         LoadSettings();
         SetSound(0);
@@ -187,12 +189,12 @@ TEST_F(StationWindowTest, EnterReturnsToTheConfigurationWithTheWorkerStopped)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(m_window.get(), &enter);
     EXPECT_EQ(m_window->result(), QDialog::Accepted);
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    EXPECT_EQ(m_window->WorkerState(), kReadStopped);
 
     Open("", "");
     m_window->OnCommand(kIdTbExit);
     EXPECT_EQ(m_window->result(), QDialog::Rejected);
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    EXPECT_EQ(m_window->WorkerState(), kReadStopped);
 }
 
 TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
@@ -200,13 +202,13 @@ TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
     Open("", "");
     int stateWhilePrinting = -1;
     SetPrintDialogHook([&](QPrinter&, QWidget*) {
-        stateWhilePrinting = ReadRunState().load();
+        stateWhilePrinting = m_window->WorkerState();
         return false; // the operator cancels
     });
     m_window->OnCommand(kIdTbPrint);
     SetPrintDialogHook({});
     EXPECT_EQ(stateWhilePrinting, kReadStopped);
-    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
     EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
 }
 
@@ -240,7 +242,7 @@ TEST_F(ListedHolderTest, WarningIsTheWindowsOwnAndKeepsTheCardUntilClosed)
 
     m_warning->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(WaitUntil([&] { return ShownName().empty(); }, 1000));
-    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
 }
 
 // 退出, 配置 and print each close an open warning and stop the worker without hanging.
@@ -252,8 +254,9 @@ TEST_P(LeavingWithWarningTest, ClosesTheWarning)
     OpenOnListedHolder();
     m_window->OnCommand(GetParam());
     EXPECT_TRUE(WaitUntil([&] { return !m_warning || !m_warning->isVisible(); }, 1000));
+    // Printing starts the worker again; the window's end stops it and waits for it.
+    EXPECT_EQ(m_window->WorkerState(), GetParam() == kIdTbPrint ? kReadRunning : kReadStopped);
     m_window.reset();
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
     SetPrintDialogHook({});
 }
 

@@ -38,13 +38,13 @@ protected:
     Events Run(std::vector<ScriptedPoll> script, ReadCycleWindow* window)
     {
         m_log.Clear();
-        LoadScript(std::move(script), &m_log, &m_display);
-        ReadRunState() = kReadRunning;
-        ReadCycleContext context{&ScriptedReader(), &m_display, window,
+        LoadScript(std::move(script), &m_log, &m_display, &m_run);
+        m_run.Start();
+        ReadCycleContext context{&ScriptedReader(), &m_display, window, &m_run,
                                  [this](int ms) { m_log.Add("wait " + std::to_string(ms)); }};
         context.archiveRepairAfter = m_repairAfter;
         EXPECT_EQ(ReadCardThread(context), 0);
-        EXPECT_EQ(ReadRunState(), kReadStopped);
+        EXPECT_EQ(m_run.load(), kReadStopped);
         return m_log.Events();
     }
     Events Run(std::vector<ScriptedPoll> script) { return Run(std::move(script), &m_window); }
@@ -63,6 +63,7 @@ protected:
     }
 
     TempDir m_dir{true};
+    ReadRunState m_run;
     std::chrono::milliseconds m_repairAfter = kArchiveRepairAfter;
     EventLog m_log;
     DisplayState m_display;
@@ -370,9 +371,9 @@ TEST_F(ReadCycleTest, SaveFolderOfAnotherRunningStationIsWaitedFor)
     auto other = std::make_unique<FileLock>(SaveFolder() + "station.lock", FileLock::Wait::No);
     ASSERT_TRUE(other->locked());
     int waits = 0;
-    LoadScript({CardPoll(MakeCardText("陈三", kOtherId))}, &m_log, &m_display);
-    ReadRunState() = kReadRunning;
-    ReadCycleContext context{&ScriptedReader(), &m_display, &m_window, [&](int ms) {
+    LoadScript({CardPoll(MakeCardText("陈三", kOtherId))}, &m_log, &m_display, &m_run);
+    m_run.Start();
+    ReadCycleContext context{&ScriptedReader(), &m_display, &m_window, &m_run, [&](int ms) {
                                  m_log.Add("wait " + std::to_string(ms));
                                  if (++waits == 3)
                                      other.reset(); // the other station exits
