@@ -4,6 +4,8 @@
 #   scripts/test.sh --sanitize  a build with AddressSanitizer and UndefinedBehaviorSanitizer
 #                               in build-sanitize/, and every test but the display tests
 #                               and the package check (they prove the shipped build)
+#   scripts/test.sh --tsan      a build with ThreadSanitizer in build-tsan/, and the same
+#                               tests; any report fails its test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
@@ -24,8 +26,19 @@ case "${1:-}" in
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
     ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE display -E '^package_check$'
     ;;
+  --tsan)
+    scripts/install-deps.sh
+    # The build runs some of its own programs (the pictures), so the suppressions apply from
+    # the start; tests/tsan.supp says why each is there. Qt's QProcess forks the tests'
+    # threaded processes to start the suite's programs; the child only sets up and execs.
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/tests/tsan.supp:die_after_fork=0:second_deadlock_stack=1}"
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TSAN=ON >/dev/null
+    cmake --build build-tsan -j"$(nproc)"
+    cd build-tsan
+    ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE display -E '^package_check$'
+    ;;
   *)
-    echo "usage: scripts/test.sh [--sanitize]" >&2
+    echo "usage: scripts/test.sh [--sanitize | --tsan]" >&2
     exit 2
     ;;
 esac

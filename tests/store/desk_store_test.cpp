@@ -7,12 +7,12 @@
 #include "blacklist_follow.h"
 #include "local_blacklist.h"
 #include "read_outbox.h"
+#include "run_program.h"
 #include "station_store.h"
 #include "store_blacklist.h"
 #include "store_schema.h"
 #include "temp_dir.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -189,14 +189,11 @@ TEST_F(DeskOnStore, AConfirmedRestoreOrAnAcceptedStoreIsJoinedAgainWithTheDesksL
     ASSERT_TRUE(other.connected() && UpgradeStoreSchema(other).ok());
     WriteStationSettings(desk, "[Save]\nAutoSave=1\nMaxCount=100\n[Store]\nConnection=" + server.connection() +
                                    " dbname=other\nStation=Desk\n");
-    QProcess command;
-    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(desk)});
-    ASSERT_TRUE(command.waitForFinished(30000));
-    EXPECT_EQ(command.exitCode(), 5) << command.readAllStandardError().toStdString();
+    const ProgramRun refused = RunProgram(SUITE_BIN_DIR "/storeimport", {desk});
+    EXPECT_EQ(refused.exitCode, 5) << refused.errors;
     EXPECT_EQ(ServerNumbers(other), std::set<std::string>{});
-    command.start(SUITE_BIN_DIR "/storeimport", {"--accept-store", QString::fromStdString(desk)});
-    ASSERT_TRUE(command.waitForFinished(30000));
-    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+    const ProgramRun accepted = RunProgram(SUITE_BIN_DIR "/storeimport", {"--accept-store", desk});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.errors;
     EXPECT_EQ(ServerNumbers(other), (std::set<std::string>{PersonIdNumber(1), PersonIdNumber(2)}));
     const auto store = Start("Desk", " dbname=other");
     EXPECT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
