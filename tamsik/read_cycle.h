@@ -47,7 +47,7 @@ struct ReadCycleContext {
     DisplayState* display = nullptr;
     ReadCycleWindow* window = nullptr; // null: no window; nothing is posted
     ReadRunState* run = nullptr;       // the worker's run flag, running when it starts
-    std::function<void(int ms)> wait;  // empty: pause the thread (ReadRunState::Pause)
+    std::function<void(int ms)> wait = nullptr; // empty: pause the thread (ReadRunState::Pause)
     // Told of each read archived (the shared store's thread); empty: nobody is.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
     // How long an archive index that is not whole may stay so before it is repaired.

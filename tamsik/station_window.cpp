@@ -390,44 +390,37 @@ QByteArray CTamsikDlg::StatusText()
 
 void CTamsikDlg::PostCardFound()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCardFound(); }, Qt::QueuedConnection);
+    m_fromWorker->Post([this] { OnCardFound(); });
 }
 
 void CTamsikDlg::PostCardRead()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCardRead(); }, Qt::QueuedConnection);
+    m_fromWorker->Post([this] { OnCardRead(); });
 }
 
 void CTamsikDlg::Invalidate(const QRect& area)
 {
     // Before the first paint the areas are still empty: then the whole window is due, or
     // a card read before the window was first painted would never be shown.
-    QMetaObject::invokeMethod(
-        this,
-        [this, area] {
-            if (area.isEmpty())
-                update();
-            else
-                update(area.translated(ClientRectOf(size()).topLeft()));
-        },
-        Qt::QueuedConnection);
+    m_fromWorker->Post([this, area] {
+        if (area.isEmpty())
+            update();
+        else
+            update(area.translated(ClientRectOf(size()).topLeft()));
+    });
 }
 
 void CTamsikDlg::Restore()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (isMinimized())
-                showNormal();
-        },
-        Qt::QueuedConnection);
+    m_fromWorker->Post([this] {
+        if (isMinimized())
+            showNormal();
+    });
 }
 
 void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed)
 {
-    QMetaObject::invokeMethod(
-        this,
+    m_fromWorker->Post(
         [this, box, onClosed = std::move(onClosed)] {
             // A warning that arrives once the worker has been stopped (the window is being
             // left or prints) has nobody waiting for it.
@@ -438,8 +431,7 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
             // The window's own box: the window's modal loop lets it take input, and it
             // stands above the window.
             m_warning = ShowMessageBoxModeless(this, box, onClosed);
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 bool CTamsikDlg::WarningOpen() const

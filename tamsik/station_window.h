@@ -4,6 +4,7 @@
 // clear; it hosts the read worker from opening to closing.
 #pragma once
 
+#include "cross_thread_calls.h"
 #include "display_state.h"
 #include "read_cycle.h"
 #include "read_cycle_window.h"
@@ -70,7 +71,8 @@ public:
     // The read worker's run flag (ReadRunState).
     int WorkerState() const { return m_worker.State(); }
 
-    // ReadCycleWindow, called from the worker thread: each becomes a queued call.
+    // ReadCycleWindow, called from the worker thread: each becomes a call on the window's
+    // thread (m_fromWorker).
     void PostCardFound() override;
     void PostCardRead() override;
     void Invalidate(const QRect& area) override;
@@ -123,6 +125,7 @@ private:
     QString m_szStoreLine;
     std::function<void(const ArchiveAddition&)> m_archived;
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
+    CrossThreadCalls* const m_fromWorker = new CrossThreadCalls(this); // the worker's calls, run here
     // Last, so it is destroyed first: the worker has ended before anything it uses goes.
     ReadCycleThread m_worker;
 };

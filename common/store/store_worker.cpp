@@ -3,8 +3,6 @@
 
 #include "store_schema.h"
 
-#include <QPointer>
-
 StoreWorker::StoreWorker(std::string connection, PgSessionOptions options)
     : m_connectionString(std::move(connection)), m_options(std::move(options))
 {
@@ -55,31 +53,7 @@ void StoreWorker::loop()
         }
         const StoreFailure failure = perform(job);
         const bool cancelled = job.generation != m_generation.load();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_answers.push_back({std::move(job.finished), failure, cancelled});
-        }
-        QMetaObject::invokeMethod(this, "deliverAnswers", Qt::QueuedConnection);
-    }
-}
-
-// One answer at a time: an answer may end the worker's owner, and with it the worker,
-// whose other answers are then for nobody.
-void StoreWorker::deliverAnswers()
-{
-    const QPointer<StoreWorker> alive(this);
-    for (;;) {
-        Answer answer;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_answers.empty())
-                return;
-            answer = std::move(m_answers.front());
-            m_answers.pop_front();
-        }
-        answer.finished(answer.failure, answer.cancelled);
-        if (!alive)
-            return;
+        m_answers->Post([finished = std::move(job.finished), failure, cancelled] { finished(failure, cancelled); });
     }
 }
 

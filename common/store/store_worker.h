@@ -5,6 +5,7 @@
 // interrupt, and every job queued before it; each of them still answers, as cancelled.
 #pragma once
 
+#include "cross_thread_calls.h"
 #include "pg_connection.h"
 #include "store_failure.h"
 
@@ -27,7 +28,6 @@ struct StoreAnswer {
 };
 
 class StoreWorker : public QObject {
-    Q_OBJECT
 public:
     // options.interrupt is the worker's own.
     StoreWorker(std::string connection, PgSessionOptions options);
@@ -50,20 +50,11 @@ public:
 
     void cancel();
 
-private slots:
-    // On this object's thread: tells each job that has ended of its answer.
-    void deliverAnswers();
-
 private:
     struct Job {
         unsigned generation = 0;
         std::function<bool(PgConnection&)> work;
         std::function<void(const StoreFailure&, bool)> finished;
-    };
-    struct Answer {
-        std::function<void(const StoreFailure&, bool)> finished;
-        StoreFailure failure;
-        bool cancelled = false;
     };
 
     void post(std::function<bool(PgConnection&)> work, std::function<void(const StoreFailure&, bool)> finished);
@@ -78,10 +69,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
-    // Answers go from the worker's thread to this object's through the mutex; the queued
-    // call that fetches them carries nothing, so nothing passes through Qt's event queue
-    // unguarded.
-    std::deque<Answer> m_answers;
+    CrossThreadCalls* const m_answers = new CrossThreadCalls(this); // to this object's thread
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -31,7 +31,7 @@ protected:
     void Start(std::vector<ScriptedPoll> script)
     {
         LoadScript(std::move(script), &m_log, &m_display);
-        m_worker.Start({&ScriptedReader(), &m_display, &m_window});
+        m_worker.Start({.reader = &ScriptedReader(), .display = &m_display, .window = &m_window});
     }
 
     // Waits (briefly polling) until the event has been logged n times.
@@ -73,7 +73,7 @@ TEST_F(ReadCycleThreadTest, TheOwnersEndStopsTheWorkerAndWaitsForIt)
     LoadScript(Idle(100), &m_log, &m_display);
     {
         ReadCycleThread owned;
-        owned.Start({&ScriptedReader(), &m_display, &m_window});
+        owned.Start({.reader = &ScriptedReader(), .display = &m_display, .window = &m_window});
         ASSERT_TRUE(AwaitEvent("invalidate status: 请放卡..."));
     }
     const auto ended = m_log.Events();
