@@ -427,6 +427,9 @@ void CBlackListDlg::showLatestRead(const ArchivedRead& read)
     case ArchivedRead::Status::NotFound:
         ShowMessageBox(this, QStringLiteral("无法获得此人的更多信息"), QStringLiteral("Error"));
         break;
+    case ArchivedRead::Status::Unreadable:
+        ShowMessageBox(this, QStringLiteral("无法读取存档文件 persons.txt"), QStringLiteral("Error"));
+        break;
     case ArchivedRead::Status::Unreachable:
         inform(QStringFromGbk(m_blacklist->FailureText()));
         break;

@@ -68,19 +68,27 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
     m_view.SetPagerEnabled(true);
     m_view.ClearRows();
 
-    if (!StoreCriteria(criteria)) {
-        // Nothing is left of the previous query: no totals above the empty list, and no
-        // archive for an export to walk with half-stored criteria.
+    // Nothing is left of a refused query: no totals above the empty list, and no archive for
+    // an export to walk with half-stored criteria.
+    const auto refused = [this] {
         m_view.SetTotalsText(std::string());
         m_view.SetPagerEnabled(false);
         m_archivePath.clear();
         return QueryOutcome::Rejected;
-    }
+    };
+    if (!StoreCriteria(criteria))
+        return refused();
 
     m_archivePath = LocateArchive(GetSavePath());
     // One read serves the counter, the counting pass and the first page, so the count
-    // and page 1 describe the same state of the file.
-    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
+    // and page 1 describe the same state of the file. An archive that is there but cannot
+    // be read is said so, not shown as empty.
+    FileContents contents = ReadWholeFile(m_archivePath);
+    if (contents.state == FileContents::State::Failed) {
+        m_view.ShowInformation(GbkFromUtf8("无法读取存档文件 persons.txt"));
+        return refused();
+    }
+    const ArchiveScan archive(std::move(contents.bytes));
     if (archive.Counter() == 0) {
         m_view.ShowInformation(GbkFromUtf8("数据库中没有记录"));
         m_view.SetTotalsText(TotalsText(0, 1, 0));
@@ -264,6 +272,8 @@ bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
 
 void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 {
+    // A text no layout reads leaves the record empty but for its kind: the row still shows
+    // that the slot holds a read.
     DecodeBaseMessage(m_record, m_baseMessage);
     archive.ReadAddress(m_nSection, m_record.latestAddress, sizeof m_record.latestAddress);
     if (m_bMask)

@@ -1,6 +1,6 @@
 // The only ways the read worker reaches the station window. The window implements them
 // with queued calls into its own thread: none of them may wait for the window thread,
-// because that thread may itself be waiting in StopReadCycle.
+// because that thread may itself be waiting for the worker to end (ReadCycleThread::Stop).
 #pragma once
 
 #include "common/gate/msgbox.h"

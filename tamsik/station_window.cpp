@@ -15,6 +15,7 @@
 #include "common/record/settings.h"
 #include "tamsik/station_geometry.h"
 #include "tamsik/store_line.h"
+#include "tamsik/settings_save.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,16 +170,12 @@ void CTamsikDlg::StartWorker()
 {
     if (!m_szReaderFault.empty())
         return;
-    m_bWorkerRunning = true;
-    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived, m_nWarningRepeatMs});
+    m_worker.Start(ReadCycleContext{&m_reader, &m_display, this, nullptr, {}, m_archived, m_nWarningRepeatMs});
 }
 
 void CTamsikDlg::StopWorker()
 {
-    if (!m_bWorkerRunning)
-        return;
-    StopReadCycle();
-    m_bWorkerRunning = false;
+    m_worker.Stop();
 }
 
 void CTamsikDlg::done(int result)
@@ -195,7 +192,7 @@ void CTamsikDlg::done(int result)
 // no listed holder passes unseen.
 void CTamsikDlg::ShowMissedWarnings()
 {
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(m_fromWorker, QEvent::MetaCall);
     const std::vector<MessageBoxCall> missed = std::exchange(m_missedWarnings, {});
     for (const MessageBoxCall& box : missed)
         ShowMessageBox(this, box.text, box.caption, box.icon, box.buttons);
@@ -204,6 +201,7 @@ void CTamsikDlg::ShowMissedWarnings()
 void CTamsikDlg::OnCommand(int id)
 {
     switch (id) {
+    // A companion that cannot be started is not reported: nothing happens, as designed.
     case kIdTbBlacklist: LaunchCompanion(kBlacklistProgram); break;
     case kIdTbQuery: LaunchCompanion(kViewerProgram); break;
     case kIdTbConfig:
@@ -225,7 +223,8 @@ void CTamsikDlg::ToggleSound()
 {
     m_bSound = m_bSound == 1 ? 0 : 1;
     SetSound(m_bSound);
-    SaveSettings();
+    SaveSettingsOrTell(this); // told; the switch holds until the program ends
+
 }
 
 void CTamsikDlg::Print()
@@ -411,48 +410,41 @@ QByteArray CTamsikDlg::StatusText()
 
 void CTamsikDlg::PostCardFound()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCardFound(); }, Qt::QueuedConnection);
+    m_fromWorker->Post([this] { OnCardFound(); });
 }
 
 void CTamsikDlg::PostCardRead()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCardRead(); }, Qt::QueuedConnection);
+    m_fromWorker->Post([this] { OnCardRead(); });
 }
 
 void CTamsikDlg::Invalidate(const QRect& area)
 {
     // Before the first paint the areas are still empty: then the whole window is due, or
     // a card read before the window was first painted would never be shown.
-    QMetaObject::invokeMethod(
-        this,
-        [this, area] {
-            if (area.isEmpty())
-                update();
-            else
-                update(area.translated(ClientRectOf(size()).topLeft()));
-        },
-        Qt::QueuedConnection);
+    m_fromWorker->Post([this, area] {
+        if (area.isEmpty())
+            update();
+        else
+            update(area.translated(ClientRectOf(size()).topLeft()));
+    });
 }
 
 void CTamsikDlg::Restore()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (isMinimized())
-                showNormal();
-        },
-        Qt::QueuedConnection);
+    m_fromWorker->Post([this] {
+        if (isMinimized())
+            showNormal();
+    });
 }
 
 void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed)
 {
-    QMetaObject::invokeMethod(
-        this,
+    m_fromWorker->Post(
         [this, box, onClosed = std::move(onClosed)] {
             // A warning that arrives once the worker has been stopped (the window is being
             // left or prints) has nobody waiting for it.
-            if (!m_bWorkerRunning) {
+            if (m_worker.State() != kReadRunning) {
                 m_missedWarnings.push_back(box);
                 onClosed();
                 return;
@@ -464,8 +456,7 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
                 onClosed();
             });
             PlaceWarning();
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 // Clear of the holder's name, nation and address on the face; the frame the window

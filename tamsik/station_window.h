@@ -11,6 +11,7 @@
 #include "tamsik/read_cycle.h"
 #include "tamsik/read_cycle_window.h"
 #include "platform/sdtapi.h"
+#include "platform/cross_thread_calls.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -78,8 +79,11 @@ public:
     IdentityRecord ShownRecord();
     QByteArray StatusText();
     const QImage& Photo() const { return m_hPhoto; }
+    // The read worker's run flag (ReadRunState).
+    int WorkerState() const { return m_worker.State(); }
 
-    // ReadCycleWindow, called from the worker thread: each becomes a queued call.
+    // ReadCycleWindow, called from the worker thread: each becomes a call on the window's
+    // thread (m_fromWorker).
     void PostCardFound() override;
     void PostCardRead() override;
     void Invalidate(const QRect& area) override;
@@ -132,7 +136,6 @@ private:
     QTimer m_timer;
     ArchiveKeeper m_keeper{LoadPrivacySettings(SettingsPath()).keepDays};
     int m_nTickMs = 1000;
-    bool m_bWorkerRunning = false;
     std::string m_szReaderFault;
     std::function<std::string()> m_storeLine;
     QString m_szStoreLine;
@@ -142,4 +145,7 @@ private:
     int m_nKeyGuardMs = 1000;
     QElapsedTimer m_warningClosed; // since the last warning or notice closed; invalid before
     std::vector<MessageBoxCall> m_missedWarnings; // asked for while the worker was stopping
+    CrossThreadCalls* const m_fromWorker = new CrossThreadCalls(this); // the worker's calls, run here
+    // Last, so it is destroyed first: the worker has ended before anything it uses goes.
+    ReadCycleThread m_worker;
 };

@@ -285,6 +285,17 @@ TEST_F(RecordQueryTest, EmptyArchiveShowsNoRecords)
     }
 }
 
+// A folder in the archive's place: there, but it cannot be read.
+TEST_F(RecordQueryTest, AnUnreadableArchiveIsSaidSoAndNotShownAsEmpty)
+{
+    std::filesystem::remove(m_dir.file("persons.txt"));
+    std::filesystem::create_directory(m_dir.file("persons.txt"));
+    EXPECT_EQ(Run(), QueryOutcome::Rejected);
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"无法读取存档文件 persons.txt"});
+    EXPECT_TRUE(m_view.rows.empty());
+    EXPECT_FALSE(m_view.pagerEnabled);
+}
+
 TEST_F(RecordQueryTest, EmptySectionEndsForwardWalks)
 {
     FixtureCard nameless;

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "store/pg/pg_connection.h"
 #include "common/record/settings.h"
+#include "settings_archive.h"
 #include "station_folder.h"
 #include "store/data/store_desk.h"
 #include "store/data/store_reads.h"
@@ -64,7 +65,7 @@ inline ArchiveAddition ArchivePerson(int n, const std::string& name = "")
                     std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()));
     WriteFileAtomic(savePath + "image.bmp", PersonPhoto(n));
     ArchiveAddition archived;
-    ArchiveLastRead(&archived);
+    ArchiveLastRead(SettingsArchive(), &archived);
     return archived;
 }
 
