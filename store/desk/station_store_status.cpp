@@ -1,6 +1,7 @@
 // The store state in words.
 #include "store/desk/station_store_status.h"
 
+#include "platform/gbk.h"
 #include "store/data/store_desk.h"
 
 #include <QDateTime>
@@ -65,6 +66,28 @@ std::string StoreStatusText(const StationStoreStatus& status, long long nowMs)
     text += Waiting(status.waiting);
     if (status.clockSkewed())
         text += "，本机时钟偏差 " + std::to_string(std::llabs(status.clockOffsetMs) / 60000) + " 分钟";
+    return text;
+}
+
+std::string HitStatusText(const StationStoreStatus& status, long long nowMs)
+{
+    const HitReport& hit = status.hit;
+    switch (hit.state) {
+    case HitReport::State::None: return "";
+    case HitReport::State::Unsaved: return "未能通知安保：告警无法保存";
+    case HitReport::State::Refused: return "未能通知安保：服务器拒收此告警";
+    case HitReport::State::Waiting:
+        return status.link == StationStoreStatus::Link::Connected ? "正在通知安保…" : "尚未通知安保：等待发送";
+    case HitReport::State::Told: break;
+    }
+    std::string text = "已通知安保";
+    const HitDecision& decision = hit.decision;
+    if (decision.verdict == HitDecision::Verdict::Open)
+        return text;
+    text += std::string("\n安保已处理：") + (decision.verdict == HitDecision::Verdict::Refuse ? "拒绝" : "放行") +
+            " — " + decision.login + " " + TimeText(decision.atMs, nowMs);
+    if (!decision.note.empty())
+        text += "\n备注：" + Utf8FromGbk(decision.note);
     return text;
 }
 
