@@ -10,6 +10,8 @@
 #include "tamsik/read_cycle.h"
 #include "tamsik/read_cycle_texts.h"
 #include "common/record/settings.h"
+#include "platform/systime.h"
+#include "store/data/store_hits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +54,7 @@ public:
           m_window(context.window),
           m_wait(std::move(context.wait)),
           m_archived(std::move(context.archived)),
+          m_listed(std::move(context.listed)),
           m_port(GetPortNumber()),
           m_interfaceKind(GetPortType() == 1 ? kInterfaceUsb : kInterfaceSerial),
           m_autoSave(GetAutoSave() == 1),
@@ -158,6 +161,8 @@ private:
             return;
         }
         const bool listed = m_window && ShowReadCard();
+        if (listed && m_listed)
+            TellListed(text, idNumber);
         // The number decoded from this read, not whatever the display holds by now (the
         // window's timed clear may have blanked it meanwhile).
         // A read that is not in the archive is not a success: the operator must know.
@@ -165,6 +170,19 @@ private:
             Archive();
         if (listed)
             WaitForBlacklistWarning();
+    }
+
+    // Tells security of the listed holder's read, with the entry it matched and the photo
+    // on display, before anything else is done with it.
+    void TellListed(const unsigned char* text, const char* idNumber)
+    {
+        BlacklistHit hit;
+        const SystemTime now = GetLocalTime();
+        hit.stamp.assign(reinterpret_cast<const char*>(&now), sizeof now);
+        hit.baseMessage.assign(reinterpret_cast<const char*>(text), kTextSize);
+        hit.photo = ReadFileBytes(m_bitmapPath).value_or(std::string());
+        hit.entryValue = BlacklistEntryValue(idNumber);
+        m_listed(hit);
     }
 
     // Archives the last read and tells whoever follows the archive.
@@ -335,6 +353,7 @@ private:
     ReadCycleWindow* const m_window;
     const std::function<void(int)> m_wait;
     const std::function<void(const ArchiveAddition&)> m_archived;
+    const std::function<void(const BlacklistHit&)> m_listed;
     const int m_port;
     const int m_interfaceKind;
     const bool m_autoSave;

@@ -13,6 +13,7 @@
 #include <functional>
 
 struct ArchiveAddition;
+struct BlacklistHit;
 
 // Values of ReadRunState.
 constexpr int kReadStopRequested = 0; // also the value before the first start
@@ -30,6 +31,9 @@ struct ReadCycleContext {
     std::function<void(int ms)> wait;  // empty: sleep the thread
     // Told of each read archived (the shared store's thread); empty: nobody is.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
+    // Told of each read of a listed holder before its warning shows and before it is
+    // archived (the shared store tells security); empty: nobody is.
+    std::function<void(const BlacklistHit&)> listed = nullptr;
 };
 
 // Sets the run flag to running and starts ReadCardThread on a detached thread.

@@ -64,13 +64,17 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
       m_nTickMs(options.tickMs),
       m_szReaderFault(std::move(options.readerFault)),
       m_storeLine(std::move(options.storeLine)),
-      m_archived(std::move(options.archived))
+      m_archived(std::move(options.archived)),
+      m_listed(std::move(options.listed)),
+      m_hitLine(std::move(options.hitLine))
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
     m_timer.setInterval(m_nTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CTamsikDlg::OnTimer);
     m_timer.start();
+    m_hitTimer.setInterval(options.hitLineMs);
+    connect(&m_hitTimer, &QTimer::timeout, this, &CTamsikDlg::RefreshWarningHit);
     BuildToolbar();
     new FaceDrag(this); // a drag anywhere on the face moves the window, as a caption would
 
@@ -163,7 +167,7 @@ void CTamsikDlg::StartWorker()
     if (!m_szReaderFault.empty())
         return;
     m_bWorkerRunning = true;
-    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived});
+    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived, m_listed});
 }
 
 void CTamsikDlg::StopWorker()
@@ -439,8 +443,22 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
             // The window's own box: the window's modal loop lets it take input, and it
             // stands above the window.
             m_warning = ShowMessageBoxModeless(this, box, onClosed);
+            if (m_hitLine) {
+                RefreshWarningHit();
+                m_hitTimer.start();
+            }
         },
         Qt::QueuedConnection);
+}
+
+// The warning says whether security has been told of its holder, and what it decided.
+void CTamsikDlg::RefreshWarningHit()
+{
+    if (!WarningOpen()) {
+        m_hitTimer.stop();
+        return;
+    }
+    SetBoxDetail(m_warning, QString::fromStdString(m_hitLine()));
 }
 
 bool CTamsikDlg::WarningOpen() const

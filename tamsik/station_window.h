@@ -46,6 +46,13 @@ struct StationWindowOptions {
     // Told of each read archived, on the read worker's thread (the shared store); none
     // without a store.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
+    // Told of each read of a listed holder, on the read worker's thread (the shared store
+    // tells security); none without a store.
+    std::function<void(const BlacklistHit&)> listed = nullptr;
+    // What the open warning says of security (UTF-8: told, waiting, the decision), asked
+    // while it is open; none without a store.
+    std::function<std::string()> hitLine = nullptr;
+    int hitLineMs = 250; // how often it is asked
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -94,6 +101,7 @@ private:
     void CentreOnScreen();
     void OnTimer();
     void RefreshStoreLine();
+    void RefreshWarningHit();
     void OnCardFound();
     void OnCardRead();
     void ToggleSound();
@@ -121,5 +129,8 @@ private:
     std::function<std::string()> m_storeLine;
     QString m_szStoreLine;
     std::function<void(const ArchiveAddition&)> m_archived;
+    std::function<void(const BlacklistHit&)> m_listed;
+    std::function<std::string()> m_hitLine;
+    QTimer m_hitTimer; // runs while the warning is open
     QPointer<QWidget> m_warning; // the listed holder's warning, once shown
 };

@@ -100,3 +100,10 @@ QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std:
     BringBoxForward(box);
     return box;
 }
+
+void SetBoxDetail(QWidget* box, const QString& detail)
+{
+    auto* messageBox = qobject_cast<QMessageBox*>(box);
+    if (messageBox && messageBox->informativeText() != detail)
+        messageBox->setInformativeText(detail);
+}
