@@ -2,6 +2,7 @@
 // the reason box with its custom reason, and the list double-click into the latest read.
 #include "blacklist/blacklist_dialog.h"
 
+#include "blacklist/alert_console_dialog.h"
 #include "blacklist/archived_read.h"
 #include "common/files/blacklist_file.h"
 #include "common/gate/card_detail_dialog.h"
@@ -105,6 +106,11 @@ void CBlackListDlg::buildControls()
     if (m_blacklist->HasHistory()) {
         m_btnHistory = addButton(QStringLiteral("历史记录"), kIdBlacklistHistory, 88);
         connect(m_btnHistory, &QPushButton::clicked, this, &CBlackListDlg::onHistoryClicked);
+    }
+    // Below 退出: the console of every desk's hits, a window of its own.
+    if (m_blacklist->Store()) {
+        m_btnAlerts = addButton(QStringLiteral("实时告警"), kIdBlacklistAlerts, 241);
+        connect(m_btnAlerts, &QPushButton::clicked, this, &CBlackListDlg::onAlertsClicked);
     }
 
     m_listEntries->setFocus();
@@ -254,6 +260,19 @@ void CBlackListDlg::onDeleteClicked()
                 delete m_listEntries->takeItem(row);
         });
     });
+}
+
+// The console stays open beside the manager window until it is closed; a second click
+// brings it forward.
+void CBlackListDlg::onAlertsClicked()
+{
+    if (!m_alerts) {
+        m_alerts = new CAlertConsoleDlg(this, *m_blacklist->Store());
+        m_alerts->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_alerts->show();
+    m_alerts->raise();
+    m_alerts->activateWindow();
 }
 
 void CBlackListDlg::onHistoryClicked()

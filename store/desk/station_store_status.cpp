@@ -2,20 +2,12 @@
 #include "store/desk/station_store_status.h"
 
 #include "platform/gbk.h"
+#include "platform/systime.h"
 #include "store/data/store_desk.h"
-
-#include <QDateTime>
 
 #include <cstdlib>
 
 namespace {
-
-std::string TimeText(long long atMs, long long nowMs)
-{
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(atMs).toLocalTime();
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs).toLocalTime();
-    return at.toString(at.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("MM-dd HH:mm")).toStdString();
-}
 
 // libpq's reasons may hold tabs and line breaks; the log gets one line.
 std::string OneLine(std::string text)
@@ -60,7 +52,7 @@ std::string StoreStatusText(const StationStoreStatus& status, long long nowMs)
     if (status.stop != FollowStop::None)
         text = FollowStopText(status.stop);
     else if (status.blacklistInStepAtMs > 0)
-        text = "数据库已连接，黑名单 " + TimeText(status.blacklistInStepAtMs, nowMs) + " 已同步";
+        text = "数据库已连接，黑名单 " + LocalClockText(status.blacklistInStepAtMs, nowMs) + " 已同步";
     else
         text = "数据库已连接";
     text += Waiting(status.waiting);
@@ -85,7 +77,7 @@ std::string HitStatusText(const StationStoreStatus& status, long long nowMs)
     if (decision.verdict == HitDecision::Verdict::Open)
         return text;
     text += std::string("\n安保已处理：") + (decision.verdict == HitDecision::Verdict::Refuse ? "拒绝" : "放行") +
-            " — " + decision.login + " " + TimeText(decision.atMs, nowMs);
+            " — " + decision.login + " " + LocalClockText(decision.atMs, nowMs);
     if (!decision.note.empty())
         text += "\n备注：" + Utf8FromGbk(decision.note);
     return text;
