@@ -7,6 +7,7 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
+#include "blacklist/alert_console_dialog.h"
 #include "blacklist/alert_list.h"
 #include "store/data/store_blacklist.h"
 #include "store/data/store_hits.h"
@@ -17,9 +18,15 @@
 #include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -299,6 +306,80 @@ TEST_F(Alerts, TwoDesksStoringOneNumberAtOnceMakeOneSighting)
     other.join();
     EXPECT_EQ(second, StoreReadResult::Stored);
     EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_hits WHERE kind = 'sighting'"), 1);
+}
+
+// A photo of one colour, as a BMP file's bytes.
+std::string PlainPhoto(QColor colour)
+{
+    QImage image(102, 126, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes.toStdString();
+}
+
+QPushButton* Button(QWidget* window, const QString& text)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// The console window on the server: a new hit comes in with its photo and is announced
+// once; 拒绝 with a note is stored as the manager's; a server that goes away is shown, and
+// a hit raised while the console was cut off comes in once it is back.
+TEST_F(Alerts, TheConsoleShowsNewHitsDecidesAndCatchesUpAfterTheServerWasAway)
+{
+    std::vector<long long> announced;
+    CAlertConsoleDlg console(nullptr, {LoginString("chief"), "Security"},
+                             {.announce = [&](const AlertRow& row) { announced.push_back(row.id); }});
+    console.show();
+    ASSERT_TRUE(WaitPumping([&] { return console.linkLabel()->text() == "数据库已连接"; }, 10000));
+    QTableWidget* table = console.table();
+
+    PgConnection deskA(LoginString("desk_a"));
+    const StoreDesk gate = TestDesk(deskA, "Gate A");
+    BlacklistHit hit = PersonHit(50, MinutesAgo(1));
+    hit.photo = PlainPhoto(QColor(40, 170, 60));
+    const long long first = RaiseStoreHit(deskA, gate, hit).id;
+    ASSERT_TRUE(WaitPumping([&] { return table->rowCount() == 1; }, 5000));
+    EXPECT_EQ(console.hitAt(0), first);
+    EXPECT_EQ(announced, std::vector<long long>{first});
+    const QImage shown = table->item(0, 0)->data(Qt::DecorationRole).value<QPixmap>().toImage();
+    EXPECT_EQ(shown.pixelColor(51, 63), QColor(40, 170, 60));
+    EXPECT_EQ(table->item(0, 3)->text(), QString::fromStdString(PersonIdNumber(50)));
+    EXPECT_EQ(table->item(0, 4)->text(), "Gate A");
+    EXPECT_EQ(table->item(0, 7)->text(), "未处理");
+
+    table->selectRow(0);
+    console.findChild<QLineEdit*>()->setText("证件可疑");
+    Button(&console, "拒绝")->click();
+    ASSERT_TRUE(WaitPumping([&] { return table->item(0, 7)->text().startsWith("拒绝 — chief"); }, 5000));
+    EXPECT_TRUE(table->item(0, 7)->text().endsWith("：证件可疑"));
+    EXPECT_FALSE(Button(&console, "放行")->isEnabled());
+    EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_hits WHERE decision = 'refuse' AND decided_by = 'chief'"
+                    " AND note = '证件可疑'"),
+              1);
+
+    ASSERT_TRUE(server.stop());
+    ASSERT_TRUE(WaitPumping([&] { return console.linkLabel()->text().startsWith("数据库离线"); }, 10000));
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(WaitPumping([&] { return console.linkLabel()->text() == "数据库已连接"; }, 15000));
+
+    // The console's sessions ended and a hit raised before it is back: no notice reaches
+    // it, and its look on coming back brings the hit.
+    PgConnection admin2(server.connection());
+    ASSERT_TRUE(admin2.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                            " WHERE application_name = 'blacklist: Security'").ok());
+    PgConnection deskAgain(LoginString("desk_a"));
+    const long long second = RaiseStoreHit(deskAgain, gate, PersonHit(50, MinutesAgo(0.5))).id;
+    ASSERT_TRUE(WaitPumping([&] { return table->rowCount() == 2; }, 15000));
+    EXPECT_EQ(console.hitAt(0), second);
+    EXPECT_EQ(announced, (std::vector<long long>{first, second}));
 }
 
 } // namespace
