@@ -110,6 +110,7 @@ void CAlertConsoleDlg::buildControls()
     filters->addWidget(m_day);
     filters->addStretch();
     filters->addWidget(m_count);
+    filters->addSpacing(24);
     filters->addWidget(m_link);
     layout->addLayout(filters);
 
@@ -120,6 +121,7 @@ void CAlertConsoleDlg::buildControls()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setTabKeyNavigation(false); // Tab goes on to the note and the decision buttons
     m_table->setItemDelegate(new HalfWidthDelegate(m_table));
     m_table->setItemDelegateForColumn(0, new PhotoDelegate(m_table));
     m_table->verticalHeader()->hide();
