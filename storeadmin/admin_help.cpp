@@ -21,6 +21,8 @@ Verbs:
   list-desks            the desks the store knows: last contact, waiting reads, clock
   confirm-restore       after restoring a backup: let the desks follow the blacklist again
   retention DAYS|off    how many days the server keeps reads (off: for ever)
+  sighting-minutes MINUTES
+                        how far apart two desks' reads of one card make a sighting
   maintain              the daily upkeep: next months' partitions, removing expired reads
   access-log [--since=YYYY-MM-DD]
                         who asked the store for which reads (the last 7 days by default)
@@ -188,6 +190,14 @@ runs. The desks' own archives and outboxes are not touched: a desk's outbox hold
 only until the server has it.
 )";
 
+constexpr const char* kSightingMinutes = R"(Usage: storeadmin [CONNECTION OPTION]... sighting-minutes MINUTES
+
+Sets how many minutes apart (1 to 1440; a new store has 10) two desks' reads of one ID
+number make a sighting (同证多处): a copied card, or a person passing two desks, shown to
+security in the blacklist manager's 实时告警 with both reads. The desks are not told. The
+new value holds for the reads that arrive from now on.
+)";
+
 constexpr const char* kMaintain = R"(Usage: storeadmin [CONNECTION OPTION]... maintain
 
 The store's daily upkeep; run it once a day, with a login that owns the store:
@@ -236,6 +246,8 @@ const char* HelpText(Verb verb)
         return kConfirmRestore;
     case Verb::Retention:
         return kRetention;
+    case Verb::SightingMinutes:
+        return kSightingMinutes;
     case Verb::Maintain:
         return kMaintain;
     case Verb::AccessLog:

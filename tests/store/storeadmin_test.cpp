@@ -416,6 +416,9 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         {{"retention"}, "needs DAYS or off"},
         {{"retention", "0"}, "from 1 to 36500, or off"},
         {{"retention", "30", "days"}, "unexpected argument"},
+        {{"sighting-minutes"}, "needs MINUTES"},
+        {{"sighting-minutes", "0"}, "from 1 to 1440"},
+        {{"sighting-minutes", "1441"}, "from 1 to 1440"},
         {{"access-log", "--since", "yesterday"}, "YYYY-MM-DD"},
         {{"maintain", "--since", "2026-01-01"}, "belongs to access-log"},
         {{"drop-everything"}, "unknown verb"},
@@ -521,6 +524,18 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     ASSERT_EQ(Run({"retention", "off"}).status, 0);
     ASSERT_EQ(Run({"maintain"}).status, 0);
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 46);
+}
+
+// The minutes two desks' reads of one number may lie apart and still be a sighting are the
+// site's to set; a new store has 10.
+TEST_F(StoreAdmin, TheSightingMinutesAreTheSitesToSet)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 10);
+    const AdminRun set = Run({"sighting-minutes", "30"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(Has(set.out, "within 30 minutes")) << set.out;
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 30);
 }
 
 TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
