@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QVariantMap>
 
@@ -16,6 +17,15 @@ namespace {
 constexpr int kToneHz = 880;
 constexpr int kToneMs = 400;
 constexpr int kUrgencyCritical = 2; // stays on screen until dismissed
+
+// A desktop session's bus: named in the environment or at its usual place. Without one,
+// nothing is started to make one (libdbus would launch a bus of its own).
+bool SessionBusThere()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+           (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")));
+}
 
 } // namespace
 
@@ -34,6 +44,8 @@ QString AlertNoticeBody(const AlertRow& row)
 void AnnounceAlert(const AlertRow& row)
 {
     QThreadPool::globalInstance()->start([] { PlayTone(kToneHz, kToneMs); });
+    if (!SessionBusThere())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -69,7 +69,10 @@ std::string HitStatusText(const StationStoreStatus& status, long long nowMs)
     case HitReport::State::Unsaved: return "未能通知安保：告警无法保存";
     case HitReport::State::Refused: return "未能通知安保：服务器拒收此告警";
     case HitReport::State::Waiting:
-        return status.link == StationStoreStatus::Link::Connected ? "正在通知安保…" : "尚未通知安保：等待发送";
+        // A server that is not this desk's store gets no hit until an administrator accepts it.
+        return status.link == StationStoreStatus::Link::Connected && status.stop != FollowStop::AnotherStore
+                   ? "正在通知安保…"
+                   : "尚未通知安保：等待发送";
     case HitReport::State::Told: break;
     }
     std::string text = "已通知安保";

@@ -230,6 +230,25 @@ TEST_F(Alerts, AHitForAnEntryDeletedMeanwhileStillShowsWithTheEntrysLastState)
               1);
 }
 
+// An erasure of a person's data takes their hits and sightings with it, and no one else's.
+TEST_F(Alerts, AnErasureTakesThePersonsHitsAndSightingsWithIt)
+{
+    PgConnection deskA(LoginString("desk_a"));
+    PgConnection deskB(LoginString("desk_b"));
+    const StoreDesk gateA = TestDesk(deskA, "Gate A");
+    const StoreDesk gateB = TestDesk(deskB, "Gate B");
+    ASSERT_GT(RaiseStoreHit(deskA, gateA, PersonHit(50, MinutesAgo(3))).id, 0);
+    ASSERT_GT(RaiseStoreHit(deskA, gateA, PersonHit(51, MinutesAgo(3))).id, 0);
+    ASSERT_EQ(StoreRead(deskA, gateA, PersonRead(50, MinutesAgo(3))), StoreReadResult::Stored);
+    ASSERT_EQ(StoreRead(deskB, gateB, PersonRead(50, MinutesAgo(2))), StoreReadResult::Stored);
+    ASSERT_EQ(Count("SELECT count(*) FROM vossa.vossa_hits"), 3);
+    ASSERT_TRUE(admin.exec("SELECT * FROM vossa.vossa_erase_person($1, 'the person asked', false)",
+                           {PgParam::Text(PersonIdNumber(50))})
+                    .ok());
+    EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_hits"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_hits WHERE id_number = '" + PersonIdNumber(51) + "'"), 1);
+}
+
 struct SightingCase {
     const char* what;
     int minutes;                                          // the store's sighting minutes

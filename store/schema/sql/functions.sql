@@ -841,3 +841,15 @@ BEGIN
     END IF;
     RAISE LOG 'vossa decision: login=% hit=% decision=% desk=%', session_user, p_id, p_decision, left(p_desk, 64);
 END $$;
+
+-- An erasure of a person's data takes their hits and sightings with it (the erasure names
+-- the number only by its keyed hash).
+CREATE OR REPLACE FUNCTION vossa.vossa_hits_erased() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    DELETE FROM vossa.vossa_hits h WHERE vossa.vossa_number_hash(h.id_number) = NEW.number_hash;
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_hits_erased ON vossa.vossa_erasures;
+CREATE TRIGGER vossa_hits_erased AFTER INSERT ON vossa.vossa_erasures
+    FOR EACH ROW EXECUTE FUNCTION vossa.vossa_hits_erased();
