@@ -31,6 +31,9 @@ struct ReadCycleContext {
     std::function<void(int ms)> wait;  // empty: sleep the thread
     // Told of each read archived (the shared store's thread); empty: nobody is.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
+    // While a warning is open its sound comes again, and the box asks again to be seen,
+    // this often.
+    int warningRepeatMs = 4000;
     // Told of each read of a listed holder before its warning shows and before it is
     // archived (the shared store tells security); empty: nobody is.
     std::function<void(const BlacklistHit&)> listed = nullptr;

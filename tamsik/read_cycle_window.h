@@ -8,6 +8,10 @@
 #include <QRect>
 #include <functional>
 
+// The listed holder's warning, as the worker asks for it: the window tells it from the
+// card checks' notices by this text (it then shows what security knows of the hit).
+inline QString BlacklistWarningText() { return QStringLiteral("此人已被列入黑名单。"); }
+
 class ReadCycleWindow {
 public:
     virtual ~ReadCycleWindow() = default;
@@ -24,4 +28,7 @@ public:
     // (by the operator, or by the window as it stops the worker). onClosed stays valid after
     // the worker has ended.
     virtual void ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed) = 0;
+    // The open box asks again to be seen: shown, raised, given the keyboard where the
+    // session allows, or marked urgent.
+    virtual void AskForAttention() = 0;
 };

@@ -39,4 +39,5 @@ QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std:
 void BringBoxForward(QWidget* box);
 
 // Sets the smaller text under a shown box's message (empty: none); the box grows to hold it.
-void SetBoxDetail(QWidget* box, const QString& detail);
+// True when the text changed.
+bool SetBoxDetail(QWidget* box, const QString& detail);

@@ -224,6 +224,38 @@ void ReadOutbox::Sent()
     m_waiting.pop_front();
 }
 
+std::optional<int> ReadOutbox::Drop(const std::function<bool(const StoredRead&)>& unwanted)
+{
+    int dropped = 0;
+    for (auto file = m_waiting.begin(); file != m_waiting.end();) {
+        const auto bytes = ReadFileBytes(file->path);
+        const auto reads = bytes ? DecodeOutboxReads(std::string_view(bytes->data(), bytes->size())) : std::nullopt;
+        if (!reads)
+            return std::nullopt;
+        std::vector<StoredRead> kept;
+        for (const StoredRead& read : *reads) {
+            if (!unwanted(read))
+                kept.push_back(read);
+        }
+        const int gone = static_cast<int>(reads->size() - kept.size());
+        if (gone == 0) {
+            ++file;
+            continue;
+        }
+        if (kept.empty()) {
+            if (!DeleteFileIfPresent(file->path))
+                return std::nullopt;
+        } else if (!WritePrivateFile(file->path, EncodeOutboxReads(kept))) {
+            return std::nullopt;
+        }
+        dropped += gone;
+        m_waitingReads -= gone;
+        file->reads -= gone;
+        file = kept.empty() ? m_waiting.erase(file) : std::next(file);
+    }
+    return dropped;
+}
+
 void ReadOutbox::Refused(std::span<const StoredRead> refused, bool all)
 {
     const std::string& file = m_waiting.front().path;

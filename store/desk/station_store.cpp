@@ -3,6 +3,7 @@
 
 #include "store/desk/archive_capture.h"
 #include "store/desk/blacklist_follow.h"
+#include "store/desk/erasure_follow.h"
 #include "platform/files.h"
 #include "store/desk/read_gap_fill.h"
 #include "store/desk/read_outbox.h"
@@ -212,6 +213,7 @@ void StationStore::Run()
     bool lookAgain = false;
     bool gapFilled = false;
     Notified notified;
+    std::optional<DeskGreeting> greeted; // the last greeting's answer: the store and epoch followed
 
     // A failure drops the connection; the next try waits the longer the more failed in a row.
     const auto fail = [&](const StoreFailure& why) {
@@ -260,6 +262,15 @@ void StationStore::Run()
             return fail(LastFailure(*connection));
         for (const DecidedHit& one : *decided)
             NoteDecision(one);
+    };
+    // The store's erasures reach the archive, the outbox and the blacklist of a desk that
+    // follows that store.
+    const auto erase = [&](const std::string& savePath) {
+        if (!connection || !greeted || status.stop != FollowStop::None)
+            return;
+        if (const ErasureFollowResult erased = FollowErasures(*connection, m_stationDir, savePath, *greeted, outbox);
+            !erased.failure.ok())
+            fail(erased.failure);
     };
 
     while (!StopRequested()) {
@@ -323,10 +334,12 @@ void StationStore::Run()
                 status.clockOffsetMs = greeting->clockOffsetMs;
                 failures = 0;
                 nextGreeting = Clock::now() + kGreetPeriod;
+                greeted = greeting;
                 if (sending())
                     sendHits();
                 if (connection)
                     followed(SyncBlacklist(*connection, m_stationDir, *desk, *greeting));
+                erase(savePath);
                 if (connection)
                     askDecision();
             } else {
@@ -348,8 +361,10 @@ void StationStore::Run()
                 fail(filled.failure);
             gapFilled = true;
         }
-        if (connection && status.stop == FollowStop::None && notified.blacklist)
+        if (connection && status.stop == FollowStop::None && notified.blacklist) {
             followed(CatchUpBlacklist(*connection, m_stationDir));
+            erase(savePath);
+        }
         if (connection && notified.decision)
             askDecision();
         // A connection cut short by the stop is no change of state worth telling.

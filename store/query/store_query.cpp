@@ -159,7 +159,7 @@ std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& conn
 }
 
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
-                     const std::function<void(const StoreReadRow&)>& visit)
+                     const std::function<void(const StoreReadRow&)>& visit, const std::string& reason)
 {
     // One call of the export's function (its one line in the log) behind a cursor, read a
     // slice at a time, so that neither side holds the whole result in one answer.
@@ -168,9 +168,10 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
     const auto walked = [&] {
         std::vector<PgParam> params = CriteriaParams(criteria);
         params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
+        params.push_back(PgParam::Text(reason));
         const std::string declare = std::string("DECLARE vossa_export NO SCROLL CURSOR FOR SELECT * FROM "
                                                 "vossa.vossa_page_reads('export', ") +
-                                    kCriteriaArguments + ", $11::pg_snapshot, NULL, NULL, false, NULL)";
+                                    kCriteriaArguments + ", $11::pg_snapshot, NULL, NULL, false, NULL, $12)";
         if (!connection.exec(declare.c_str(), params).ok())
             return false;
         const std::string fetch = "FETCH " + std::to_string(kExportSlice) + " FROM vossa_export";
