@@ -123,14 +123,16 @@ void CBlackListDlg::buildControls()
     m_btnFind = addButton(QStringLiteral("查询"), kIdBlacklistFind, 149);
     m_btnDelete = addButton(QStringLiteral("删除"), kIdBlacklistDelete, 183);
     QPushButton* exit = addButton(QStringLiteral("退出"), kIdBlacklistExit, 217);
-    // Under 退出: the history of the number in the box, from the store.
+    // Under 退出, side by side, the store's own: the history of the number in the box, and
+    // the console of every desk's hits (a window of its own).
     if (m_blacklist->HasHistory()) {
-        m_btnHistory = addButton(QStringLiteral("历史记录"), kIdBlacklistHistory, 240);
+        m_btnHistory = new QPushButton(QStringLiteral("历史记录"), this);
+        PlaceControl(m_btnHistory, kIdBlacklistHistory, 256, 240, 50, 20, units);
         connect(m_btnHistory, &QPushButton::clicked, this, &CBlackListDlg::onHistoryClicked);
     }
-    // Below 退出: the console of every desk's hits, a window of its own.
     if (m_blacklist->Store()) {
-        m_btnAlerts = addButton(QStringLiteral("实时告警"), kIdBlacklistAlerts, 241);
+        m_btnAlerts = new QPushButton(QStringLiteral("实时告警"), this);
+        PlaceControl(m_btnAlerts, kIdBlacklistAlerts, 308, 240, 50, 20, units);
         connect(m_btnAlerts, &QPushButton::clicked, this, &CBlackListDlg::onAlertsClicked);
     }
 

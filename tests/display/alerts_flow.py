@@ -25,7 +25,7 @@ from xdisplay import DisplayTestError, poll  # noqa: E402
 
 SKIPPED = 77
 CONSOLE_TITLE = "实时告警"
-ALERTS_BUTTON = (273, 241, 74, 20)
+ALERTS_BUTTON = (308, 240, 50, 20)
 NOTE = "suspect card"
 PHOTO_SIZE = (102, 126)
 
