@@ -237,16 +237,19 @@ constexpr const char* kPerson = R"(Usage: storeadmin [CONNECTION OPTION]... pers
 
 Prints what the store holds on one ID number, to tell a person what is kept on them: each
 read (time, desk, station, whether with a photo), the blacklist's events of the number,
-and the lines of the access log whose looks could have shown those reads (a lookup or
-query of the number, or a query whose window, name, sex and station take in one of them).
+the hits and sightings told to security with their decisions, and the lines of the access
+log whose looks could have shown those (a lookup or query of the number, a query whose
+window, name, sex and station take in one of the reads, or a look of the alert console
+after one of the hits came in).
 The report is a line of the access log itself. Says so when an earlier erasure named the
 number.
 )";
 
 constexpr const char* kErasePerson = R"(Usage: storeadmin [CONNECTION OPTION]... erase-person NUMBER --reason TEXT [--with-blacklist]
 
-Erases one ID number's reads and their photos from the server in one transaction, and
-with --with-blacklist its blacklist entry and history too (otherwise they stay). An
+Erases one ID number's reads and their photos from the server in one transaction, with
+the hits and sightings told to security of it, and with --with-blacklist its blacklist
+entry and history too (otherwise they stay). An
 erasure event records the time, the login and the reason, and names the number only by a
 keyed hash, so that a second request can be matched; every desk follows it as it follows
 the blacklist: within a minute while connected, or when it reconnects, it blanks that

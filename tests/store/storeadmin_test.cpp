@@ -6,6 +6,7 @@
 
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
+#include "store/data/store_hits.h"
 #include "store/data/store_reads.h"
 #include "store/schema/schema_sql.h"
 #include "store/schema/store_schema.h"
@@ -593,12 +594,15 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
         ASSERT_EQ(StoreRead(*admin, gate, PersonRead(n, At(day))), StoreReadResult::Stored);
     ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(1), "2026-03-01 08:00:00 ; seen"}, ""),
               ServerAddResult::Added);
+    const StoredRead listed = PersonRead(1, At(12));
+    ASSERT_GT(RaiseStoreHit(*admin, gate, {listed.stamp, listed.baseMessage, listed.photo, "seen"}).id, 0);
     const std::string number = PersonIdNumber(1);
 
     const AdminRun person = Run({"person", number});
     ASSERT_EQ(person.status, 0) << person.err;
     EXPECT_TRUE(Has(person.out, "Reads (2):")) << person.out;
     EXPECT_TRUE(Has(person.out, "Blacklist events (1):")) << person.out;
+    EXPECT_TRUE(Has(person.out, "Hits and sightings told to security (1):")) << person.out;
     EXPECT_FALSE(Has(person.out, PersonIdNumber(2))) << person.out;
 
     for (const std::vector<std::string>& bad :
@@ -619,6 +623,7 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
     EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 1);
     const AdminRun again = Run({"person", number});
     EXPECT_TRUE(Has(again.out, "Reads (0):")) << again.out;
+    EXPECT_TRUE(Has(again.out, "Hits and sightings told to security (0):")) << again.out;
     EXPECT_TRUE(Has(again.out, "An erasure named this number")) << again.out;
     const AdminRun log = Run({"access-log"});
     EXPECT_TRUE(Has(log.out, "erase")) << log.out;
