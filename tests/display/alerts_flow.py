@@ -23,7 +23,6 @@ import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
-SKIPPED = 77
 CONSOLE_TITLE = "实时告警"
 ALERTS_BUTTON = (308, 240, 50, 20)
 NOTE = "suspect card"
@@ -133,9 +132,7 @@ def flow(display, server, gate, security):
 
 
 def main():
-    if pg_server.server_bin() is None:
-        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
-        sys.exit(SKIPPED)
+    pg_server.skip_without_server()
     with pg_server.PgServer() as server:
         server.init_store(xdisplay.suite_program("store_test_schema"))
         gate = store_folder("alerts-gate-a", "Gate A", server.connection)

@@ -35,20 +35,6 @@ namespace {
 
 constexpr const char* kEntry = "2026-03-01 08:00:00 ; 公安协查";
 
-// Waits for the condition while the window thread's queued calls run.
-template <class Condition>
-bool WaitPumping(Condition condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // A time record minutesAgo before the test's start (to the second, so that two such times
 // lie whole minutes apart), in local time.
 SystemTime MinutesAgo(double minutesAgo)
@@ -95,7 +81,7 @@ protected:
                     ++arrivals[arrived.id];
             },
             [this](const StoreFailure& failure) { links.push_back(failure.ok()); });
-        ASSERT_TRUE(WaitPumping([&] { return looks > 0; }, 10000));
+        ASSERT_TRUE(Spin([&] { return looks > 0; }, 10000));
     }
 
     // On a connection of its own: the server may have been restarted since the test began.
@@ -131,15 +117,15 @@ TEST_F(Alerts, AHitReachesAListeningConsoleOnceAlsoAfterTheDeskWasOffline)
     const BlacklistHit hit = PersonHit(50, MinutesAgo(1));
     store.RaiseHit(hit);
     EXPECT_EQ(HitOutbox(desk).Waiting().size(), 1u);
-    ASSERT_TRUE(WaitPumping([&] { return store.Status().link == StationStoreStatus::Link::Failed; }, 15000));
+    ASSERT_TRUE(Spin([&] { return store.Status().link == StationStoreStatus::Link::Failed; }, 15000));
     EXPECT_EQ(HitStatusText(store.Status(), QDateTime::currentMSecsSinceEpoch()), "尚未通知安保：等待发送");
-    ASSERT_TRUE(WaitPumping([&] { return !links.empty() && !links.back(); }, 15000));
+    ASSERT_TRUE(Spin([&] { return !links.empty() && !links.back(); }, 15000));
 
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(WaitPumping([&] { return store.Status().hit.state == HitReport::State::Told; }, 20000));
+    ASSERT_TRUE(Spin([&] { return store.Status().hit.state == HitReport::State::Told; }, 20000));
     EXPECT_EQ(HitStatusText(store.Status(), QDateTime::currentMSecsSinceEpoch()), "已通知安保");
     EXPECT_TRUE(HitOutbox(desk).Waiting().empty());
-    ASSERT_TRUE(WaitPumping([&] { return list.Rows().size() == 1; }, 20000));
+    ASSERT_TRUE(Spin([&] { return list.Rows().size() == 1; }, 20000));
     const AlertRow& row = list.Rows().front();
     EXPECT_EQ(row.id, store.Status().hit.id);
     EXPECT_EQ(std::string(row.record.idNumber), PersonIdNumber(50));
@@ -154,7 +140,7 @@ TEST_F(Alerts, AHitReachesAListeningConsoleOnceAlsoAfterTheDeskWasOffline)
     EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_hits"), 1);
     QElapsedTimer settle;
     settle.start();
-    WaitPumping([&] { return settle.elapsed() > 500; }, 1000);
+    Spin([&] { return settle.elapsed() > 500; }, 1000);
     EXPECT_EQ(arrivals, (std::map<long long, int>{{row.id, 1}}));
     EXPECT_EQ(list.Rows().size(), 1u);
 }
@@ -357,7 +343,7 @@ TEST_F(Alerts, TheConsoleShowsNewHitsDecidesAndCatchesUpAfterTheServerWasAway)
     CAlertConsoleDlg console(nullptr, {LoginString("chief"), "Security"},
                              {.announce = [&](const AlertRow& row) { announced.push_back(row.id); }});
     console.show();
-    ASSERT_TRUE(WaitPumping([&] { return console.linkLabel()->text() == "数据库已连接"; }, 10000));
+    ASSERT_TRUE(Spin([&] { return console.linkLabel()->text() == "数据库已连接"; }, 10000));
     QTableWidget* table = console.table();
 
     PgConnection deskA(LoginString("desk_a"));
@@ -365,7 +351,7 @@ TEST_F(Alerts, TheConsoleShowsNewHitsDecidesAndCatchesUpAfterTheServerWasAway)
     BlacklistHit hit = PersonHit(50, MinutesAgo(1));
     hit.photo = PlainPhoto(QColor(40, 170, 60));
     const long long first = RaiseStoreHit(deskA, gate, hit).id;
-    ASSERT_TRUE(WaitPumping([&] { return table->rowCount() == 1; }, 5000));
+    ASSERT_TRUE(Spin([&] { return table->rowCount() == 1; }, 5000));
     EXPECT_EQ(console.hitAt(0), first);
     EXPECT_EQ(announced, std::vector<long long>{first});
     const QImage shown = table->item(0, 0)->data(Qt::DecorationRole).value<QPixmap>().toImage();
@@ -377,7 +363,7 @@ TEST_F(Alerts, TheConsoleShowsNewHitsDecidesAndCatchesUpAfterTheServerWasAway)
     table->selectRow(0);
     console.findChild<QLineEdit*>()->setText("证件可疑");
     Button(&console, "拒绝")->click();
-    ASSERT_TRUE(WaitPumping([&] { return table->item(0, 7)->text().startsWith("拒绝 — chief"); }, 5000));
+    ASSERT_TRUE(Spin([&] { return table->item(0, 7)->text().startsWith("拒绝 — chief"); }, 5000));
     EXPECT_TRUE(table->item(0, 7)->text().endsWith("：证件可疑"));
     EXPECT_FALSE(Button(&console, "放行")->isEnabled());
     EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_hits WHERE decision = 'refuse' AND decided_by = 'chief'"
@@ -385,9 +371,9 @@ TEST_F(Alerts, TheConsoleShowsNewHitsDecidesAndCatchesUpAfterTheServerWasAway)
               1);
 
     ASSERT_TRUE(server.stop());
-    ASSERT_TRUE(WaitPumping([&] { return console.linkLabel()->text().startsWith("数据库离线"); }, 10000));
+    ASSERT_TRUE(Spin([&] { return console.linkLabel()->text().startsWith("数据库离线"); }, 10000));
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(WaitPumping([&] { return console.linkLabel()->text() == "数据库已连接"; }, 15000));
+    ASSERT_TRUE(Spin([&] { return console.linkLabel()->text() == "数据库已连接"; }, 15000));
 
     // The console's sessions ended and a hit raised before it is back: no notice reaches
     // it, and its look on coming back brings the hit.
@@ -396,7 +382,7 @@ TEST_F(Alerts, TheConsoleShowsNewHitsDecidesAndCatchesUpAfterTheServerWasAway)
                             " WHERE application_name = 'blacklist: Security'").ok());
     PgConnection deskAgain(LoginString("desk_a"));
     const long long second = RaiseStoreHit(deskAgain, gate, PersonHit(50, MinutesAgo(0.5))).id;
-    ASSERT_TRUE(WaitPumping([&] { return table->rowCount() == 2; }, 15000));
+    ASSERT_TRUE(Spin([&] { return table->rowCount() == 2; }, 15000));
     EXPECT_EQ(console.hitAt(0), second);
     EXPECT_EQ(announced, (std::vector<long long>{first, second}));
 }
