@@ -1,5 +1,6 @@
-// retention, maintain and access-log: how long the server keeps reads, the scheduled
-// upkeep of the reads' monthly partitions, and who asked the store for which reads.
+// retention, sighting-minutes, maintain and access-log: how long the server keeps reads,
+// how far apart two desks' reads make a sighting, the scheduled upkeep of the reads'
+// monthly partitions, and who asked the store for which reads.
 #include "storeadmin/admin_verbs.h"
 
 #include "store/pg/pg_connection.h"
@@ -30,6 +31,19 @@ int RunRetention(PgConnection& connection, const AdminCommand& command)
         std::printf("the server keeps reads %d days; storeadmin maintain removes older ones (run it daily: "
                     "storeadmin help maintain)\n",
                     command.retentionDays);
+    return kExitDone;
+}
+
+int RunSightingMinutes(PgConnection& connection, const AdminCommand& command)
+{
+    if (!StoreReady(connection))
+        return kExitRefused;
+    const PgResult set = connection.exec("UPDATE vossa.vossa_store SET sighting_minutes = $1::integer",
+                                         {PgParam::Text(std::to_string(command.sightingMinutes))});
+    if (!set.ok())
+        return Refused(StatementFailure(set));
+    std::printf("two desks' reads of one ID number within %d minutes are a sighting for security\n",
+                command.sightingMinutes);
     return kExitDone;
 }
 

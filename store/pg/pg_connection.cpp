@@ -335,10 +335,16 @@ std::vector<std::string> PgConnection::takeNotifications(std::string_view channe
         return payloads;
     }
     while (PGnotify* notify = PQnotifies(m_conn)) {
-        if (channel == notify->relname)
-            payloads.emplace_back(notify->extra);
+        m_notifications.emplace_back(notify->relname, notify->extra);
         PQfreemem(notify);
     }
+    // Those of the other channels stay for their own turn.
+    std::erase_if(m_notifications, [&](std::pair<std::string, std::string>& notification) {
+        if (notification.first != channel)
+            return false;
+        payloads.push_back(std::move(notification.second));
+        return true;
+    });
     return payloads;
 }
 

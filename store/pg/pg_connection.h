@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -124,7 +125,8 @@ public:
     PgResult execScript(const char* sql);
 
     // LISTEN support: the socket to wait on, and the payloads of notifications on the
-    // channel that have arrived (after waiting on the socket, or after any statement).
+    // channel that have arrived (after waiting on the socket, or after any statement);
+    // those of other channels are kept until they are asked for.
     int socket() const;
     std::vector<std::string> takeNotifications(std::string_view channel);
 
@@ -154,6 +156,7 @@ private:
     std::string m_lastSqlState;
     const PgInterrupt* m_interrupt = nullptr;
     int m_answerTimeoutMs = 0;
+    std::vector<std::pair<std::string, std::string>> m_notifications; // channel, payload
 };
 
 // True when the text parses as a libpq connection string (checked without connecting).

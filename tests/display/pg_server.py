@@ -12,6 +12,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 
 SERVER_USER = "nobody"
@@ -22,6 +23,13 @@ def server_bin():
     found = [path for path in glob.glob("/usr/lib/postgresql/*/bin")
              if os.path.exists(os.path.join(path, "initdb")) and os.path.exists(os.path.join(path, "pg_ctl"))]
     return max(found, key=lambda path: int(path.split("/")[-2]), default=None)
+
+
+def skip_without_server():
+    """Ends the test as skipped (77) when no PostgreSQL server is installed."""
+    if server_bin() is None:
+        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
+        sys.exit(77)
 
 
 class PgServer:

@@ -12,6 +12,9 @@
 #include "store/data/store_desk.h"
 #include "store/data/store_reads.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -73,6 +76,21 @@ inline ArchiveAddition ArchivePerson(int n, const std::string& name = "")
 inline void WriteStationSettings(const std::string& folder, const std::string& lines)
 {
     WriteIniFile(folder + "/Vossa.ini", lines);
+}
+
+// Runs the window thread's events (queued calls from the store's threads) until the
+// condition holds; false after timeoutMs.
+template <class Condition>
+bool Spin(Condition condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 template <class Condition>

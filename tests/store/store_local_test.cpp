@@ -1,12 +1,13 @@
 // The station's side of the store without a server: the [Store] settings, the outbox that
 // copies archived reads in order (also across a lost progress file and a lapped ring, and
 // from the station's notes without reading the archive again), and the blacklist mirror's
-// text.
+// text; the outbox of blacklist hits.
 #include "settings_archive.h"
 #include "common/files/archive_slots.h"
 #include "store_fixture.h"
 
 #include "store/desk/archive_capture.h"
+#include "store/desk/hit_outbox.h"
 #include "common/files/blacklist_file.h"
 #include "platform/gbk.h"
 #include "store/pg/pg_connection.h"
@@ -353,4 +354,40 @@ TEST(DurableFiles, EveryFileTheDeskReplacesOutlivesAPowerCut)
               (std::vector<std::string>{"P" + PersonIdNumber(1) + "_00002.bmp", "persons.txt", "Vossa.ini",
                                         "blacklist.txt", "blacklist.txt", "Config.dat", "000000000001.read",
                                         "store_progress.txt", "store_follow.txt"}));
+}
+
+// A hit's file holds it whole, owner-only; numbers go on past sent and refused files (a
+// restart never gives a number again), and a damaged file is no hit.
+TEST(HitOutbox, HitsAreKeptWholeOwnerOnlyAndNumberedOnward)
+{
+    TempDir root;
+    const std::string station = root.path().string();
+    const StoredRead read = PersonRead(50, SystemTime{2026, 3, 0, 2, 9, 0, 0, 0});
+    const BlacklistHit hit{read.stamp, read.baseMessage, std::string("BM\0\r\nphoto", 10), "2026-03-01 08:00:00 ; x"};
+    HitOutbox outbox(station);
+    ASSERT_EQ(outbox.Add(hit), 1);
+    ASSERT_EQ(outbox.Add(hit), 2);
+    ASSERT_EQ(outbox.Add(hit), 3);
+    const std::optional<BlacklistHit> loaded = outbox.Load(1);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(std::tie(loaded->stamp, loaded->baseMessage, loaded->photo, loaded->entryValue),
+              std::tie(hit.stamp, hit.baseMessage, hit.photo, hit.entryValue));
+    struct stat info {};
+    stat(HitOutboxFolder(station).c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    stat((HitOutboxFolder(station) + "000000000001.hit").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    outbox.Sent(1);
+    outbox.Refused(3);
+    EXPECT_EQ(outbox.Waiting(), std::vector<long long>{2});
+    HitOutbox again(station);
+    EXPECT_EQ(again.Waiting(), std::vector<long long>{2});
+    EXPECT_EQ(again.Add(hit), 4);
+    EXPECT_TRUE(FileExists(HitOutboxFolder(station) + "000000000003.hit.refused"));
+
+    std::string damaged = EncodeHitFile(hit);
+    damaged.resize(damaged.size() / 2);
+    EXPECT_FALSE(DecodeHitFile(damaged));
+    EXPECT_FALSE(DecodeHitFile(""));
 }

@@ -6,6 +6,7 @@
 
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
+#include "store/data/store_hits.h"
 #include "store/data/store_reads.h"
 #include "store/schema/schema_sql.h"
 #include "store/schema/store_schema.h"
@@ -416,6 +417,9 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         {{"retention"}, "needs DAYS or off"},
         {{"retention", "0"}, "from 1 to 36500, or off"},
         {{"retention", "30", "days"}, "unexpected argument"},
+        {{"sighting-minutes"}, "needs MINUTES"},
+        {{"sighting-minutes", "0"}, "from 1 to 1440"},
+        {{"sighting-minutes", "1441"}, "from 1 to 1440"},
         {{"access-log", "--since", "yesterday"}, "YYYY-MM-DD"},
         {{"maintain", "--since", "2026-01-01"}, "belongs to access-log"},
         {{"drop-everything"}, "unknown verb"},
@@ -523,6 +527,18 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 46);
 }
 
+// The minutes two desks' reads of one number may lie apart and still be a sighting are the
+// site's to set; a new store has 10.
+TEST_F(StoreAdmin, TheSightingMinutesAreTheSitesToSet)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 10);
+    const AdminRun set = Run({"sighting-minutes", "30"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(Has(set.out, "within 30 minutes")) << set.out;
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 30);
+}
+
 TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
 {
     ASSERT_EQ(Run({"init"}).status, 0);
@@ -578,12 +594,15 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
         ASSERT_EQ(StoreRead(*admin, gate, PersonRead(n, At(day))), StoreReadResult::Stored);
     ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(1), "2026-03-01 08:00:00 ; seen"}, ""),
               ServerAddResult::Added);
+    const StoredRead listed = PersonRead(1, At(12));
+    ASSERT_GT(RaiseStoreHit(*admin, gate, {listed.stamp, listed.baseMessage, listed.photo, "seen"}).id, 0);
     const std::string number = PersonIdNumber(1);
 
     const AdminRun person = Run({"person", number});
     ASSERT_EQ(person.status, 0) << person.err;
     EXPECT_TRUE(Has(person.out, "Reads (2):")) << person.out;
     EXPECT_TRUE(Has(person.out, "Blacklist events (1):")) << person.out;
+    EXPECT_TRUE(Has(person.out, "Hits and sightings told to security (1):")) << person.out;
     EXPECT_FALSE(Has(person.out, PersonIdNumber(2))) << person.out;
 
     for (const std::vector<std::string>& bad :
@@ -604,6 +623,7 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
     EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 1);
     const AdminRun again = Run({"person", number});
     EXPECT_TRUE(Has(again.out, "Reads (0):")) << again.out;
+    EXPECT_TRUE(Has(again.out, "Hits and sightings told to security (0):")) << again.out;
     EXPECT_TRUE(Has(again.out, "An erasure named this number")) << again.out;
     const AdminRun log = Run({"access-log"});
     EXPECT_TRUE(Has(log.out, "erase")) << log.out;

@@ -33,20 +33,6 @@
 
 namespace {
 
-// Runs the window thread's events until the condition holds (false after 20 s).
-template <class Condition>
-bool Spin(Condition condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // The fake view that also hears how the store's work ended.
 class StoreView : public FakeQueryView {
 public:
