@@ -110,6 +110,10 @@ Reach options (how the desk reaches the server; default: as this command reached
   --server-host=HOST    the server's name as the desk knows it; needed when this command
                         runs over the local socket and the desk is on another machine
   --server-port=PORT    the server's port as the desk knows it
+                        Both may be given once for each server of a primary and its
+                        standbys (--server-host db1 --server-host db2): the line then
+                        names them all, and each program takes the one it needs (a desk
+                        or a manager the primary, a viewer a standby when one answers)
   --sslrootcert=FILE    the root certificate's path on the desk's machine; the desk then
                         checks the server's certificate and name (sslmode=verify-full)
   --sslmode=MODE        another sslmode for the desk (libpq's words)

@@ -5,6 +5,7 @@
 #include "platform/gbk.h"
 #include "store/data/store_reads.h"
 #include "store/pg/pg_connection.h"
+#include "store/query/standby_access.h"
 #include "store/query/store_access_log.h"
 
 #include <algorithm>
@@ -99,9 +100,13 @@ PgResult WalkReads(PgConnection& connection, const StoreQueryCriteria& criteria,
 std::optional<std::vector<StoreReadRow>> LoadPage(PgConnection& connection, const StoreQueryCriteria& criteria,
                                                   const StoreReadKey* key, Walk walk, int limit)
 {
+    const std::optional<long long> line = OpenAccessLine(connection, "page", criteria.desk, StoreCriteriaText(criteria));
+    if (!line)
+        return std::nullopt;
     const PgResult result = WalkReads(connection, criteria, key, walk, limit);
     if (!result.ok())
         return std::nullopt;
+    CompleteAccessLine(connection, *line, result.rows());
     std::vector<StoreReadRow> rows = RowsOf(result);
     if (walk == Walk::PageBackward)
         std::reverse(rows.begin(), rows.end());
@@ -138,9 +143,13 @@ std::optional<StoreQueryCount> QueryStoreReads(PgConnection& connection, const S
 
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria)
 {
+    const std::optional<long long> line = OpenAccessLine(connection, "query", criteria.desk, StoreCriteriaText(criteria));
+    if (!line)
+        return std::nullopt;
     const std::optional<StoreQueryCount> counted = QueryStoreReads(connection, criteria, 0, nullptr);
     if (!counted)
         return std::nullopt;
+    CompleteAccessLine(connection, *line, counted->total);
     return counted->total;
 }
 
@@ -163,8 +172,10 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
 {
     // One call of the export's function (its one line in the log) behind a cursor, read a
     // slice at a time, so that neither side holds the whole result in one answer.
-    if (!connection.execScript("BEGIN").ok())
+    const std::optional<long long> line = OpenAccessLine(connection, "export", criteria.desk, StoreCriteriaText(criteria));
+    if (!line || !connection.execScript("BEGIN").ok())
         return false;
+    long long visited = 0;
     const auto walked = [&] {
         std::vector<PgParam> params = CriteriaParams(criteria);
         params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
@@ -180,6 +191,7 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
                 return false;
             for (int row = 0; row < slice.rows(); ++row)
                 visit(RowAt(slice, row, 0));
+            visited += slice.rows();
             if (slice.rows() < kExportSlice)
                 return true;
         }
@@ -188,6 +200,7 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
         connection.execScript("ROLLBACK");
         return false;
     }
+    CompleteAccessLine(connection, *line, visited);
     return true;
 }
 
@@ -209,13 +222,17 @@ std::optional<LatestStoreRead> LoadLatestStoreRead(PgConnection& connection, con
 
 std::optional<std::string> LoadStoreReadPhoto(PgConnection& connection, long long id, const std::string& desk)
 {
+    // The server's own words for a photo's line.
+    const std::optional<long long> line = OpenAccessLine(connection, "photo", desk, "read " + std::to_string(id));
+    if (!line)
+        return std::nullopt;
     const PgResult result = connection.exec("SELECT vossa.vossa_read_photo($1, $2::bigint)",
                                             {PgParam::Text(desk), PgParam::Text(std::to_string(id))});
     if (!result.ok())
         return std::nullopt;
-    if (result.rows() != 1 || result.isNull(0, 0))
-        return std::string();
-    return PgBytea(result.text(0, 0));
+    const bool found = result.rows() == 1 && !result.isNull(0, 0);
+    CompleteAccessLine(connection, *line, found ? 1 : 0);
+    return found ? PgBytea(result.text(0, 0)) : std::string();
 }
 
 std::optional<std::vector<std::string>> LoadStoreStations(PgConnection& connection)

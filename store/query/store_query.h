@@ -56,7 +56,8 @@ struct StoreQueryCount {
 // count alone), written in the access log as a query; nullopt when the server failed.
 // Without a name or an ID number the server's day summary counts: run it in a REPEATABLE
 // READ transaction (RunStoreQuery does), where the summary, the page and the snapshot are
-// one view.
+// one view. On a standby its access-log line must have been opened first (RunStoreQuery
+// and CountStoreReads do; the other reads here open their own).
 std::optional<StoreQueryCount> QueryStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
                                                int pageSize, std::vector<StoreReadRow>* firstPage);
 

@@ -323,6 +323,11 @@ DECLARE
     desk text := left(coalesce(p_desk, ''), 64);
     criteria text := left(coalesce(p_criteria, ''), 1000);
 BEGIN
+    -- A standby cannot write: its read needs the line written on the primary first.
+    IF pg_is_in_recovery() THEN
+        PERFORM vossa.vossa_standby_access(p_action, desk, criteria, p_rows);
+        RETURN;
+    END IF;
     INSERT INTO vossa.vossa_access_log (login, program, desk, action, criteria, rows, role)
         VALUES (session_user, program, desk, p_action, criteria, p_rows, coalesce(caller, ''));
     RAISE LOG 'vossa access: login=% role=% action=% desk=% rows=% criteria=%',
@@ -504,4 +509,78 @@ BEGIN
                           ORDER BY r.station LIMIT 1)
         FROM s WHERE s.station IS NOT NULL)
     SELECT s.station FROM s WHERE s.station IS NOT NULL;
+END $$;
+
+
+-- ---------------------------------------------------------------------------------------
+-- A primary and its standbys.
+
+-- The blacklist's events commit only once a synchronous standby has them (when the server
+-- names one in synchronous_standby_names), whatever the site's default: a desk applies an
+-- event the moment it commits, and one lost with a failed primary would make every desk
+-- that applied it stop following. Reads need no such wait (a desk sends again what a new
+-- primary lacks), so a site may leave the default at local.
+CREATE OR REPLACE FUNCTION vossa.vossa_blacklist_synchronous() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF current_setting('synchronous_commit') IN ('off', 'local', 'remote_write') THEN
+        PERFORM set_config('synchronous_commit', 'on', true);
+    END IF;
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_blacklist_synchronous ON vossa.vossa_blacklist_events;
+CREATE TRIGGER vossa_blacklist_synchronous BEFORE INSERT ON vossa.vossa_blacklist_events
+    FOR EACH STATEMENT EXECUTE FUNCTION vossa.vossa_blacklist_synchronous();
+
+-- A viewer on a standby reads there and writes its access-log line on the primary first:
+-- vossa_access_line writes it (its rows -1 until the read is done) and answers its number;
+-- once the standby has it, the viewer names it in the setting vossa.access_line and calls
+-- the same reading functions as on the primary, whose vossa_write_access then checks the
+-- line instead of writing one: the caller's own, for this action, desk and criteria,
+-- written in the last five minutes and not yet completed. So no read is handed over on a
+-- standby without its line on the primary. The standby's own server log gets the line too,
+-- with the rows the server counted, and vossa_complete_access puts them on the primary's.
+CREATE OR REPLACE FUNCTION vossa.vossa_access_line(p_action text, p_desk text, p_criteria text) RETURNS bigint
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    IF p_action NOT IN ('query', 'page', 'export', 'photo') THEN
+        RAISE EXCEPTION 'unknown action %', p_action USING ERRCODE = '22023';
+    END IF;
+    PERFORM vossa.vossa_write_access(p_action, p_desk, p_criteria, -1);
+    RETURN currval('vossa.vossa_access_log_seq_seq');
+END $$;
+
+-- On the standby: whether the caller's line has arrived.
+CREATE OR REPLACE FUNCTION vossa.vossa_access_line_arrived(p_line bigint) RETURNS boolean
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    RETURN EXISTS (SELECT 1 FROM vossa.vossa_access_log a WHERE a.seq = p_line AND a.login = session_user);
+END $$;
+
+CREATE OR REPLACE FUNCTION vossa.vossa_standby_access(p_action text, p_desk text, p_criteria text, p_rows bigint)
+    RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    named text := current_setting('vossa.access_line', true);
+    line bigint := CASE WHEN named ~ '^[0-9]{1,18}$' THEN named::bigint END;
+BEGIN
+    IF line IS NULL OR NOT EXISTS (
+        SELECT 1 FROM vossa.vossa_access_log a
+        WHERE a.seq = line AND a.login = session_user AND a.action = p_action AND a.desk = p_desk
+          AND a.criteria = p_criteria AND a.rows = -1 AND a.at > now() - interval '5 minutes') THEN
+        RAISE EXCEPTION 'a read on a standby needs its line in the access log, written on the primary first'
+            USING ERRCODE = '42501';
+    END IF;
+    RAISE LOG 'vossa access on a standby: login=% line=% action=% desk=% rows=% criteria=%',
+        session_user, line, p_action, p_desk, p_rows, p_criteria;
+END $$;
+
+-- On the primary: the rows a standby handed over, into the caller's own open line.
+CREATE OR REPLACE FUNCTION vossa.vossa_complete_access(p_line bigint, p_rows bigint) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    UPDATE vossa.vossa_access_log a SET rows = greatest(p_rows, 0)
+        WHERE a.seq = p_line AND a.login = session_user AND a.rows = -1;
 END $$;

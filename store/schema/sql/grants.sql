@@ -54,3 +54,13 @@ BEGIN
                               ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer),'
                               ' vossa.vossa_read_photo(text, bigint), vossa.vossa_stations() TO %s', viewer);
 END $$;
+
+-- A primary and its standbys: a viewer's line on the primary for its read on a standby.
+DO $$
+DECLARE
+    viewer text := pg_catalog.quote_ident((SELECT s.store_name FROM vossa.vossa_store s) || '_viewer');
+BEGIN
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_access_line(text, text, text),'
+                              ' vossa.vossa_access_line_arrived(bigint),'
+                              ' vossa.vossa_complete_access(bigint, bigint) TO %s', viewer);
+END $$;
