@@ -31,7 +31,7 @@ std::optional<long long> OpenAccessLine(PgConnection& connection, std::string_vi
     const auto end = std::chrono::steady_clock::now() + kArrivalWait;
     for (;;) {
         const PgResult arrived = connection.exec(
-            "SELECT vossa.vossa_access_line_arrived($1::bigint), set_config('vossa.access_line', $1, false)",
+            "SELECT vossa.vossa_access_line_arrived($1::text::bigint), set_config('vossa.access_line', $1::text, false)",
             {PgParam::Text(line)});
         if (!arrived.ok())
             return std::nullopt;

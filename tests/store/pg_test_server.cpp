@@ -69,7 +69,7 @@ PgTestServer::PgTestServer(StandbyOf standby)
     // A cluster folder may be reached by its owner only; the server's user makes it.
     if (!run("pg_basebackup", Quote(m_bin + "/pg_basebackup") + " -h " + Quote(standby.primary.host()) +
                                   " -U vossa -D " + Quote(m_scratch + "/data") +
-                                  " -R -X stream --no-sync > " + Quote(m_scratch + "/basebackup.log") + " 2>&1"))
+                                  " -R -X stream -c fast --no-sync > " + Quote(m_scratch + "/basebackup.log") + " 2>&1"))
         return;
     startWatchdog();
     start();
