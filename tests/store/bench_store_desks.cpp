@@ -67,14 +67,8 @@ double ServerPssMiB(pid_t postmaster)
         return 0.0;
     };
     double kb = pss(postmaster);
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::optional<ProcessCpu> cpu = CpuOf(static_cast<pid_t>(std::stol(name)));
-        if (cpu && cpu->parent == postmaster)
-            kb += pss(static_cast<pid_t>(std::stol(name)));
-    }
+    for (const pid_t child : ServerChildren(postmaster))
+        kb += pss(child);
     return kb / 1024;
 }
 

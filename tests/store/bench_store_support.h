@@ -103,18 +103,30 @@ inline std::optional<ProcessCpu> CpuOf(pid_t pid)
                       (std::stod(values[13]) + std::stod(values[14])) / tick, static_cast<pid_t>(std::stol(values[1]))};
 }
 
+// The postmaster's children still running (the backends, the checkpointer and the rest).
+inline std::vector<pid_t> ServerChildren(pid_t postmaster)
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        const std::optional<ProcessCpu> cpu = CpuOf(pid);
+        if (cpu && cpu->parent == postmaster)
+            children.push_back(pid);
+    }
+    return children;
+}
+
 // The server's CPU so far: the postmaster's own, its ended children's, and that of its
 // children still running.
 inline double ServerCpuSeconds(pid_t postmaster)
 {
     const std::optional<ProcessCpu> main = CpuOf(postmaster);
     double total = main ? main->own + main->children : 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::optional<ProcessCpu> cpu = CpuOf(static_cast<pid_t>(std::stol(name)));
-        if (cpu && cpu->parent == postmaster)
+    for (const pid_t child : ServerChildren(postmaster)) {
+        if (const std::optional<ProcessCpu> cpu = CpuOf(child))
             total += cpu->own;
     }
     return total;
