@@ -18,7 +18,7 @@ if [ "$quick" = 1 ]; then
   build/bin/bench_store_query 200000
   build/bin/bench_store_send 2000 5 10 5
   build/bin/bench_store_follow 5000
-  build/bin/bench_store_desks 10 20 50 2>/dev/null
+  build/bin/bench_store_desks 20 20 50 2>/dev/null
 else
   build/bin/bench_store_query
   build/bin/bench_store_send

@@ -219,8 +219,11 @@ void Print(const LevelFigures& f)
     std::printf("             reads %lld of %lld arrived; capture to commit p50 %.3f s, p99 %.3f s, max %.3f s"
                 "   (goal p99 < %.0f s)\n",
                 f.arrived, f.reads, f.commitP50, f.commitP99, f.commitMax, kGoalCommitP99);
-    std::printf("             a new entry at every desk: %zu entries, slowest %s%.2f s   (goal < %.0f s)\n",
-                f.listings.size(), missed ? "(one never reached them all) " : "", slowest, kGoalListing);
+    if (f.listings.empty())
+        std::printf("             a new entry at every desk: the window was too short for one\n");
+    else
+        std::printf("             a new entry at every desk: %zu entries, slowest %s%.2f s   (goal < %.0f s)\n",
+                    f.listings.size(), missed ? "(one never reached them all) " : "", slowest, kGoalListing);
     std::fflush(stdout);
 }
 
