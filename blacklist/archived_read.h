@@ -21,9 +21,8 @@ struct ArchivedRead {
 
 // The most recent read whose ID number equals the number byte for byte, among every slot
 // the archive holds: after the ring has wrapped, the slots above the counter hold the
-// older reads. A slot whose card text cannot be read holds no read. The photo path is
-// left empty when the number is not 17 digits and a digit or X, so no number can name a
-// file outside the save folder.
+// older reads. A slot whose card text cannot be read holds no read. The photo path is the
+// slot's photo by the archive's naming rule (archive.h), always inside the save folder.
 ArchivedRead FindArchivedRead(std::string_view savePath, const char* number);
 
 // The slot numbers (ascending, above 0, as the archive lists them) in the order of their

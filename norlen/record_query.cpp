@@ -2,6 +2,8 @@
 // archive's sections, each walk on one read of the file.
 #include "norlen/record_query.h"
 
+#include "common/record/privacy_settings.h"
+#include "common/record/record_mask.h"
 #include "norlen/detail_record.h"
 
 #include "common/files/archive_scan.h"
@@ -10,9 +12,11 @@
 #include "norlen/query_criteria.h"
 #include "norlen/query_texts.h"
 #include "common/record/settings.h"
+#include "common/record/card_checks.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,7 +41,20 @@ std::string LocateArchive(const char* gbkSavePath)
     return folder + "persons.txt";
 }
 
-RecordQuery::RecordQuery(QueryView& view) : m_view(view) {}
+std::pair<int, int> ArchiveReadYears(const char* gbkSavePath)
+{
+    const ArchiveScan archive = ArchiveScan::Load(LocateArchive(gbkSavePath).c_str());
+    const int newest = static_cast<int>(archive.Counter());
+    SystemTime newestTime{};
+    if (newest < 1 || !archive.ReadTimeStamp(newest, newestTime))
+        return {0, 0};
+    SystemTime oldestTime{};
+    if (!archive.ReadTimeStamp(newest + 1, oldestTime) && !archive.ReadTimeStamp(1, oldestTime))
+        oldestTime = newestTime;
+    return {std::min(oldestTime.wYear, newestTime.wYear), newestTime.wYear};
+}
+
+RecordQuery::RecordQuery(QueryView& view) : m_view(view), m_bMask(LoadPrivacySettings(SettingsPath()).mask) {}
 
 QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
 {
@@ -95,6 +112,7 @@ bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
     std::memset(m_szIdFilter, 0, sizeof m_szIdFilter);
     CopyGbk(m_szNameFilter, sizeof m_szNameFilter, checked.name);
     CopyGbk(m_szIdFilter, sizeof m_szIdFilter, checked.idNumber);
+    m_cardCheck = criteria.cardCheck;
     if (!checked.startKey.empty()) {
         CopyGbk(m_szStartKey, sizeof m_szStartKey, checked.startKey);
         CopyGbk(m_szEndKey, sizeof m_szEndKey, checked.endKey);
@@ -230,6 +248,13 @@ bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
     if (m_nSexFilter == 2 && SexOfHolder(m_baseMessage) != HolderSex::Female)
         return false;
 
+    if (!m_cardCheck.empty()) {
+        const std::vector<CardCheck> raised = CardChecksOfWords(archive.ReadChecks(m_nSection));
+        const std::vector<CardCheck> wanted = CardChecksOfWords(m_cardCheck);
+        if (raised.empty() || (!wanted.empty() && std::find(raised.begin(), raised.end(), wanted[0]) == raised.end()))
+            return false;
+    }
+
     // A section without a readable time stamp counts as time zero rather than keeping the
     // time of the section visited before it.
     if (!archive.ReadTimeStamp(m_nSection, m_timeStamp))
@@ -241,13 +266,15 @@ void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 {
     DecodeBaseMessage(m_record, m_baseMessage);
     archive.ReadAddress(m_nSection, m_record.latestAddress, sizeof m_record.latestAddress);
+    if (m_bMask)
+        MaskIdentityRecord(m_record);
     std::snprintf(m_szSection, sizeof m_szSection, "%05d", m_nSection);
 }
 
 void RecordQuery::AppendCurrentRow(const ArchiveScan& archive)
 {
     DecodeCurrentRecord(archive);
-    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection));
+    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection, archive.ReadChecks(m_nSection)));
     ++m_nRowsOnPage;
 }
 

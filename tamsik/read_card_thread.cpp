@@ -10,6 +10,7 @@
 #include "tamsik/read_cycle.h"
 #include "tamsik/read_cycle_texts.h"
 #include "common/record/settings.h"
+#include "common/record/card_checks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,15 @@ constexpr const char* kBitmapFile = "image.bmp";
 // per folder, so a second station there would pair one holder's text with another's photo.
 constexpr const char* kStationLockFile = "station.lock";
 
-// Lets the worker wait for the operator to close the blacklist warning.
+// The sounds of the two kinds of warning: the blacklist's low and long, a check's higher.
+struct WarningTone {
+    int frequencyHz;
+    int durationMs;
+};
+constexpr WarningTone kBlacklistTone{440, 600};
+constexpr WarningTone kCheckTone{880, 250};
+
+// Lets the worker wait for the operator to close a warning.
 struct WarningClosed {
     std::mutex lock;
     std::condition_variable changed;
@@ -52,6 +62,7 @@ public:
           m_window(context.window),
           m_wait(std::move(context.wait)),
           m_archived(std::move(context.archived)),
+          m_warningRepeatMs(context.warningRepeatMs),
           m_port(GetPortNumber()),
           m_interfaceKind(GetPortType() == 1 ? kInterfaceUsb : kInterfaceSerial),
           m_autoSave(GetAutoSave() == 1),
@@ -104,14 +115,15 @@ private:
             m_portOpen = true;
         const int sam = m_reader.GetSAMID(m_port, samId, 0);
         if (sam != kSdtSuccess) {
-            if (sam < kConnectFailedBelow)
-                ShowConnectFailure();
+            if (!ShowReaderState() && sam < kConnectFailedBelow)
+                ShowConnectFailure(m_failureText);
             Wait(kIdleWait);
             return;
         }
         unsigned char info[kCardInfoSize] = {};
         if (m_reader.StartFindIDCard(m_port, info, 0) != kSdtCardPresent) {
-            ShowNoCard();
+            if (!ShowReaderState())
+                ShowNoCard();
             Wait(kIdleWait);
             return;
         }
@@ -120,6 +132,7 @@ private:
         // A card that cannot be selected is tried again after the idle pause, as after a
         // failed find: retried at once it would keep the reader and a core busy.
         if (m_reader.SelectIDCard(m_port, info, 0) != kSdtSuccess) {
+            ShowReaderState();
             Wait(kIdleWait);
             return;
         }
@@ -135,15 +148,17 @@ private:
         unsigned int photoLength = 0;
         const int result = m_reader.ReadBaseMsg(m_port, text, &textLength, photo, &photoLength, 0);
         ClosePort();
-        if (result != kSdtSuccess || !SaveLastReadFiles(text, textLength, photo, photoLength))
+        if (result != kSdtSuccess) {
+            ShowReaderState();
+            return;
+        }
+        if (!SaveLastReadFiles(text, textLength, photo, photoLength))
             return;
 
-        char idNumber[sizeof(IdentityRecord::idNumber)];
         bool decodedText = false;
         {
             std::lock_guard guard(m_display.m_lock);
             decodedText = DecodeBaseMessage(m_display.m_record, text);
-            std::memcpy(idNumber, m_display.m_record.idNumber, sizeof idNumber);
             // A text no layout reads is shown as nothing rather than as some other card.
             if (!decodedText)
                 m_display.m_record = IdentityRecord{};
@@ -153,25 +168,66 @@ private:
             return;
         }
         const int decoded = m_reader.DecodePhoto(m_photoPath.c_str(), m_interfaceKind);
+        if (decoded == kPhotoDecoderMissing) {
+            // The text is all there is: shown and looked up, not archived (an archive slot
+            // always has its photo).
+            const bool listed = m_window && ShowReadCard(PhotoDecodeMessage(decoded), false);
+            const std::vector<CardCheck> checks = CheckCard(text, GetCardChecks(), GetLocalTime());
+            if (m_window && (listed || !checks.empty()))
+                ShowNotices(listed, checks);
+            return;
+        }
         if (decoded != kPhotoDecoded) {
             SetStatus(PhotoDecodeMessage(decoded), &DisplayState::m_rcCard);
             return;
         }
-        const bool listed = m_window && ShowReadCard();
-        // The number decoded from this read, not whatever the display holds by now (the
-        // window's timed clear may have blanked it meanwhile).
+        const bool listed = m_window && ShowReadCard(ReadOkText(), true);
+        const std::vector<CardCheck> checks = CheckCard(text, GetCardChecks(), GetLocalTime());
         // A read that is not in the archive is not a success: the operator must know.
-        if (m_autoSave && idNumber[0] != '\0')
-            Archive();
-        if (listed)
-            WaitForBlacklistWarning();
+        if (m_autoSave)
+            Archive(text, CardCheckWords(checks));
+        if (m_window && (listed || !checks.empty()))
+            ShowNotices(listed, checks);
     }
 
-    // Archives the last read and tells whoever follows the archive.
-    void Archive()
+    // The blacklist warning first, then one notice per check the card failed, each in
+    // turn; polling pauses while one is open, and the status line says so.
+    void ShowNotices(bool listed, const std::vector<CardCheck>& checks)
     {
+        std::string before;
+        QRect area;
+        {
+            std::lock_guard guard(m_display.m_lock);
+            before = m_display.m_szStatus;
+            CopyGbk(m_display.m_szStatus, kStatusSize, ReadingPausedText());
+            area = m_display.m_rcStatus;
+        }
+        m_window->Invalidate(area);
+        if (listed)
+            WaitForWarning(QStringLiteral("此人已被列入黑名单。"), MsgIcon::Error, kBlacklistTone);
+        for (const CardCheck check : checks)
+            if (ReadRunState() == kReadRunning)
+                WaitForWarning(QString::fromUtf8(CardCheckNotice(check)), MsgIcon::Warning, kCheckTone);
+        {
+            std::lock_guard guard(m_display.m_lock);
+            if (std::strcmp(m_display.m_szStatus, ReadingPausedText()) == 0)
+                CopyGbk(m_display.m_szStatus, kStatusSize, before);
+            area = m_display.m_rcStatus;
+        }
+        m_window->Invalidate(area);
+    }
+
+    // Archives the last read and tells whoever follows the archive. A card text without a
+    // holder (a resident card without a name) is refused: the viewer takes such a slot for
+    // the end of the archive, so it would hide every read after it.
+    void Archive(const unsigned char* text, const std::string& checks)
+    {
+        if (HoldsNoCard(text)) {
+            SetStatus(EmptyCardText(), &DisplayState::m_rcStatus);
+            return;
+        }
         ArchiveAddition archived;
-        if (!ArchiveLastRead(m_archived ? &archived : nullptr))
+        if (!ArchiveLastRead(m_archived ? &archived : nullptr, checks))
             SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);
         else if (m_archived)
             m_archived(archived);
@@ -198,14 +254,16 @@ private:
         return failed == nullptr;
     }
 
-    // Shows a read whose photo decoded; returns whether the holder is listed.
-    bool ShowReadCard()
+    // Shows a read with its status, and with its photo when that decoded; returns whether
+    // the holder is listed.
+    bool ShowReadCard(const char* status, bool withPhoto)
     {
         IdentityRecord shown;
         {
             std::lock_guard guard(m_display.m_lock);
-            CopyGbk(m_display.m_record.photoPath, sizeof m_display.m_record.photoPath, m_bitmapPath);
-            CopyGbk(m_display.m_szStatus, kStatusSize, ReadOkText());
+            if (withPhoto)
+                CopyGbk(m_display.m_record.photoPath, sizeof m_display.m_record.photoPath, m_bitmapPath);
+            CopyGbk(m_display.m_szStatus, kStatusSize, status);
             shown = m_display.m_record;
             m_display.m_nHideTicks = 0;
             m_display.m_nClearTicks = 0;
@@ -226,36 +284,57 @@ private:
         return listed;
     }
 
-    // Polling pauses while the warning is open; a stop request ends the pause, so a
-    // stop never waits for the operator.
-    void WaitForBlacklistWarning()
+    // Polling pauses while the box is open; a stop request ends the pause, so a stop never
+    // waits for the operator. Until the box is closed its sound comes again and it asks
+    // again to be seen, every warningRepeatMs.
+    void WaitForWarning(const QString& text, MsgIcon icon, const WarningTone& tone)
     {
         auto state = std::make_shared<WarningClosed>();
-        m_window->ShowWarning(
-            MessageBoxCall{QStringLiteral("此人已被列入黑名单。"), QStringLiteral("Tamsik"), MsgIcon::Error,
-                           MsgButtons::Ok},
-            [state] {
-                {
-                    std::lock_guard guard(state->lock);
-                    state->closed = true;
-                }
-                state->changed.notify_all();
-            });
-        std::unique_lock lock(state->lock);
-        while (!state->closed && ReadRunState() == kReadRunning)
-            state->changed.wait_for(lock, std::chrono::milliseconds(10));
+        m_window->ShowWarning(MessageBoxCall{text, QStringLiteral("Tamsik"), icon, MsgButtons::Ok}, [state] {
+            {
+                std::lock_guard guard(state->lock);
+                state->closed = true;
+            }
+            state->changed.notify_all();
+        });
+        auto nextCall = std::chrono::steady_clock::now();
+        for (bool first = true;; first = false) {
+            {
+                std::unique_lock lock(state->lock);
+                while (!state->closed && ReadRunState() == kReadRunning && std::chrono::steady_clock::now() < nextCall)
+                    state->changed.wait_for(lock, std::chrono::milliseconds(10));
+                if (state->closed || ReadRunState() != kReadRunning)
+                    return;
+            }
+            if (!first)
+                m_window->AskForAttention();
+            if (GetSound() == 1)
+                PlayTone(tone.frequencyHz, tone.durationMs);
+            nextCall = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_warningRepeatMs);
+        }
     }
 
-    void ShowConnectFailure()
+    // The reader's own account of a failure (the serial driver gives one) on the status
+    // line, as a failed connection; false when the reader gives none.
+    bool ShowReaderState()
+    {
+        const char* state = m_reader.StateText ? m_reader.StateText() : nullptr;
+        if (!state || *state == '\0')
+            return false;
+        ShowConnectFailure(state);
+        return true;
+    }
+
+    void ShowConnectFailure(const std::string& text)
     {
         if (!m_window)
             return;
         QRect area;
         {
             std::lock_guard guard(m_display.m_lock);
-            if (m_failureText == m_display.m_szStatus)
+            if (text == m_display.m_szStatus)
                 return;
-            CopyGbk(m_display.m_szStatus, kStatusSize, m_failureText);
+            CopyGbk(m_display.m_szStatus, kStatusSize, text);
             area = m_display.m_rcStatus;
         }
         m_window->Invalidate(area);
@@ -263,7 +342,8 @@ private:
     }
 
     // "请放卡..." unless the status line still has something to say: the success text of
-    // a read card on display, or the failure of the last read or print, which stays until
+    // a read card on display, the failure of the last read or print, or the mistakes of
+    // the site's layout file, which stays until
     // the next read or a change of the reader's state. Anything else (the start-up text above a
     // card loaded from the last-read files, say) gives way at once.
     void ShowNoCard()
@@ -277,7 +357,7 @@ private:
             const bool readCardShown =
                 m_display.m_record.photoPath[0] != '\0' && std::strcmp(status, ReadOkText()) == 0;
             if (readCardShown || IsReadFailureText(status) || IsPrintFailureText(status) ||
-                std::strcmp(status, PlaceCardText()) == 0)
+                IsCardLayoutProblemText(status) || std::strcmp(status, PlaceCardText()) == 0)
                 return;
             CopyGbk(m_display.m_szStatus, kStatusSize, PlaceCardText());
             area = m_display.m_rcStatus;
@@ -335,6 +415,7 @@ private:
     ReadCycleWindow* const m_window;
     const std::function<void(int)> m_wait;
     const std::function<void(const ArchiveAddition&)> m_archived;
+    const int m_warningRepeatMs;
     const int m_port;
     const int m_interfaceKind;
     const bool m_autoSave;

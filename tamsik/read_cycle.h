@@ -30,6 +30,9 @@ struct ReadCycleContext {
     std::function<void(int ms)> wait;  // empty: sleep the thread
     // Told of each read archived (the shared store's thread); empty: nobody is.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
+    // While a warning is open its sound comes again, and the box asks again to be seen,
+    // this often.
+    int warningRepeatMs = 4000;
 };
 
 // Sets the run flag to running and starts ReadCardThread on a detached thread.

@@ -24,4 +24,7 @@ public:
     // (by the operator, or by the window as it stops the worker). onClosed stays valid after
     // the worker has ended.
     virtual void ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed) = 0;
+    // The open box asks again to be seen: shown, raised, given the keyboard where the
+    // session allows, or marked urgent.
+    virtual void AskForAttention() = 0;
 };

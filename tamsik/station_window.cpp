@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -64,7 +65,9 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
       m_nTickMs(options.tickMs),
       m_szReaderFault(std::move(options.readerFault)),
       m_storeLine(std::move(options.storeLine)),
-      m_archived(std::move(options.archived))
+      m_archived(std::move(options.archived)),
+      m_nWarningRepeatMs(options.warningRepeatMs),
+      m_nKeyGuardMs(options.keyGuardMs)
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
@@ -83,8 +86,12 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
     if (GetLoadLast() != 0)
         LoadLastRead();
 
+    // A site's layout file with mistakes says so until the first card is read.
+    const std::string layoutProblem = CardLayoutProblemText();
     CopyGbk(m_display.m_szStatus, kStatusSize,
-            m_szReaderFault.empty() ? GbkFromUtf8("正在初始化...") : m_szReaderFault);
+            !m_szReaderFault.empty() ? m_szReaderFault
+            : !layoutProblem.empty() ? layoutProblem
+                                     : GbkFromUtf8("正在初始化..."));
     RefreshStoreLine();
     StartWorker();
 }
@@ -163,7 +170,7 @@ void CTamsikDlg::StartWorker()
     if (!m_szReaderFault.empty())
         return;
     m_bWorkerRunning = true;
-    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived});
+    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived, m_nWarningRepeatMs});
 }
 
 void CTamsikDlg::StopWorker()
@@ -179,7 +186,19 @@ void CTamsikDlg::done(int result)
     CloseWarning();
     StopWorker();
     m_timer.stop();
+    ShowMissedWarnings();
     QDialog::done(result);
+}
+
+// A read that ended while the worker was being stopped (Esc as a card came) may have
+// asked for a warning that nobody waits for any more: it is shown all the same, once, so
+// no listed holder passes unseen.
+void CTamsikDlg::ShowMissedWarnings()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    const std::vector<MessageBoxCall> missed = std::exchange(m_missedWarnings, {});
+    for (const MessageBoxCall& box : missed)
+        ShowMessageBox(this, box.text, box.caption, box.icon, box.buttons);
 }
 
 void CTamsikDlg::OnCommand(int id)
@@ -214,6 +233,7 @@ void CTamsikDlg::Print()
     CloseWarning();
     StopWorker();
     m_timer.stop();
+    ShowMissedWarnings();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
     const QString failure = PrintRecord(this, last);
     if (!failure.isEmpty()) {
@@ -263,7 +283,12 @@ void CTamsikDlg::contextMenuEvent(QContextMenuEvent* event)
 
 void CTamsikDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if ((enter || event->key() == Qt::Key_Escape) && KeyMeantForAWarning(*event)) {
+        event->accept();
+        return;
+    }
+    if (enter) {
         OnCommand(kIdTbConfig);
         return;
     }
@@ -283,13 +308,7 @@ void CTamsikDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && WarningOpen())
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (WarningOpen())
-                    BringBoxForward(m_warning);
-            },
-            Qt::QueuedConnection);
+        AskForAttention();
 }
 
 void CTamsikDlg::resizeEvent(QResizeEvent* event)
@@ -353,6 +372,7 @@ void CTamsikDlg::RefreshStoreLine()
 void CTamsikDlg::OnTimer()
 {
     RefreshStoreLine();
+    m_keeper.Tick(GetLocalTime());
     const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear(), IdleHold{InUse(), WarningOpen()});
     if (tick.minimise)
         showMinimized();
@@ -433,14 +453,52 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
             // A warning that arrives once the worker has been stopped (the window is being
             // left or prints) has nobody waiting for it.
             if (!m_bWorkerRunning) {
+                m_missedWarnings.push_back(box);
                 onClosed();
                 return;
             }
             // The window's own box: the window's modal loop lets it take input, and it
             // stands above the window.
-            m_warning = ShowMessageBoxModeless(this, box, onClosed);
+            m_warning = ShowMessageBoxModeless(this, box, [this, onClosed] {
+                m_warningClosed.start();
+                onClosed();
+            });
+            PlaceWarning();
         },
         Qt::QueuedConnection);
+}
+
+// Clear of the holder's name, nation and address on the face; the frame the window
+// manager adds is allowed for by its title bar's usual height where it is not known yet.
+void CTamsikDlg::PlaceWarning()
+{
+    if (!m_warning || !screen())
+        return;
+    constexpr int kFrameAllowance = 40;
+    const QRect frame = m_warning->frameGeometry();
+    const QSize size = frame.size() == m_warning->size()
+                           ? m_warning->size() + QSize(kFrameAllowance / 4, kFrameAllowance)
+                           : frame.size();
+    const QPoint at = WarningTopLeft(frameGeometry(), size, screen()->availableGeometry());
+    m_warning->move(at);
+}
+
+void CTamsikDlg::AskForAttention()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (WarningOpen())
+                BringBoxForward(m_warning);
+        },
+        Qt::QueuedConnection);
+}
+
+// A key that repeats, or comes within the guard time after a warning closed, was pressed
+// for the warning: the operator pressed twice, or held the key.
+bool CTamsikDlg::KeyMeantForAWarning(const QKeyEvent& event) const
+{
+    return event.isAutoRepeat() || (m_warningClosed.isValid() && m_warningClosed.elapsed() < m_nKeyGuardMs);
 }
 
 bool CTamsikDlg::WarningOpen() const

@@ -39,6 +39,8 @@ int CTamsikApp::InitInstance()
         }
         return CTamsikDlg(linked.reader, options).exec();
     });
+    if (linked.serial)
+        dialog.UseSerialDriver(*linked.serial);
     dialog.Run();
     return 0;
 }

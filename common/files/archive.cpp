@@ -75,9 +75,10 @@ std::string ArchiveSlotName(int slot)
 
 std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName)
 {
-    if (!IsPhotoNumber(idNumber) || !AllDigits(slotName))
+    if (!AllDigits(slotName))
         return std::string();
-    return "P" + std::string(idNumber) + "_" + std::string(slotName) + ".bmp";
+    const std::string_view number = IsPhotoNumber(idNumber) ? idNumber : std::string_view();
+    return "P" + std::string(number) + "_" + std::string(slotName) + ".bmp";
 }
 
 std::string ArchivePhotoPath(std::string_view savePath, std::string_view idNumber, std::string_view slotName)
@@ -91,7 +92,7 @@ std::string IdNumberFromBaseMessage(const uint8_t* message)
     return IdNumberOfMessage(message);
 }
 
-bool ArchiveLastRead(ArchiveAddition* archived)
+bool ArchiveLastRead(ArchiveAddition* archived, std::string_view checks)
 {
     const std::string savePath = GetSavePath();
     const auto lastRead = ReadFileBytes(savePath + "basemsg.txt");
@@ -123,7 +124,7 @@ bool ArchiveLastRead(ArchiveAddition* archived)
     ArchiveIndexUpdate update;
     const auto edit = [&](std::string_view bytes) -> std::optional<FilePieces> {
         dropNewPhoto();
-        update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
+        update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now, checks);
         oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
         newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
         RemoveSlotPhotos(savePath, Temporaries(OtherSlotPhotos(savePath, update.slot, "")));
@@ -148,7 +149,7 @@ bool ArchiveLastRead(ArchiveAddition* archived)
     RemoveUnnamedPhotos(savePath, index, update.previousSlot);
     if (archived) {
         *archived = {std::atoi(update.slot.c_str()), now, std::string(reinterpret_cast<const char*>(message), sizeof message),
-                     newPhoto.empty() ? std::string() : *photo, indexBefore, indexAfter};
+                     newPhoto.empty() ? std::string() : *photo, std::string(checks), indexBefore, indexAfter};
     }
     return true;
 }

@@ -21,6 +21,7 @@ StoredRead ReadOfNote(const ArchiveAddition& note)
     read.stamp.assign(reinterpret_cast<const char*>(&note.stamp), sizeof note.stamp);
     read.baseMessage = note.message;
     read.photo = note.photo;
+    read.checks = note.checks;
     return read;
 }
 

@@ -3,6 +3,7 @@
 
 #include "store/desk/archive_capture.h"
 #include "store/desk/blacklist_follow.h"
+#include "store/desk/erasure_follow.h"
 #include "platform/files.h"
 #include "store/desk/read_gap_fill.h"
 #include "store/desk/read_outbox.h"
@@ -153,6 +154,7 @@ void StationStore::Run()
     bool lookAgain = false;
     bool gapFilled = false;
     bool notified = false;
+    std::optional<DeskGreeting> greeted; // the last greeting's answer: the store and epoch followed
 
     // A failure drops the connection; the next try waits the longer the more failed in a row.
     const auto fail = [&](const StoreFailure& why) {
@@ -173,6 +175,15 @@ void StationStore::Run()
     // Reads go to the store this desk follows; to another database only once an
     // administrator has accepted it.
     const auto sending = [&] { return connection && status.stop != FollowStop::AnotherStore; };
+    // The store's erasures reach the archive, the outbox and the blacklist of a desk that
+    // follows that store.
+    const auto erase = [&](const std::string& savePath) {
+        if (!connection || !greeted || status.stop != FollowStop::None)
+            return;
+        if (const ErasureFollowResult erased = FollowErasures(*connection, m_stationDir, savePath, *greeted, outbox);
+            !erased.failure.ok())
+            fail(erased.failure);
+    };
 
     while (!StopRequested()) {
         // The doorbell first: a note that comes after the notes are taken rings it again.
@@ -231,7 +242,9 @@ void StationStore::Run()
                 status.clockOffsetMs = greeting->clockOffsetMs;
                 failures = 0;
                 nextGreeting = Clock::now() + kGreetPeriod;
+                greeted = greeting;
                 followed(SyncBlacklist(*connection, m_stationDir, *desk, *greeting));
+                erase(savePath);
             } else {
                 fail(why);
             }
@@ -250,8 +263,10 @@ void StationStore::Run()
                 fail(filled.failure);
             gapFilled = true;
         }
-        if (connection && status.stop == FollowStop::None && notified)
+        if (connection && status.stop == FollowStop::None && notified) {
             followed(CatchUpBlacklist(*connection, m_stationDir));
+            erase(savePath);
+        }
         // A desk that stopped following greets again at a notification: an administrator's
         // confirmation is seen at once (the greeting brings the new epoch).
         if (connection && status.stop != FollowStop::None && notified)

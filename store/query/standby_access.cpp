@@ -1,8 +1,6 @@
 // Writing a standby's read's line on the primary.
 #include "store/query/standby_access.h"
 
-#include "store/pg/pg_connection.h"
-
 #include <chrono>
 #include <thread>
 
@@ -15,14 +13,14 @@ constexpr auto kArrivalPoll = std::chrono::milliseconds(5);
 
 } // namespace
 
-std::optional<long long> OpenAccessLine(PgConnection& connection, std::string_view action, const std::string& desk,
-                                        const std::string& criteria)
+std::optional<long long> OpenAccessLine(PgConnection& connection, const std::vector<PgParam>& params)
 {
     if (!connection.onStandby())
         return 0;
     PgConnection& primary = connection.primary();
-    const PgResult written = primary.exec("SELECT vossa.vossa_access_line($1, $2, $3)",
-                                          {PgParam::Text(action), PgParam::Text(desk), PgParam::Text(criteria)});
+    const PgResult written = primary.exec("SELECT vossa.vossa_access_line($1, $2, $3, $4::timestamp, $5::timestamp +"
+                                          " interval '1 second', $6, $7, $8, $9, $10)",
+                                          params);
     if (!written.ok() || written.rows() != 1) {
         connection.adoptFailure(primary);
         return std::nullopt;

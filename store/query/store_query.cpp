@@ -42,6 +42,14 @@ std::vector<PgParam> CriteriaParams(const StoreQueryCriteria& criteria)
             PgParam::Text(criteria.flaggedOnly ? "true" : "false")};
 }
 
+// The access-log line's words for a walk of the reads (standby_access.h).
+std::vector<PgParam> LineParams(std::string_view action, const StoreQueryCriteria& criteria, const std::string& reason)
+{
+    std::vector<PgParam> logged = CriteriaParams(criteria);
+    return {PgParam::Text(action), logged[0], logged[1], logged[2], logged[3], logged[6], logged[4], logged[7],
+            logged[8], PgParam::Text(reason)};
+}
+
 // The same parameters' types in the functions' calls ($3 and $4 are the window's ends,
 // a second apart at the end).
 constexpr const char* kCriteriaArguments =
@@ -100,7 +108,7 @@ PgResult WalkReads(PgConnection& connection, const StoreQueryCriteria& criteria,
 std::optional<std::vector<StoreReadRow>> LoadPage(PgConnection& connection, const StoreQueryCriteria& criteria,
                                                   const StoreReadKey* key, Walk walk, int limit)
 {
-    const std::optional<long long> line = OpenAccessLine(connection, "page", criteria.desk, StoreCriteriaText(criteria));
+    const std::optional<long long> line = OpenAccessLine(connection, LineParams("page", criteria, {}));
     if (!line)
         return std::nullopt;
     const PgResult result = WalkReads(connection, criteria, key, walk, limit);
@@ -141,9 +149,14 @@ std::optional<StoreQueryCount> QueryStoreReads(PgConnection& connection, const S
     return StoreQueryCount{result.text(0, 1), result.integer(0, 0)};
 }
 
+std::optional<long long> OpenQueryAccessLine(PgConnection& connection, const StoreQueryCriteria& criteria)
+{
+    return OpenAccessLine(connection, LineParams("query", criteria, {}));
+}
+
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria)
 {
-    const std::optional<long long> line = OpenAccessLine(connection, "query", criteria.desk, StoreCriteriaText(criteria));
+    const std::optional<long long> line = OpenQueryAccessLine(connection, criteria);
     if (!line)
         return std::nullopt;
     const std::optional<StoreQueryCount> counted = QueryStoreReads(connection, criteria, 0, nullptr);
@@ -168,20 +181,21 @@ std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& conn
 }
 
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
-                     const std::function<void(const StoreReadRow&)>& visit)
+                     const std::function<void(const StoreReadRow&)>& visit, const std::string& reason)
 {
     // One call of the export's function (its one line in the log) behind a cursor, read a
     // slice at a time, so that neither side holds the whole result in one answer.
-    const std::optional<long long> line = OpenAccessLine(connection, "export", criteria.desk, StoreCriteriaText(criteria));
+    const std::optional<long long> line = OpenAccessLine(connection, LineParams("export", criteria, reason));
     if (!line || !connection.execScript("BEGIN").ok())
         return false;
     long long visited = 0;
     const auto walked = [&] {
         std::vector<PgParam> params = CriteriaParams(criteria);
         params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
+        params.push_back(PgParam::Text(reason));
         const std::string declare = std::string("DECLARE vossa_export NO SCROLL CURSOR FOR SELECT * FROM "
                                                 "vossa.vossa_page_reads('export', ") +
-                                    kCriteriaArguments + ", $11::pg_snapshot, NULL, NULL, false, NULL)";
+                                    kCriteriaArguments + ", $11::pg_snapshot, NULL, NULL, false, NULL, $12)";
         if (!connection.exec(declare.c_str(), params).ok())
             return false;
         const std::string fetch = "FETCH " + std::to_string(kExportSlice) + " FROM vossa_export";
@@ -223,7 +237,10 @@ std::optional<LatestStoreRead> LoadLatestStoreRead(PgConnection& connection, con
 std::optional<std::string> LoadStoreReadPhoto(PgConnection& connection, long long id, const std::string& desk)
 {
     // The server's own words for a photo's line.
-    const std::optional<long long> line = OpenAccessLine(connection, "photo", desk, "read " + std::to_string(id));
+    const std::optional<long long> line =
+        OpenAccessLine(connection, {PgParam::Text("photo"), PgParam::Text(desk), PgParam::Text("read " + std::to_string(id)),
+                                    PgParam::Null(), PgParam::Null(), PgParam::Null(), PgParam::Null(), PgParam::Null(),
+                                    PgParam::Null(), PgParam::Text("")});
     if (!line)
         return std::nullopt;
     const PgResult result = connection.exec("SELECT vossa.vossa_read_photo($1, $2::bigint)",

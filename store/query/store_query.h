@@ -61,6 +61,10 @@ struct StoreQueryCount {
 std::optional<StoreQueryCount> QueryStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
                                                int pageSize, std::vector<StoreReadRow>* firstPage);
 
+// On a standby, the query's line in the access log, written on the primary first (see
+// standby_access.h; 0 on a primary). Outside the query's transaction.
+std::optional<long long> OpenQueryAccessLine(PgConnection& connection, const StoreQueryCriteria& criteria);
+
 // How many reads match (a query without its page); nullopt when the server failed.
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria);
 
@@ -81,10 +85,11 @@ std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& conn
                                                               const StoreQueryCriteria& criteria,
                                                               const StoreReadKey& before, int limit);
 
-// Every matching read in time order for the export, as one look in the access log,
-// fetched in slices. False when the server failed on the way.
+// Every matching read in time order for the export, as one look in the access log with
+// the reason given (the server refuses an export of more reads than its limit without
+// one), fetched in slices. False when the server failed or refused on the way.
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
-                     const std::function<void(const StoreReadRow&)>& visit);
+                     const std::function<void(const StoreReadRow&)>& visit, const std::string& reason = {});
 
 // The photo (a BMP file's bytes) of a read; empty when it has none. desk: the program's
 // station label (UTF-8) for the access log.

@@ -250,7 +250,7 @@ TEST_F(Archive, ForeignersCardKeepsItsPhotoUntilItsSlotIsReused)
     EXPECT_FALSE(FileExists(Photo("GBR910086021401", "00001")));
 }
 
-TEST(ArchivePhotoNames, OnlyAcceptedNumbersAndSlotsMakeAName)
+TEST(ArchivePhotoNames, AcceptedNumbersNameThePhotoAndAnyOtherNumberTheSlotAlone)
 {
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "00042"), "P44030419800101123X_00042.bmp");
     EXPECT_EQ(ArchivePhotoPath("/save/", "440304198001011234", "00001"), "/save/P440304198001011234_00001.bmp");
@@ -258,10 +258,10 @@ TEST(ArchivePhotoNames, OnlyAcceptedNumbersAndSlotsMakeAName)
     EXPECT_EQ(ArchivePhotoFileName("GBR910086021401", "00042"), "PGBR910086021401_00042.bmp");
     for (const char* number : {"", "../../x", "4403041980010112xx", "44030419800101123y", "4403041980010112/X",
                                "4403041980010112345", "x4403041980010112", "GB/910086021401", "gbr910086021401",
-                               "GBR91008602140", "..R910086021401"})
-        EXPECT_EQ(ArchivePhotoFileName(number, "00001"), "") << number;
+                               "GBR91008602140", "..R910086021401", "/", "\x01\x1f"})
+        EXPECT_EQ(ArchivePhotoFileName(number, "00001"), "P_00001.bmp") << number;
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "../1"), "");
-    EXPECT_EQ(ArchivePhotoPath("/save/", "../../x", "00001"), "");
+    EXPECT_EQ(ArchivePhotoPath("/save/", "../../x", "00001"), "/save/P_00001.bmp");
 }
 
 namespace {
@@ -280,7 +280,10 @@ std::map<std::string, std::string> FilesOutsideIndex(const fs::path& root)
 
 } // namespace
 
-TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
+// Numbers that cannot name a file (paths, control characters, a lone surrogate, no number
+// at all) are archived whole all the same: the photo under the slot's own name, found by
+// the same rule the viewer and the manager use, and nothing written outside the folder.
+TEST_F(Archive, HostileNumbersAreArchivedWholeInsideTheSaveFolder)
 {
     // "save/P" exists, so "P/../../x" would resolve to a file beside the save folder.
     fs::create_directory(m_save + "P");
@@ -288,18 +291,33 @@ TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
 
     struct Hostile {
         const char* stored;
-        const char* read;
+        std::u16string read;
     };
-    for (const Hostile& h : {Hostile{"/../../x", "/../../y"}, Hostile{"", ""}}) {
+    for (const Hostile& h : {Hostile{"/../../x", u"/../../y"}, Hostile{"", u""}, Hostile{"", u"../"},
+                             Hostile{"", u"/"}, Hostile{"", u"1101\x01\x02\x1b"}, Hostile{"", u"\xd800" u"12"}, Hostile{"", u"\xdfff"},
+                             Hostile{"../", u"11010119900101123\u00a0"}}) {
+        std::string trace;
+        for (const char16_t unit : h.read)
+            trace += std::to_string(static_cast<int>(unit)) + " ";
+        SCOPED_TRACE(trace);
+        fs::remove(m_save + "P_00001.bmp");
         Seed(0, "00001", EncodeProfileStruct(CardTextWithNumber(h.stored).data(), kBaseMessageSize));
-        LastRead(h.read);
-        const auto before = FilesOutsideIndex(m_dir.path());
+        std::string text = CardTextWithNumber("");
+        for (size_t i = 0; i < h.read.size(); ++i) {
+            text[kIdNumberOffset + 2 * i] = static_cast<char>(h.read[i] & 0xFF);
+            text[kIdNumberOffset + 2 * i + 1] = static_cast<char>(h.read[i] >> 8);
+        }
+        ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", text));
+        ASSERT_TRUE(WriteFileAtomic(m_save + "image.bmp", "photo of " + trace));
+        auto expected = FilesOutsideIndex(m_dir.path());
+        expected[m_save + "P_00001.bmp"] = "photo of " + trace;
 
-        ArchiveLastRead();
+        EXPECT_TRUE(ArchiveLastRead());
 
-        EXPECT_EQ(FilesOutsideIndex(m_dir.path()), before) << h.read;
+        EXPECT_EQ(FilesOutsideIndex(m_dir.path()), expected);
         EXPECT_EQ(Counter(), "00001");
-        EXPECT_EQ(StoredNumber("00001"), h.read); // the read itself is still archived
+        EXPECT_EQ(StoredNumber("00001"), IdNumberFromBaseMessage(reinterpret_cast<const uint8_t*>(text.data())));
+        EXPECT_EQ(ArchivePhotoPath(m_save, StoredNumber("00001"), "00001"), m_save + "P_00001.bmp");
     }
 }
 

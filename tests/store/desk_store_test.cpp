@@ -9,6 +9,9 @@
 #include "store/desk/read_outbox.h"
 #include "store/desk/station_store.h"
 #include "store/data/store_blacklist.h"
+#include "store/data/store_person.h"
+#include "common/files/archive_scan.h"
+#include "common/record/identity_record.h"
 #include "store/schema/store_schema.h"
 #include "temp_dir.h"
 
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -268,4 +272,84 @@ TEST_F(DeskOnStore, AWrongPasswordAndANewerSchemaAreShownInTheirWords)
     ASSERT_TRUE(WaitFor([&] { return store->Status().link == Link::Failed; }, 10000));
     EXPECT_EQ(store->Status().failure.problem, StoreProblem::SchemaNewer);
     EXPECT_EQ(StoreStatusText(store->Status(), 0), "数据库版本较新");
+}
+
+namespace {
+
+// The sections of an index by name, each with its lines as written.
+std::map<std::string, std::string> IndexSections(const std::string& path)
+{
+    std::map<std::string, std::string> sections;
+    const auto bytes = ReadFileBytes(path);
+    std::string name;
+    std::string text(bytes ? std::string(bytes->begin(), bytes->end()) : std::string());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with("["))
+            name = line.substr(1, line.find(']') - 1);
+        sections[name] += line;
+        at = end;
+    }
+    return sections;
+}
+
+bool SlotHasCard(const std::string& index, int slot)
+{
+    uint8_t message[kBaseMessageSize];
+    return ArchiveScan::Load(index.c_str()).ReadInfo(slot, message);
+}
+
+} // namespace
+
+// An erasure on the server reaches the desk: that number's slots lose their card text,
+// time and address and their photos, its unsent reads leave the outbox (the desk was
+// away when it happened), and every other slot of the index stays byte for byte.
+TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
+{
+    SetSavePath((desk + "/bmp").c_str());
+    for (int n : {1, 2, 3, 2})
+        ArchivePerson(n);
+    {
+        const auto store = Start();
+        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") == 4; }, 10000));
+    }
+    // Away from the store: a read of person 3 waits, and the erasure happens meanwhile.
+    ArchivePerson(3);
+    const std::string index = desk + "/bmp/persons.txt";
+    const auto before = IndexSections(index);
+    StoreFailure failure;
+    const auto erased = ErasePerson(*admin, PersonIdNumber(3), "asked by the holder", false, failure);
+    ASSERT_TRUE(erased) << failure.reason;
+    EXPECT_EQ(erased->reads, 1);
+
+    const auto store = Start();
+    ASSERT_TRUE(WaitFor([&] { return !SlotHasCard(index, 3) && !SlotHasCard(index, 5); }, 10000));
+    for (const std::string& slot : {"00003", "00005"})
+        EXPECT_FALSE(FileExists(ArchivePhotoPath(desk + "/bmp/", PersonIdNumber(3), slot))) << slot;
+    const auto after = IndexSections(index);
+    for (const auto& [name, text] : before) {
+        if (name != "00003" && name != "00005")
+            EXPECT_EQ(after.at(name), text) << name;
+        else
+            EXPECT_EQ(after.at(name), "[" + name + "]\r\n") << name;
+    }
+    EXPECT_TRUE(FileExists(ArchivePhotoPath(desk + "/bmp/", PersonIdNumber(2), "00004")));
+    // The read that waited was never sent, and the server's erasure names no number.
+    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 10000));
+    EXPECT_EQ(ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_reads WHERE id_number = '" + PersonIdNumber(3) +
+                                    "'").c_str()),
+              0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 3);
+    EXPECT_EQ(ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_erasures e WHERE position('" +
+                                    PersonIdNumber(3) + "' IN e::text) = 0").c_str()),
+              1);
+
+    // A second request is matched to the first, and finds nothing left.
+    const auto again = ErasePerson(*admin, PersonIdNumber(3), "asked again", false, failure);
+    ASSERT_TRUE(again) << failure.reason;
+    EXPECT_EQ(again->reads, 0);
+    EXPECT_TRUE(again->erasedBefore);
 }

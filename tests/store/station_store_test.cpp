@@ -256,3 +256,29 @@ TEST(StationStore, ReadsMadeWhileTheServerIsAwayAllArriveOnceInOrder)
     EXPECT_EQ(ServerNumbersInArrivalOrder(viewer), expected);
     EXPECT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 5000));
 }
+
+// The card checks a read raised travel with it: through the outbox (a file of the format
+// before checks still reads, without them) to the server's card_checks.
+TEST_F(OutboxSending, TheCardChecksTravelWithTheRead)
+{
+    std::vector<StoredRead> reads = PersonReads({1, 2});
+    reads[0].checks = "expired minor";
+    const auto decoded = DecodeOutboxReads(EncodeOutboxReads(reads));
+    ASSERT_TRUE(decoded && decoded->size() == 2);
+    EXPECT_EQ((*decoded)[0].checks, "expired minor");
+    EXPECT_EQ((*decoded)[1].checks, "");
+    // The same batch as version 2 wrote it: no checks field.
+    std::string older = EncodeOutboxReads(std::vector<StoredRead>{reads[1]});
+    older.replace(0, 14, "VOSSA-READS 2\n");
+    older.erase(14 + 4 + 16 + 256 + 4 + reads[1].latestAddress.size(), 4);
+    const auto old = DecodeOutboxReads(older);
+    ASSERT_TRUE(old && old->size() == 1);
+    EXPECT_EQ(old->front().photo, reads[1].photo);
+
+    ReadOutbox outbox(station);
+    ASSERT_TRUE(outbox.Add(reads, {1, reads[0].stamp}));
+    EXPECT_TRUE(Send(outbox).failure.ok());
+    EXPECT_EQ(ServerNumber(connection, ("SELECT count(*) FROM vossa.vossa_reads WHERE card_checks = 'expired minor'"
+                                        " AND id_number = '" + PersonIdNumber(1) + "'").c_str()),
+              1);
+}

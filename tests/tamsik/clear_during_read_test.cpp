@@ -53,6 +53,7 @@ public:
     void Invalidate(const QRect&) override {}
     void Restore() override {}
     void ShowWarning(const MessageBoxCall&, std::function<void()> onClosed) override { onClosed(); }
+    void AskForAttention() override {}
 };
 
 } // namespace

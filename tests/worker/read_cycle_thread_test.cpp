@@ -16,6 +16,9 @@
 
 namespace {
 
+// How often an open warning asks again to be seen, short for the test.
+constexpr int kRepeatMs = 30;
+
 constexpr const char* kListedId = "110101199001011234";
 const std::string kWarning = "warning 此人已被列入黑名单。 | Tamsik | error";
 
@@ -30,7 +33,7 @@ protected:
     void Start(std::vector<ScriptedPoll> script)
     {
         LoadScript(std::move(script), &m_log, &m_display);
-        StartReadCycle({&ScriptedReader(), &m_display, &m_window, {}});
+        StartReadCycle({&ScriptedReader(), &m_display, &m_window, {}, nullptr, kRepeatMs});
     }
 
     // Waits (briefly polling) until the event has been logged n times.
@@ -74,10 +77,16 @@ TEST_F(ReadCycleThreadTest, OpenWarningPausesPollingUntilClosed)
     ASSERT_TRUE(AwaitEvent(kWarning));
     const auto before = m_log.Events();
     const long pollsBeforeClose = std::count(before.begin(), before.end(), "sam");
+    // Until it is closed the warning keeps asking to be seen, every repeat interval.
+    ASSERT_TRUE(AwaitEvent("attention", 3));
     m_window.CloseWarning();
     ASSERT_TRUE(AwaitEvent("sam", pollsBeforeClose + 1));
+    const auto after = m_log.Events();
+    const long asked = std::count(after.begin(), after.end(), "attention");
     StopReadCycle();
     EXPECT_EQ(ReadRunState(), kReadStopped);
+    const auto last = m_log.Events();
+    EXPECT_EQ(std::count(last.begin(), last.end(), "attention"), asked); // not once it is closed
 }
 
 TEST_F(ReadCycleThreadTest, StopWhileTheWarningIsOpenDoesNotWaitForTheOperator)

@@ -51,8 +51,10 @@ BEGIN
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_query_reads(text, text, timestamp, timestamp,'
                               ' text, text, text, text, text, boolean, integer),'
                               ' vossa.vossa_page_reads(text, text, text, timestamp, timestamp, text, text, text, text,'
-                              ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer),'
-                              ' vossa.vossa_read_photo(text, bigint), vossa.vossa_stations() TO %s', viewer);
+                              ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer, text),'
+                              ' vossa.vossa_read_photo(text, bigint), vossa.vossa_stations(),'
+                              ' vossa.vossa_export_reason_rows() TO %s', viewer);
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_desk_erasures(bigint) TO %s', desk);
 END $$;
 
 -- A primary and its standbys: a viewer's line on the primary for its read on a standby.
@@ -60,7 +62,8 @@ DO $$
 DECLARE
     viewer text := pg_catalog.quote_ident((SELECT s.store_name FROM vossa.vossa_store s) || '_viewer');
 BEGIN
-    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_access_line(text, text, text),'
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_access_line(text, text, text, timestamp,'
+                              ' timestamp, text, text, text, text, text),'
                               ' vossa.vossa_access_line_arrived(bigint),'
                               ' vossa.vossa_complete_access(bigint, bigint) TO %s', viewer);
 END $$;
