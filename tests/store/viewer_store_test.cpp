@@ -557,6 +557,11 @@ TEST_F(ViewerOnStore, OnAStandbyAReadWithoutItsLineIsRefused)
     const std::string otherCriteria = lineOf(writer, "read 2");
     const std::string othersLine = lineOf(other, "read 1");
     const std::string completed = lineOf(writer, "read 1");
+    // A query's line names its window: the same words over another window are not it.
+    const PgResult march = writer.exec("SELECT vossa.vossa_access_line('query', 'Desk', 'March', '2026-03-01',"
+                                       " '2026-04-01', NULL, NULL, NULL, NULL, '')");
+    ASSERT_TRUE(march.ok()) << march.error();
+    const std::string marchLine = march.text(0, 0);
     ASSERT_TRUE(writer.exec(("SELECT vossa.vossa_complete_access(" + completed + ", 1)").c_str()).ok());
     // Another login's line is not the caller's to complete.
     ASSERT_TRUE(writer.exec(("SELECT vossa.vossa_complete_access(" + othersLine + ", 7)").c_str()).ok());
@@ -567,16 +572,23 @@ TEST_F(ViewerOnStore, OnAStandbyAReadWithoutItsLineIsRefused)
         return ServerNumber(standbyAdmin, ("SELECT rows FROM vossa.vossa_access_log WHERE seq = " + completed).c_str()) == 1;
     }, 10000));
 
+    const std::string photo = "SELECT vossa.vossa_read_photo('Desk', 1)";
+    const auto query = [](const char* from) {
+        return std::string("SELECT * FROM vossa.vossa_query_reads('Desk', 'March', '") + from +
+               "', '2026-04-01', NULL, NULL, NULL, NULL, NULL, false, 40)";
+    };
     struct Case {
-        std::string named;
+        std::string named, call;
         const char* state; // "" when the read goes ahead
     };
-    for (const Case& c : {Case{"", "42501"}, Case{"x1", "42501"}, Case{otherCriteria, "42501"},
-                          Case{othersLine, "42501"}, Case{completed, "42501"}, Case{own, ""}}) {
-        SCOPED_TRACE(c.named);
+    for (const Case& c : {Case{"", photo, "42501"}, Case{"x1", photo, "42501"}, Case{otherCriteria, photo, "42501"},
+                          Case{othersLine, photo, "42501"}, Case{completed, photo, "42501"},
+                          Case{marchLine, query("2026-02-01"), "42501"}, Case{own, photo, ""},
+                          Case{marchLine, query("2026-03-01"), ""}}) {
+        SCOPED_TRACE(c.named + ": " + c.call);
         ASSERT_TRUE(reader.exec("SELECT set_config('vossa.access_line', $1, false)", {PgParam::Text(c.named)}).ok());
-        const PgResult photo = reader.exec("SELECT vossa.vossa_read_photo('Desk', 1)");
-        EXPECT_EQ(photo.sqlState(), c.state) << photo.error();
+        const PgResult read = reader.exec(c.call.c_str());
+        EXPECT_EQ(read.sqlState(), c.state) << read.error();
     }
 }
 
