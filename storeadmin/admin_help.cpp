@@ -180,8 +180,8 @@ itself: the blacklist's history on the server is behind the position the desk ha
 reached. It then stops following the blacklist, keeps its own list as it is, and shows
 the problem, until an administrator confirms.
 
-This command raises the store's epoch. At its next connection each desk that sees the
-higher epoch joins again as if new: it keeps every entry of its own list, adds those the
+This command raises the store's epoch and tells the connected desks; each desk that sees
+the higher epoch (at once, or at its next connection) joins again as if new: it keeps every entry of its own list, adds those the
 server lacks to the server (as events from that desk), takes the server's other entries,
 and follows the history from there. Reads the restored server lacks are sent again by each
 desk from what it still holds. Entries deleted on the server after the backup was made
