@@ -76,6 +76,10 @@ std::optional<int> RetentionDaysNamed(const std::string& word)
     return word == "off" ? std::optional<int>(0) : CountNamed(word, kMostRetentionDays);
 }
 
+void AddToList(std::string& list, const std::string& item) { list += (list.empty() ? "" : ",") + item; }
+
+size_t ListLength(const std::string& list) { return list.empty() ? 0 : std::count(list.begin(), list.end(), ',') + 1; }
+
 bool MakesLines(Verb verb) { return verb == Verb::AddDesk || verb == Verb::AddLogin || verb == Verb::NewPassword; }
 
 struct Option {
@@ -94,8 +98,9 @@ const std::vector<Option>& Options()
         {"dbname", 'd', true, [](AdminCommand& c, const std::string& v) { c.connection.dbname = v; }},
         {"password", 'W', false, [](AdminCommand& c, const std::string&) { c.connection.askPassword = true; }},
         {"no-password", 'w', false, [](AdminCommand& c, const std::string&) { c.connection.neverAskPassword = true; }},
-        {"server-host", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.host = v; }},
-        {"server-port", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.port = v; }},
+        // Given again, the servers of a primary and its standbys, in libpq's list form.
+        {"server-host", 0, true, [](AdminCommand& c, const std::string& v) { AddToList(c.reach.host, v); }},
+        {"server-port", 0, true, [](AdminCommand& c, const std::string& v) { AddToList(c.reach.port, v); }},
         {"sslmode", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.sslmode = v; }},
         {"sslrootcert", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.sslrootcert = v; }},
         {"manager", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Manager; }},
@@ -141,6 +146,8 @@ std::string MisplacedOption(const AdminCommand& command, bool sawKind, bool sawR
         return "--store takes a name of lower-case letters, digits and _, starting with a letter (at most 41)";
     if (!command.since.empty() && !IsDay(command.since))
         return "--since takes a day as YYYY-MM-DD";
+    if (ListLength(command.reach.port) > 1 && ListLength(command.reach.port) != ListLength(command.reach.host))
+        return "give one --server-port for every server, or one for all";
     if (sawReach && !MakesLines(command.verb))
         return "--server-host, --server-port, --sslmode and --sslrootcert belong to add-desk, add-login "
                "and new-password";

@@ -119,6 +119,10 @@ Reach options (how the desk reaches the server; default: as this command reached
   --server-host=HOST    the server's name as the desk knows it; needed when this command
                         runs over the local socket and the desk is on another machine
   --server-port=PORT    the server's port as the desk knows it
+                        Both may be given once for each server of a primary and its
+                        standbys (--server-host db1 --server-host db2): the line then
+                        names them all, and each program takes the one it needs (a desk
+                        or a manager the primary, a viewer a standby when one answers)
   --sslrootcert=FILE    the root certificate's path on the desk's machine; the desk then
                         checks the server's certificate and name (sslmode=verify-full)
   --sslmode=MODE        another sslmode for the desk (libpq's words)
@@ -178,8 +182,8 @@ itself: the blacklist's history on the server is behind the position the desk ha
 reached. It then stops following the blacklist, keeps its own list as it is, and shows
 the problem, until an administrator confirms.
 
-This command raises the store's epoch. At its next connection each desk that sees the
-higher epoch joins again as if new: it keeps every entry of its own list, adds those the
+This command raises the store's epoch and tells the connected desks; each desk that sees
+the higher epoch (at once, or at its next connection) joins again as if new: it keeps every entry of its own list, adds those the
 server lacks to the server (as events from that desk), takes the server's other entries,
 and follows the history from there. Reads the restored server lacks are sent again by each
 desk from what it still holds. Entries deleted on the server after the backup was made

@@ -81,7 +81,9 @@ int RunAccessLog(PgConnection& connection, const AdminCommand& command)
     if (!StoreReady(connection))
         return kExitRefused;
     const PgResult lines = connection.exec(
-        "SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SSOF'), login, program, desk, action, rows, criteria"
+        "SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SSOF'), login, program, desk, action,"
+        // A read a standby served and whose rows never came back (the viewer stopped).
+        " CASE WHEN rows < 0 THEN '?' ELSE rows::text END, criteria"
         " FROM vossa.vossa_access_log WHERE at >= coalesce(nullif($1, '')::date, current_date - 7) ORDER BY seq",
         {PgParam::Text(command.since)});
     if (!lines.ok())

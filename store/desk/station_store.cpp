@@ -367,6 +367,10 @@ void StationStore::Run()
         }
         if (connection && notified.decision)
             askDecision();
+        // A desk that stopped following greets again at a notification: an administrator's
+        // confirmation is seen at once (the greeting brings the new epoch).
+        if (connection && status.stop != FollowStop::None && notified.blacklist)
+            nextGreeting = Clock::now();
         // A connection cut short by the stop is no change of state worth telling.
         if (!StopRequested())
             Publish(status);

@@ -44,13 +44,13 @@ def gate_reads(first, count):
 GATES = {"Gate A": gate_reads(1, 30), "Gate B": gate_reads(31, 15)}
 
 
-def store_folder(name, gate, connection):
+def store_folder(name, gate, connection, extra_store_lines=()):
     """A station folder of the gate whose [Store] names the server; its archive is loaded
     into the store."""
     folder = station.prepare(name)
     station.write_gbk_ini(os.path.join(folder, "Vossa.ini"), [
         "[Display]", "Dialog=0", "Sound=0", "Clear=0", "[Save]", "AutoSave=1", "MaxCount=100",
-        "[Store]", f"Connection={connection}", f"Station={gate}"])
+        "[Store]", f"Connection={connection}", f"Station={gate}", *extra_store_lines])
     station.write_archive(folder, GATES[gate])
     subprocess.run([xdisplay.suite_program("storeimport"), folder], check=True, stdout=subprocess.DEVNULL)
     return folder

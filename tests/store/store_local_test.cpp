@@ -11,6 +11,7 @@
 #include "common/files/blacklist_file.h"
 #include "platform/gbk.h"
 #include "store/pg/pg_connection.h"
+#include "store/pg/pg_hosts.h"
 #include "platform/profile.h"
 #include "store/desk/read_outbox.h"
 #include "store/data/store_blacklist.h"
@@ -141,6 +142,44 @@ TEST(StoreSettings, ABadConnectionStringIsNeverQuotedInTheError)
     const PgConnection away("host=/nonexistent-socket-dir dbname=x password=s3cret connect_timeout=1");
     EXPECT_FALSE(away.connected());
     EXPECT_EQ(away.connectError().find("s3cret"), std::string::npos) << away.connectError();
+}
+
+// A server list is tried one server at a time: host, hostaddr and port lists pair up
+// entry by entry, one port serves all, and lists that do not pair go to libpq whole.
+TEST(ServerList, EachServerOfTheListIsOneEntry)
+{
+    struct Case {
+        const char *host, *hostaddr, *port;
+        std::optional<std::vector<PgHost>> entries;
+    };
+    const auto entries = [](std::vector<PgHost> list) { return std::optional(list); };
+    const Case cases[] = {
+        {"", "", "", entries({{"", "", ""}})},
+        {"db1", "", "", entries({{"db1", "", ""}})},
+        {"db1,db2", "", "5432", entries({{"db1", "", "5432"}, {"db2", "", "5432"}})},
+        {"db1,db2", "", "5432,5433", entries({{"db1", "", "5432"}, {"db2", "", "5433"}})},
+        {"/run/a,/run/b", "", "", entries({{"/run/a", "", ""}, {"/run/b", "", ""}})},
+        {"db1,db2", "10.0.0.1,10.0.0.2", "", entries({{"db1", "10.0.0.1", ""}, {"db2", "10.0.0.2", ""}})},
+        {"", "10.0.0.1,10.0.0.2", "1,2", entries({{"", "10.0.0.1", "1"}, {"", "10.0.0.2", "2"}})},
+        {"db1,,db3", "", "", entries({{"db1", "", ""}, {"", "", ""}, {"db3", "", ""}})},
+        {"db1,db2,db3", "", "1,2", std::nullopt},
+        {"db1,db2", "10.0.0.1", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::vector<PgHost>> split = SplitHostList(c.host, c.hostaddr, c.port);
+        ASSERT_EQ(split.has_value(), c.entries.has_value()) << c.host << " / " << c.hostaddr << " / " << c.port;
+        if (!split)
+            continue;
+        ASSERT_EQ(split->size(), c.entries->size()) << c.host;
+        for (size_t i = 0; i < split->size(); ++i) {
+            EXPECT_EQ((*split)[i].host, (*c.entries)[i].host) << c.host << " #" << i;
+            EXPECT_EQ((*split)[i].hostaddr, (*c.entries)[i].hostaddr) << c.host << " #" << i;
+            EXPECT_EQ((*split)[i].port, (*c.entries)[i].port) << c.host << " #" << i;
+        }
+    }
+    EXPECT_EQ(SessionAttrsFor(PgTarget::Primary, "prefer-standby"), "read-write");
+    EXPECT_EQ(SessionAttrsFor(PgTarget::PreferStandby, ""), "prefer-standby");
+    EXPECT_EQ(SessionAttrsFor(PgTarget::PreferStandby, "read-write"), "read-write");
 }
 
 TEST_F(Outbox, CopiesTheWholeRingFirstThenEachNewReadInOrder)

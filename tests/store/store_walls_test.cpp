@@ -171,6 +171,16 @@ TEST_P(StoreWalls, EveryRoleIsRefusedWhatItsRoleDoesNotNeed)
         {"viewer", "INSERT INTO vossa.vossa_access_log (login, program, desk, action, criteria, rows, role)"
                    " VALUES ('x', 'x', 'x', 'query', 'x', 0, 'x')", "42501"},
         {"manager", "SELECT * FROM vossa.vossa_access_log", "42501"},
+        // The lines of a standby's reads: the viewer's own, written and completed only
+        // through its functions.
+        {"desk", "SELECT vossa.vossa_access_line('query', 'x', 'x', NULL, NULL, NULL, NULL, NULL, NULL, '')", "42501"},
+        {"manager", "SELECT vossa.vossa_access_line('photo', 'x', 'read 1', NULL, NULL, NULL, NULL, NULL, NULL, '')",
+         "42501"},
+        {"viewer", "SELECT vossa.vossa_access_line('lookup', 'x', 'x', NULL, NULL, NULL, NULL, NULL, NULL, '')", "22023"},
+        {"desk", "SELECT vossa.vossa_access_line_arrived(1)", "42501"},
+        {"manager", "SELECT vossa.vossa_complete_access(1, 5)", "42501"},
+        {"viewer", "SELECT vossa.vossa_standby_access('query', 'x', 'x', 0, NULL, NULL, NULL, NULL, NULL, NULL, '')", "42501"},
+        {"viewer", "UPDATE vossa.vossa_access_log SET rows = 0", "42501"},
         {"viewer", "DELETE FROM vossa.vossa_access_log", "42501"},
         // The blacklist's queue.
         {"desk", "SELECT * FROM vossa.vossa_locks FOR UPDATE", "42501"},

@@ -389,6 +389,34 @@ TEST_F(StoreAdmin, ConfirmRestoreRaisesTheEpochAboveAnyADeskSaw)
     EXPECT_GT(again->epoch, after->epoch);
 }
 
+// Given a primary and its standby, the printed lines name both: the desk's login lands on
+// the primary and the viewer's on the standby, whichever the list names first.
+TEST_F(StoreAdmin, LinesForAPrimaryAndItsStandbyNameBoth)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    PgTestServer standby(StandbyOf{server});
+    ASSERT_EQ(standby.error(), "");
+    const std::vector<std::string> reach = {"--server-host", standby.host(), "--server-host", server.host()};
+    std::vector<std::string> desk = {"add-desk", "gate5"}, viewer = {"add-login", "clerk5", "--viewer"};
+    desk.insert(desk.end(), reach.begin(), reach.end());
+    viewer.insert(viewer.end(), reach.begin(), reach.end());
+    const std::string deskLine = AddLogin(desk);
+    EXPECT_TRUE(Has(deskLine, "host=" + standby.host() + "," + server.host() + " ")) << deskLine;
+    PgConnection deskConnection(deskLine);
+    ASSERT_TRUE(deskConnection.connected()) << deskConnection.connectError();
+    EXPECT_EQ(deskConnection.target().host, server.host());
+    StoreFailure failure;
+    EXPECT_TRUE(GreetStore(deskConnection, {"00000000-0000-4000-8000-000000000005", "Gate 5"}, 0, failure))
+        << failure.reason;
+
+    // The viewer's login reaches the standby once it has replayed the login's making.
+    const std::string viewerLine = AddLogin(viewer);
+    ASSERT_TRUE(WaitFor([&] {
+        PgConnection onStandby(viewerLine, {.target = PgTarget::PreferStandby});
+        return onStandby.connected() && onStandby.onStandby() && onStandby.target().host == standby.host();
+    }, 10000));
+}
+
 TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
 {
     const AdminRun uninitialised = Run({"list-desks"});
@@ -414,6 +442,9 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         {{"add-login", "chief", "--manager", "--viewer"}, "not both"},
         {{"add-desk", "gate", "--manager"}, "belong to add-login"},
         {{"list-desks", "--server-host", "db"}, "belong to add-desk"},
+        {{"add-desk", "gate", "--server-host", "db1", "--server-host", "db2", "--server-port", "1", "--server-port", "2",
+          "--server-port", "3"},
+         "one --server-port for every server"},
         {{"retention"}, "needs DAYS or off"},
         {{"retention", "0"}, "from 1 to 36500, or off"},
         {{"retention", "30", "days"}, "unexpected argument"},

@@ -338,6 +338,12 @@ DECLARE
     reason text := left(coalesce(p_reason, ''), 500);
     whole boolean := caller = 'manager' OR vossa.vossa_caller_full_view();
 BEGIN
+    -- A standby cannot write: its read needs the line written on the primary first.
+    IF pg_is_in_recovery() THEN
+        PERFORM vossa.vossa_standby_access(p_action, desk, criteria, p_rows, p_from, p_to, left(p_id_number, 64),
+                                           left(p_name, 64), left(p_sex, 8), left(p_station, 64), reason);
+        RETURN;
+    END IF;
     INSERT INTO vossa.vossa_access_log (login, program, desk, action, criteria, rows, role, full_view, reason,
                                         window_from, window_to, id_number, name, sex, station)
         VALUES (session_user, program, desk, p_action, criteria, p_rows, coalesce(caller, ''), whole, reason,
@@ -853,3 +859,86 @@ END $$;
 DROP TRIGGER IF EXISTS vossa_hits_erased ON vossa.vossa_erasures;
 CREATE TRIGGER vossa_hits_erased AFTER INSERT ON vossa.vossa_erasures
     FOR EACH ROW EXECUTE FUNCTION vossa.vossa_hits_erased();
+
+-- ---------------------------------------------------------------------------------------
+-- A primary and its standbys.
+
+-- The blacklist's events commit only once a synchronous standby has them (when the server
+-- names one in synchronous_standby_names), whatever the site's default: a desk applies an
+-- event the moment it commits, and one lost with a failed primary would make every desk
+-- that applied it stop following. Reads need no such wait (a desk sends again what a new
+-- primary lacks), so a site may leave the default at local.
+CREATE OR REPLACE FUNCTION vossa.vossa_blacklist_synchronous() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF current_setting('synchronous_commit') IN ('off', 'local', 'remote_write') THEN
+        PERFORM set_config('synchronous_commit', 'on', true);
+    END IF;
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_blacklist_synchronous ON vossa.vossa_blacklist_events;
+CREATE TRIGGER vossa_blacklist_synchronous BEFORE INSERT ON vossa.vossa_blacklist_events
+    FOR EACH STATEMENT EXECUTE FUNCTION vossa.vossa_blacklist_synchronous();
+
+-- A viewer on a standby reads there and writes its access-log line on the primary first:
+-- vossa_access_line writes it (its rows -1 until the read is done) and answers its number;
+-- once the standby has it, the viewer names it in the setting vossa.access_line and calls
+-- the same reading functions as on the primary, whose vossa_write_access then checks the
+-- line instead of writing one: the caller's own, for this action, desk and criteria (in
+-- words and as the window, number, name, sex, station and reason), written in the last five
+-- minutes and not yet completed. So no read is handed over on a standby without its line on
+-- the primary. The standby's own server log gets the line too, with the rows the server
+-- counted, and vossa_complete_access puts them on the primary's.
+CREATE OR REPLACE FUNCTION vossa.vossa_access_line(p_action text, p_desk text, p_criteria text, p_from timestamp,
+                                                   p_to timestamp, p_id_number text, p_name text, p_sex text,
+                                                   p_station text, p_reason text) RETURNS bigint
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    IF p_action NOT IN ('query', 'page', 'export', 'photo') THEN
+        RAISE EXCEPTION 'unknown action %', p_action USING ERRCODE = '22023';
+    END IF;
+    PERFORM vossa.vossa_write_access(p_action, p_desk, p_criteria, -1, p_from, p_to, p_id_number, p_name, p_sex,
+                                     p_station, p_reason);
+    RETURN currval('vossa.vossa_access_log_seq_seq');
+END $$;
+
+-- On the standby: whether the caller's line has arrived.
+CREATE OR REPLACE FUNCTION vossa.vossa_access_line_arrived(p_line bigint) RETURNS boolean
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    RETURN EXISTS (SELECT 1 FROM vossa.vossa_access_log a WHERE a.seq = p_line AND a.login = session_user);
+END $$;
+
+-- The values as vossa_write_access bounds them.
+CREATE OR REPLACE FUNCTION vossa.vossa_standby_access(p_action text, p_desk text, p_criteria text, p_rows bigint,
+                                                      p_from timestamp, p_to timestamp, p_id_number text,
+                                                      p_name text, p_sex text, p_station text, p_reason text)
+    RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    named text := current_setting('vossa.access_line', true);
+    line bigint := CASE WHEN named ~ '^[0-9]{1,18}$' THEN named::bigint END;
+BEGIN
+    IF line IS NULL OR NOT EXISTS (
+        SELECT 1 FROM vossa.vossa_access_log a
+        WHERE a.seq = line AND a.login = session_user AND a.action = p_action AND a.desk = p_desk
+          AND a.criteria = p_criteria AND a.reason = p_reason AND a.window_from IS NOT DISTINCT FROM p_from
+          AND a.window_to IS NOT DISTINCT FROM p_to AND a.id_number IS NOT DISTINCT FROM p_id_number
+          AND a.name IS NOT DISTINCT FROM p_name AND a.sex IS NOT DISTINCT FROM p_sex
+          AND a.station IS NOT DISTINCT FROM p_station AND a.rows = -1 AND a.at > now() - interval '5 minutes') THEN
+        RAISE EXCEPTION 'a read on a standby needs its line in the access log, written on the primary first'
+            USING ERRCODE = '42501';
+    END IF;
+    RAISE LOG 'vossa access on a standby: login=% line=% action=% desk=% rows=% criteria=% reason=%',
+        session_user, line, p_action, p_desk, p_rows, p_criteria, p_reason;
+END $$;
+
+-- On the primary: the rows a standby handed over, into the caller's own open line.
+CREATE OR REPLACE FUNCTION vossa.vossa_complete_access(p_line bigint, p_rows bigint) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    UPDATE vossa.vossa_access_log a SET rows = greatest(p_rows, 0)
+        WHERE a.seq = p_line AND a.login = session_user AND a.rows = -1;
+END $$;

@@ -63,3 +63,14 @@ BEGIN
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_alert_hits(text, date, pg_snapshot, integer),'
                               ' vossa.vossa_decide_hit(text, bigint, text, text) TO %s', manager);
 END $$;
+
+-- A primary and its standbys: a viewer's line on the primary for its read on a standby.
+DO $$
+DECLARE
+    viewer text := pg_catalog.quote_ident((SELECT s.store_name FROM vossa.vossa_store s) || '_viewer');
+BEGIN
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_access_line(text, text, text, timestamp,'
+                              ' timestamp, text, text, text, text, text),'
+                              ' vossa.vossa_access_line_arrived(bigint),'
+                              ' vossa.vossa_complete_access(bigint, bigint) TO %s', viewer);
+END $$;
