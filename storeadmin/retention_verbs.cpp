@@ -83,7 +83,8 @@ int RunAccessLog(PgConnection& connection, const AdminCommand& command)
     const PgResult lines = connection.exec(
         "SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SSOF'), login, program, desk, action,"
         // A read a standby served and whose rows never came back (the viewer stopped).
-        " CASE WHEN rows < 0 THEN '?' ELSE rows::text END, criteria"
+        " CASE WHEN rows < 0 THEN '?' ELSE rows::text END, CASE WHEN full_view THEN 'full' ELSE '' END,"
+        " criteria || CASE WHEN reason <> '' THEN '; 原因=' || reason ELSE '' END"
         " FROM vossa.vossa_access_log WHERE at >= coalesce(nullif($1, '')::date, current_date - 7) ORDER BY seq",
         {PgParam::Text(command.since)});
     if (!lines.ok())
@@ -91,12 +92,12 @@ int RunAccessLog(PgConnection& connection, const AdminCommand& command)
     std::vector<std::vector<std::string>> rows;
     for (int row = 0; row < lines.rows(); ++row) {
         std::vector<std::string> line;
-        for (int column = 0; column < 7; ++column)
+        for (int column = 0; column < 8; ++column)
             line.push_back(lines.text(row, column));
         rows.push_back(line);
     }
-    std::fputs(TextTable({"when", "login", "program", "desk", "action", "rows", "criteria"}, rows,
-                         {false, false, false, false, false, true, false})
+    std::fputs(TextTable({"when", "login", "program", "desk", "action", "rows", "view", "criteria"}, rows,
+                         {false, false, false, false, false, true, false, false})
                    .c_str(),
                stdout);
     std::printf("(%d line%s)\n", lines.rows(), lines.rows() == 1 ? "" : "s");

@@ -657,6 +657,7 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
     EXPECT_TRUE(Has(again.out, "Hits and sightings told to security (0):")) << again.out;
     EXPECT_TRUE(Has(again.out, "An erasure named this number")) << again.out;
     const AdminRun log = Run({"access-log"});
-    EXPECT_TRUE(Has(log.out, "erase")) << log.out;
-    EXPECT_FALSE(Has(log.out, "the holder asked") && Has(log.out, number + " erase")) << log.out;
+    // The erasure's line gives its reason, and no line names the number.
+    EXPECT_TRUE(Has(log.out, "原因=the holder asked")) << log.out;
+    EXPECT_FALSE(Has(log.out, number)) << log.out;
 }
