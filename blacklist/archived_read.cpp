@@ -4,6 +4,8 @@
 #include "common/files/archive.h"
 #include "common/files/archive_scan.h"
 #include "platform/gbk.h"
+#include "common/files/archive_slots.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <string>
@@ -29,11 +31,13 @@ std::vector<int> SlotsNewestFirst(std::vector<int> numbers, uint32_t counter)
 
 namespace {
 
-// The found read as the manager shows it: the card decoded, the photo of its slot.
-ArchivedRead FoundRead(std::string_view savePath, int slot, const uint8_t* message)
+// The found read as the manager shows it: the card decoded, the photo of its slot;
+// nothing when the text does not decode (a number matched, so its kind has a layout).
+std::optional<ArchivedRead> FoundRead(std::string_view savePath, int slot, const uint8_t* message)
 {
     ArchivedRead result;
-    DecodeBaseMessage(result.record, message);
+    if (!DecodeBaseMessage(result.record, message))
+        return std::nullopt;
     const std::string photo = ArchivePhotoPath(savePath, result.record.idNumber, ArchiveSlotName(slot));
     CopyGbk(result.record.photoPath, sizeof result.record.photoPath, photo);
     result.status = ArchivedRead::Status::Found;
@@ -45,7 +49,10 @@ ArchivedRead WalkForRead(std::string_view savePath, const std::string& index, co
 {
     // One read of the file serves every slot; the archive may hold many thousands, and a
     // damaged counter bounds nothing, so the walk visits only the slots the file has.
-    const ArchiveScan archive = ArchiveScan::Load(index.c_str());
+    FileContents contents = ReadWholeFile(index);
+    if (contents.state == FileContents::State::Failed)
+        return {ArchivedRead::Status::Unreadable, {}};
+    const ArchiveScan archive(std::move(contents.bytes));
     const std::vector<int> order = SlotsNewestFirst(archive.Slots(), archive.Counter());
     for (size_t i = 0; i < order.size(); ++i) {
         const int slot = order[i];
@@ -54,8 +61,10 @@ ArchivedRead WalkForRead(std::string_view savePath, const std::string& index, co
         uint8_t message[kBaseMessageSize];
         // Only the number is decoded and compared for each slot; the whole card, checksum
         // and all, only for a slot whose number matches.
-        if (archive.PeekInfoIdNumber(slot, message) && IdNumberIs(message, number) && archive.ReadInfo(slot, message))
-            return FoundRead(savePath, slot, message);
+        if (!archive.PeekInfoIdNumber(slot, message) || !IdNumberIs(message, number) || !archive.ReadInfo(slot, message))
+            continue;
+        if (std::optional<ArchivedRead> found = FoundRead(savePath, slot, message))
+            return *found;
     }
     return {};
 }
@@ -81,7 +90,8 @@ ArchivedRead ArchivedReads::Find(std::string_view savePath, const char* number)
     // The file may be rewritten in place while its slots are read: then once more.
     const ArchiveOperation operation{m_kept};
     for (int attempt = 0; attempt < 3; ++attempt) {
-        m_kept.Refresh(index);
+        if (m_kept.Refresh(index) == KeptArchive::Look::Failed)
+            return {ArchivedRead::Status::Unreadable, {}};
         const ArchiveColumns& columns = m_kept.Columns();
         std::vector<int> candidates;
         for (const uint32_t row : columns.RowsWithNumberKey(*key))

@@ -13,6 +13,7 @@ struct ArchivedRead {
     enum class Status {
         Found,       // record holds the read, its photoPath the slot's archived photo
         NotFound,    // no archive, an empty one, or no read of the number in it
+        Unreadable,  // the archive is there but could not be read
         PathTooLong, // the archive's path does not fit in 260 bytes
         Unreachable, // the site's server could not be asked
     };

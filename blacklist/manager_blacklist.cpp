@@ -54,6 +54,7 @@ class StoreBlacklist : public ManagerBlacklist {
 public:
     explicit StoreBlacklist(const StoreSettings& settings)
         : m_worker(settings.connection, PgSessionOptions{.applicationName = "blacklist: " + settings.station}),
+          m_settings(settings),
           m_station(settings.station)
     {
     }
@@ -96,7 +97,9 @@ public:
                 return DeleteServerBlacklistEntry(connection, number, std::string());
             },
             [number = std::string(number), done = std::move(done)](const std::optional<bool>& deleted) {
-                // Gone from the server, by this delete or another just before it.
+                // Gone from the server, by this delete or another just before it. The
+                // server holds the change: a local file that cannot take it now is brought
+                // up to date by the station, which follows the server's history.
                 if (deleted)
                     DeleteBlacklistEntry(number.c_str());
                 done(deleted.has_value());
@@ -162,6 +165,8 @@ public:
             });
     }
 
+    const StoreSettings* Store() const override { return &m_settings; }
+
     bool Busy() const override { return m_pending > 0; }
     void Cancel() override { m_worker.cancel(); }
 
@@ -181,7 +186,7 @@ private:
                     return done({BlacklistAddStatus::WriteFailed, FailureText()});
                 if (*added == ServerAddResult::AlreadyListed)
                     return done({BlacklistAddStatus::AlreadyListed, line.number + GbkFromUtf8("已经存在")});
-                ListLocally(line);
+                ListLocally(line); // as for a delete: the station's follow completes it
                 done({BlacklistAddStatus::Added, line.number + " " + line.value});
             });
     }
@@ -205,6 +210,7 @@ private:
     }
 
     StoreWorker m_worker;
+    const StoreSettings m_settings;
     const std::string m_station; // the desk's label, for the server's access log
     StoreFailure m_failure;
     int m_pending = 0;

@@ -5,6 +5,7 @@
 #include "platform/gbk.h"
 #include "common/record/card_checks.h"
 #include "common/record/country_names.h"
+#include "common/files/archive_slots.h"
 
 #include <string>
 

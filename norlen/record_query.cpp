@@ -115,22 +115,28 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
     m_view.SetPagerEnabled(true);
     m_view.ClearRows();
 
-    const auto refuse = [this] {
-        // Nothing is left of the previous query: no totals above the empty list, and no
-        // archive for an export to walk with half-stored criteria.
+    // Nothing is left of a refused query: no totals above the empty list, and no archive for
+    // an export to walk with half-stored criteria.
+    const auto refused = [this] {
         m_view.SetTotalsText(std::string());
         m_view.SetPagerEnabled(false);
         m_archivePath.clear();
         return QueryOutcome::Rejected;
     };
     if (!StoreCriteria(criteria))
-        return refuse();
+        return refused();
 
     m_archivePath = LocateArchive(GetSavePath());
     const ArchiveOperation operation{m_kept};
     for (int attempt = 1;; ++attempt) {
-        if (!Look())
-            return refuse();
+        const KeptArchive::Look look = m_kept.Refresh(m_archivePath, m_readProgress);
+        if (look == KeptArchive::Look::Stopped)
+            return refused();
+        // An archive that is there but cannot be read is said so, not shown as empty.
+        if (look == KeptArchive::Look::Failed) {
+            m_view.ShowInformation(GbkFromUtf8("无法读取存档文件 persons.txt"));
+            return refused();
+        }
         if (m_kept.Counter() == 0) {
             m_view.ShowInformation(GbkFromUtf8("数据库中没有记录"));
             m_view.SetTotalsText(TotalsText(0, 1, 0));

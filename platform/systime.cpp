@@ -1,5 +1,7 @@
-// Local time as the archive's time record.
+// Local time as the archive's time record, and an instant in a person's words.
 #include "platform/systime.h"
+
+#include <QDateTime>
 
 #include <sys/time.h>
 #include <ctime>
@@ -30,4 +32,11 @@ std::optional<uint64_t> TimeKeyNumber(const SystemTime& time)
     return ((((uint64_t{time.wYear} * 100 + time.wMonth) * 100 + time.wDay) * 100 + time.wHour) * 100 + time.wMinute) *
                100 +
            time.wSecond;
+}
+
+std::string LocalClockText(long long atMs, long long nowMs)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(atMs).toLocalTime();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs).toLocalTime();
+    return at.toString(at.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("MM-dd HH:mm")).toStdString();
 }

@@ -23,3 +23,8 @@ SystemTime GetLocalTime();
 // field fits its width so the key has fourteen digits; for such keys number order is the
 // keys' byte order.
 std::optional<uint64_t> TimeKeyNumber(const SystemTime& time);
+#include <string>
+
+// An instant (UTC ms since 1970) as a person reads it beside now: "HH:mm" in local time,
+// "MM-dd HH:mm" when it is not today.
+std::string LocalClockText(long long atMs, long long nowMs);

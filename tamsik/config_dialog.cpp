@@ -13,6 +13,7 @@
 #include "tamsik/serial_reader_table.h"
 #include "tamsik/serial_settings.h"
 #include "common/record/settings.h"
+#include "tamsik/settings_save.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -323,7 +324,7 @@ void CConfigDlg::accept()
         if (const int n = PortIndexOfEntry(m_cbPort->currentText(), usb))
             SetPortNumber(n);
     }
-    SaveSettings();
+    SaveSettingsOrTell(this); // the main window runs with the settings either way
     if (!RunMainWindowAndReturn()) {
         QDialog::accept();
         return;
@@ -337,7 +338,7 @@ void CConfigDlg::reject()
     TakeNumberFields();
     if (GetPortType() == 1 && m_cbPort->currentIndex() >= 0)
         SetPortNumber(m_cbPort->currentIndex() + 1);
-    SaveSettings();
+    SaveSettingsOrTell(this); // told; the program ends either way
     QDialog::reject();
 }
 

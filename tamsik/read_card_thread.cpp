@@ -1,6 +1,7 @@
 // The read worker's loop: one poll of the reader per cycle, and on a card the read, the
 // last-read files, decoding, blacklist lookup, beep and archiving.
 #include "common/files/archive.h"
+#include "common/files/archive_slots.h"
 #include "common/files/blacklist_file.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -11,14 +12,19 @@
 #include "tamsik/read_cycle_texts.h"
 #include "common/record/settings.h"
 #include "common/record/card_checks.h"
+#include "platform/systime.h"
+#include "platform/tone.h"
+#include "store/data/store_hits.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
 #include <thread>
 #include <vector>
 
@@ -60,9 +66,11 @@ public:
         : m_reader(*context.reader),
           m_display(*context.display),
           m_window(context.window),
+          m_run(*context.run),
           m_wait(std::move(context.wait)),
           m_archived(std::move(context.archived)),
           m_warningRepeatMs(context.warningRepeatMs),
+          m_listed(std::move(context.listed)),
           m_port(GetPortNumber()),
           m_interfaceKind(GetPortType() == 1 ? kInterfaceUsb : kInterfaceSerial),
           m_autoSave(GetAutoSave() == 1),
@@ -70,7 +78,8 @@ public:
           m_savePath(GetSavePath()),
           m_baseMsgPath(m_savePath + kBaseMsgFile),
           m_photoPath(m_savePath + kPhotoFile),
-          m_bitmapPath(m_savePath + kBitmapFile)
+          m_bitmapPath(m_savePath + kBitmapFile),
+          m_archive{m_savePath, GetMaxCount(), context.archiveRepairAfter}
     {
     }
 
@@ -78,14 +87,14 @@ public:
     {
         if (CreatePathFolders(m_savePath.c_str())) {
             const auto saveFolder = TakeSaveFolder();
-            while (ReadRunState() == kReadRunning)
+            while (m_run.load() == kReadRunning)
                 RunCycle();
         } else if (m_window) {
             SetStatus(CreateFolderFailedText(), &DisplayState::m_rcStatus);
         }
         m_reader.ClosePort(m_port);
         // The last act: once "stopped" is seen, the window may go away.
-        ReadRunState() = kReadStopped;
+        m_run.Stopped();
         return 0;
     }
 
@@ -96,7 +105,7 @@ private:
     std::unique_ptr<FileLock> TakeSaveFolder()
     {
         bool told = false;
-        while (ReadRunState() == kReadRunning) {
+        while (m_run.load() == kReadRunning) {
             auto lock = std::make_unique<FileLock>(m_savePath + kStationLockFile, FileLock::Wait::No);
             if (!lock->busy())
                 return lock->locked() ? std::move(lock) : nullptr;
@@ -172,6 +181,8 @@ private:
             // The text is all there is: shown and looked up, not archived (an archive slot
             // always has its photo).
             const bool listed = m_window && ShowReadCard(PhotoDecodeMessage(decoded), false);
+            if (listed && m_listed)
+                TellListed(text);
             const std::vector<CardCheck> checks = CheckCard(text, GetCardChecks(), GetLocalTime());
             if (m_window && (listed || !checks.empty()))
                 ShowNotices(listed, checks);
@@ -182,12 +193,27 @@ private:
             return;
         }
         const bool listed = m_window && ShowReadCard(ReadOkText(), true);
+        if (listed && m_listed)
+            TellListed(text);
         const std::vector<CardCheck> checks = CheckCard(text, GetCardChecks(), GetLocalTime());
         // A read that is not in the archive is not a success: the operator must know.
         if (m_autoSave)
             Archive(text, CardCheckWords(checks));
         if (m_window && (listed || !checks.empty()))
             ShowNotices(listed, checks);
+    }
+
+    // Tells security of the listed holder's read, with the entry it matched and the photo
+    // on display (none when it did not decode), before anything else is done with it.
+    void TellListed(const unsigned char* text)
+    {
+        BlacklistHit hit;
+        const SystemTime now = GetLocalTime();
+        hit.stamp.assign(reinterpret_cast<const char*>(&now), sizeof now);
+        hit.baseMessage.assign(reinterpret_cast<const char*>(text), kTextSize);
+        hit.photo = ReadFileBytes(m_bitmapPath).value_or(std::string());
+        hit.entryValue = BlacklistEntryValue(IdNumberFromBaseMessage(text).c_str());
+        m_listed(hit);
     }
 
     // The blacklist warning first, then one notice per check the card failed, each in
@@ -204,9 +230,9 @@ private:
         }
         m_window->Invalidate(area);
         if (listed)
-            WaitForWarning(QStringLiteral("此人已被列入黑名单。"), MsgIcon::Error, kBlacklistTone);
+            WaitForWarning(BlacklistWarningText(), MsgIcon::Error, kBlacklistTone);
         for (const CardCheck check : checks)
-            if (ReadRunState() == kReadRunning)
+            if (m_run.load() == kReadRunning)
                 WaitForWarning(QString::fromUtf8(CardCheckNotice(check)), MsgIcon::Warning, kCheckTone);
         {
             std::lock_guard guard(m_display.m_lock);
@@ -227,7 +253,13 @@ private:
             return;
         }
         ArchiveAddition archived;
-        if (!ArchiveLastRead(m_archived ? &archived : nullptr, checks))
+        const ArchiveResult result = ArchiveLastRead(m_archive, m_archived ? &archived : nullptr, checks);
+        if (!result.damagedIndexKept.empty()) {
+            const std::string kept = result.damagedIndexKept.substr(result.damagedIndexKept.rfind('/') + 1);
+            SetStatus(IndexRepairedText(kept).c_str(), &DisplayState::m_rcStatus);
+            std::fprintf(stderr, "%s\n", Utf8FromGbk(IndexRepairedText(result.damagedIndexKept)).c_str());
+        }
+        if (!result.archived)
             SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);
         else if (m_archived)
             m_archived(archived);
@@ -301,9 +333,9 @@ private:
         for (bool first = true;; first = false) {
             {
                 std::unique_lock lock(state->lock);
-                while (!state->closed && ReadRunState() == kReadRunning && std::chrono::steady_clock::now() < nextCall)
+                while (!state->closed && m_run.load() == kReadRunning && std::chrono::steady_clock::now() < nextCall)
                     state->changed.wait_for(lock, std::chrono::milliseconds(10));
-                if (state->closed || ReadRunState() != kReadRunning)
+                if (state->closed || m_run.load() != kReadRunning)
                     return;
             }
             if (!first)
@@ -342,9 +374,9 @@ private:
     }
 
     // "请放卡..." unless the status line still has something to say: the success text of
-    // a read card on display, the failure of the last read or print, or the mistakes of
-    // the site's layout file, which stays until
-    // the next read or a change of the reader's state. Anything else (the start-up text above a
+    // a read card on display, the failure of the last read or print, the mistakes of the
+    // site's layout file, or a repaired index, which stays until the next read or a change
+    // of the reader's state. Anything else (the start-up text above a
     // card loaded from the last-read files, say) gives way at once.
     void ShowNoCard()
     {
@@ -357,7 +389,8 @@ private:
             const bool readCardShown =
                 m_display.m_record.photoPath[0] != '\0' && std::strcmp(status, ReadOkText()) == 0;
             if (readCardShown || IsReadFailureText(status) || IsPrintFailureText(status) ||
-                IsCardLayoutProblemText(status) || std::strcmp(status, PlaceCardText()) == 0)
+                IsCardLayoutProblemText(status) || IsIndexRepairedText(status) ||
+                std::strcmp(status, PlaceCardText()) == 0)
                 return;
             CopyGbk(m_display.m_szStatus, kStatusSize, PlaceCardText());
             area = m_display.m_rcStatus;
@@ -407,15 +440,17 @@ private:
         if (m_wait)
             m_wait(ms);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            m_run.Pause(std::chrono::milliseconds(ms));
     }
 
     const ReaderInterface& m_reader;
     DisplayState& m_display;
     ReadCycleWindow* const m_window;
+    ReadRunState& m_run;
     const std::function<void(int)> m_wait;
     const std::function<void(const ArchiveAddition&)> m_archived;
     const int m_warningRepeatMs;
+    const std::function<void(const BlacklistHit&)> m_listed;
     const int m_port;
     const int m_interfaceKind;
     const bool m_autoSave;
@@ -424,6 +459,7 @@ private:
     const std::string m_baseMsgPath;
     const std::string m_photoPath;
     const std::string m_bitmapPath;
+    const ArchivePlace m_archive;
     bool m_portOpen = false;
 };
 

@@ -113,6 +113,20 @@ const char* EmptyCardText()
     return text.c_str();
 }
 
+namespace {
+
+const std::string& IndexRepairedPrefix()
+{
+    static const std::string text = GbkFromUtf8("persons.txt 已损坏，已重建；原文件另存为 ");
+    return text;
+}
+
+} // namespace
+
+std::string IndexRepairedText(const std::string& keptGbk) { return IndexRepairedPrefix() + keptGbk; }
+
+bool IsIndexRepairedText(const char* status) { return std::string_view(status).starts_with(IndexRepairedPrefix()); }
+
 const char* SaveFolderBusyText()
 {
     static const std::string text = GbkFromUtf8("保存目录正被另一台阅读站使用，等待中...");

@@ -24,6 +24,10 @@ const char* ArchiveFailedText();      // "存档失败! 本次读卡未存入 pe
 const char* EmptyCardText();          // "证件无持证人姓名，本次读卡未存档"
 const char* SaveFolderBusyText();     // "保存目录正被另一台阅读站使用，等待中..."
 
+// "persons.txt 已损坏，已重建；原文件另存为 " and where the damaged index is kept.
+std::string IndexRepairedText(const std::string& keptGbk);
+bool IsIndexRepairedText(const char* status);
+
 // True for the line that tells a print failed ("打印失败: ..."); it stays until the next read.
 bool IsPrintFailureText(const char* status);
 

@@ -1,12 +1,16 @@
 // The only ways the read worker reaches the station window. The window implements them
 // with queued calls into its own thread: none of them may wait for the window thread,
-// because that thread may itself be waiting in StopReadCycle.
+// because that thread may itself be waiting for the worker to end (ReadCycleThread::Stop).
 #pragma once
 
 #include "common/gate/msgbox.h"
 
 #include <QRect>
 #include <functional>
+
+// The listed holder's warning, as the worker asks for it: the window tells it from the
+// card checks' notices by this text (it then shows what security knows of the hit).
+inline QString BlacklistWarningText() { return QStringLiteral("此人已被列入黑名单。"); }
 
 class ReadCycleWindow {
 public:

@@ -15,6 +15,7 @@
 #include "common/record/settings.h"
 #include "tamsik/station_geometry.h"
 #include "tamsik/store_line.h"
+#include "tamsik/settings_save.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,13 +68,17 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
       m_storeLine(std::move(options.storeLine)),
       m_archived(std::move(options.archived)),
       m_nWarningRepeatMs(options.warningRepeatMs),
-      m_nKeyGuardMs(options.keyGuardMs)
+      m_nKeyGuardMs(options.keyGuardMs),
+      m_listed(std::move(options.listed)),
+      m_hitLine(std::move(options.hitLine))
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
     m_timer.setInterval(m_nTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CTamsikDlg::OnTimer);
     m_timer.start();
+    m_hitTimer.setInterval(options.hitLineMs);
+    connect(&m_hitTimer, &QTimer::timeout, this, &CTamsikDlg::RefreshWarningHit);
     BuildToolbar();
     new FaceDrag(this); // a drag anywhere on the face moves the window, as a caption would
 
@@ -169,16 +174,13 @@ void CTamsikDlg::StartWorker()
 {
     if (!m_szReaderFault.empty())
         return;
-    m_bWorkerRunning = true;
-    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived, m_nWarningRepeatMs});
+    m_worker.Start(ReadCycleContext{.reader = &m_reader, .display = &m_display, .window = this, .archived = m_archived,
+                                    .warningRepeatMs = m_nWarningRepeatMs, .listed = m_listed});
 }
 
 void CTamsikDlg::StopWorker()
 {
-    if (!m_bWorkerRunning)
-        return;
-    StopReadCycle();
-    m_bWorkerRunning = false;
+    m_worker.Stop();
 }
 
 void CTamsikDlg::done(int result)
@@ -195,7 +197,7 @@ void CTamsikDlg::done(int result)
 // no listed holder passes unseen.
 void CTamsikDlg::ShowMissedWarnings()
 {
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(m_fromWorker, QEvent::MetaCall);
     const std::vector<MessageBoxCall> missed = std::exchange(m_missedWarnings, {});
     for (const MessageBoxCall& box : missed)
         ShowMessageBox(this, box.text, box.caption, box.icon, box.buttons);
@@ -204,6 +206,7 @@ void CTamsikDlg::ShowMissedWarnings()
 void CTamsikDlg::OnCommand(int id)
 {
     switch (id) {
+    // A companion that cannot be started is not reported: nothing happens, as designed.
     case kIdTbBlacklist: LaunchCompanion(kBlacklistProgram); break;
     case kIdTbQuery: LaunchCompanion(kViewerProgram); break;
     case kIdTbConfig:
@@ -225,7 +228,8 @@ void CTamsikDlg::ToggleSound()
 {
     m_bSound = m_bSound == 1 ? 0 : 1;
     SetSound(m_bSound);
-    SaveSettings();
+    SaveSettingsOrTell(this); // told; the switch holds until the program ends
+
 }
 
 void CTamsikDlg::Print()
@@ -411,48 +415,41 @@ QByteArray CTamsikDlg::StatusText()
 
 void CTamsikDlg::PostCardFound()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCardFound(); }, Qt::QueuedConnection);
+    m_fromWorker->Post([this] { OnCardFound(); });
 }
 
 void CTamsikDlg::PostCardRead()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCardRead(); }, Qt::QueuedConnection);
+    m_fromWorker->Post([this] { OnCardRead(); });
 }
 
 void CTamsikDlg::Invalidate(const QRect& area)
 {
     // Before the first paint the areas are still empty: then the whole window is due, or
     // a card read before the window was first painted would never be shown.
-    QMetaObject::invokeMethod(
-        this,
-        [this, area] {
-            if (area.isEmpty())
-                update();
-            else
-                update(area.translated(ClientRectOf(size()).topLeft()));
-        },
-        Qt::QueuedConnection);
+    m_fromWorker->Post([this, area] {
+        if (area.isEmpty())
+            update();
+        else
+            update(area.translated(ClientRectOf(size()).topLeft()));
+    });
 }
 
 void CTamsikDlg::Restore()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (isMinimized())
-                showNormal();
-        },
-        Qt::QueuedConnection);
+    m_fromWorker->Post([this] {
+        if (isMinimized())
+            showNormal();
+    });
 }
 
 void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed)
 {
-    QMetaObject::invokeMethod(
-        this,
+    m_fromWorker->Post(
         [this, box, onClosed = std::move(onClosed)] {
             // A warning that arrives once the worker has been stopped (the window is being
             // left or prints) has nobody waiting for it.
-            if (!m_bWorkerRunning) {
+            if (m_worker.State() != kReadRunning) {
                 m_missedWarnings.push_back(box);
                 onClosed();
                 return;
@@ -464,8 +461,24 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
                 onClosed();
             });
             PlaceWarning();
-        },
-        Qt::QueuedConnection);
+            m_bWarningListed = box.text == BlacklistWarningText();
+            if (m_hitLine && m_bWarningListed) {
+                RefreshWarningHit();
+                m_hitTimer.start();
+            }
+        });
+}
+
+// The warning says whether security has been told of its holder, and what it decided.
+void CTamsikDlg::RefreshWarningHit()
+{
+    if (!WarningOpen() || !m_bWarningListed) {
+        m_hitTimer.stop();
+        return;
+    }
+    // A box grown by a line stays clear of the face's text.
+    if (SetBoxDetail(m_warning, QString::fromStdString(m_hitLine())))
+        PlaceWarning();
 }
 
 // Clear of the holder's name, nation and address on the face; the frame the window

@@ -11,6 +11,7 @@
 #include "tamsik/read_cycle.h"
 #include "tamsik/read_cycle_window.h"
 #include "platform/sdtapi.h"
+#include "platform/cross_thread_calls.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -57,6 +58,13 @@ struct StationWindowOptions {
     // After a warning closes, Enter and Esc are not taken for this long: a second press
     // (or the key's repeat) was meant for the warning, not for leaving the station.
     int keyGuardMs = 1000;
+    // Told of each read of a listed holder, on the read worker's thread (the shared store
+    // tells security); none without a store.
+    std::function<void(const BlacklistHit&)> listed = nullptr;
+    // What the open warning says of security (UTF-8: told, waiting, the decision), asked
+    // while it is open; none without a store.
+    std::function<std::string()> hitLine = nullptr;
+    int hitLineMs = 250; // how often it is asked
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -78,8 +86,11 @@ public:
     IdentityRecord ShownRecord();
     QByteArray StatusText();
     const QImage& Photo() const { return m_hPhoto; }
+    // The read worker's run flag (ReadRunState).
+    int WorkerState() const { return m_worker.State(); }
 
-    // ReadCycleWindow, called from the worker thread: each becomes a queued call.
+    // ReadCycleWindow, called from the worker thread: each becomes a call on the window's
+    // thread (m_fromWorker).
     void PostCardFound() override;
     void PostCardRead() override;
     void Invalidate(const QRect& area) override;
@@ -106,6 +117,7 @@ private:
     void CentreOnScreen();
     void OnTimer();
     void RefreshStoreLine();
+    void RefreshWarningHit();
     void OnCardFound();
     void OnCardRead();
     void ToggleSound();
@@ -132,7 +144,6 @@ private:
     QTimer m_timer;
     ArchiveKeeper m_keeper{LoadPrivacySettings(SettingsPath()).keepDays};
     int m_nTickMs = 1000;
-    bool m_bWorkerRunning = false;
     std::string m_szReaderFault;
     std::function<std::string()> m_storeLine;
     QString m_szStoreLine;
@@ -142,4 +153,11 @@ private:
     int m_nKeyGuardMs = 1000;
     QElapsedTimer m_warningClosed; // since the last warning or notice closed; invalid before
     std::vector<MessageBoxCall> m_missedWarnings; // asked for while the worker was stopping
+    std::function<void(const BlacklistHit&)> m_listed;
+    std::function<std::string()> m_hitLine;
+    QTimer m_hitTimer;           // runs while the listed holder's warning is open
+    bool m_bWarningListed = false; // the open box is the listed holder's warning
+    CrossThreadCalls* const m_fromWorker = new CrossThreadCalls(this); // the worker's calls, run here
+    // Last, so it is destroyed first: the worker has ended before anything it uses goes.
+    ReadCycleThread m_worker;
 };

@@ -8,6 +8,7 @@
 #include "common/record/settings.h"
 #include "store/desk/station_store.h"
 #include "tamsik/station_window.h"
+#include "tamsik/settings_save.h"
 
 #include <QDateTime>
 
@@ -22,7 +23,7 @@ int CTamsikApp::InitInstance()
     // made owner-only, and every later write of it keeps that.
     std::unique_ptr<StationStore> store;
     if (const StoreSettings settings = LoadStoreSettings(SettingsPath()); settings.enabled()) {
-        MakeFilePrivate(SettingsPath());
+        MakeSettingsPrivateOrTell();
         store = std::make_unique<StationStore>(settings, CurrentDirGbk(), GetSavePath(), GetMaxCount());
     }
     const LinkedReader linked = LoadLinkedReader();
@@ -36,6 +37,10 @@ int CTamsikApp::InitInstance()
                 return StoreStatusText(store->Status(), QDateTime::currentMSecsSinceEpoch());
             };
             options.archived = [&store](const ArchiveAddition& read) { store->NoteArchived(read); };
+            options.listed = [&store](const BlacklistHit& hit) { store->RaiseHit(hit); };
+            options.hitLine = [&store] {
+                return HitStatusText(store->Status(), QDateTime::currentMSecsSinceEpoch());
+            };
         }
         return CTamsikDlg(linked.reader, options).exec();
     });

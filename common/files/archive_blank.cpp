@@ -3,6 +3,7 @@
 
 #include "common/files/archive.h"
 #include "common/files/archive_index.h"
+#include "common/files/archive_slots.h"
 #include "common/files/archive_scan.h"
 #include "common/record/identity_record.h"
 #include "platform/files.h"

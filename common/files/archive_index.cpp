@@ -8,6 +8,7 @@
 #include "platform/profile_edit.h"
 #include "platform/profile_lines.h"
 #include "platform/profile_read.h"
+#include "common/files/archive_slots.h"
 
 #include <algorithm>
 

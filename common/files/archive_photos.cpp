@@ -4,6 +4,7 @@
 #include "common/files/archive.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "common/files/archive_slots.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include "common/files/archive_scan.h"
 #include "platform/files.h"
 #include "common/record/identity_record.h"
+#include "common/files/archive_slots.h"
 
 std::optional<StoredRead> ReadArchivedSlot(const ArchiveScan& archive, const std::string& savePath, int slot)
 {

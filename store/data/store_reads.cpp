@@ -82,6 +82,7 @@ PgResult InsertReads(PgConnection& connection, const StoreDesk& desk, std::span<
         SystemTime time;
         std::memcpy(&time, read.stamp.data(), sizeof time);
         IdentityRecord record{};
+        // A text no layout reads is stored as it came, with empty search columns.
         DecodeBaseMessage(record, reinterpret_cast<const uint8_t*>(read.baseMessage.data()));
         const std::string utc = ServerUtcText(time);
         params.push_back(PgParam::Binary(read.stamp));

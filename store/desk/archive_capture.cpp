@@ -2,6 +2,7 @@
 #include "store/desk/archive_capture.h"
 
 #include "store/data/archived_slot.h"
+#include "common/files/archive_slots.h"
 
 #include <algorithm>
 

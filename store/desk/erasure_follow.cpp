@@ -2,6 +2,7 @@
 #include "store/desk/erasure_follow.h"
 
 #include "common/files/archive.h"
+#include "common/files/archive_slots.h"
 #include "common/files/archive_blank.h"
 #include "common/record/identity_record.h"
 #include "platform/files.h"

@@ -5,6 +5,7 @@
 #include "platform/gbk.h"
 #include "common/record/identity_record.h"
 #include "platform/private_file.h"
+#include "platform/durable_rename.h"
 
 #include <QByteArray>
 
@@ -234,6 +235,8 @@ bool ReadOutbox::Add(std::span<const StoredRead> reads, const OutboxProgress& pr
 
 void ReadOutbox::Sent()
 {
+    // A file that cannot be removed is sent again at the next start, and the store keeps
+    // one copy of a read however often it arrives.
     DeleteFileIfPresent(m_waiting.front().path);
     m_waitingReads -= m_waiting.front().reads;
     m_waiting.pop_front();
@@ -273,10 +276,11 @@ std::optional<int> ReadOutbox::Drop(const std::function<bool(const StoredRead&)>
 
 void ReadOutbox::Refused(std::span<const StoredRead> refused, bool all)
 {
+    // A file that cannot be put aside stays in the outbox: it is sent again at the next
+    // start and refused again, so nothing is lost either way.
     const std::string& file = m_waiting.front().path;
-    std::error_code error;
     if (all)
-        std::filesystem::rename(PathFromGbk(file), PathFromGbk(file + ".refused"), error);
+        DurableRename(PathFromGbk(file), PathFromGbk(file + ".refused"));
     else if (WritePrivateFile(file + ".refused", EncodeOutboxReads(refused)))
         DeleteFileIfPresent(file);
     m_waitingReads -= m_waiting.front().reads;

@@ -1,6 +1,7 @@
 // The list double-click into the reader station's archive: the most recent read of the
 // person, wherever the ring has put it, opens in the card detail window with that read's
-// archived photo and the blacklist mark; a person never read (or no archive) gets a message.
+// archived photo and the blacklist mark; a person never read (or no archive) gets a message,
+// and so does an archive that cannot be read.
 #include "blacklist/archived_read.h"
 #include "common/gate/card_detail_dialog.h"
 #include "common/face/card_face_layout.h"
@@ -256,24 +257,31 @@ TEST_F(ArchiveDoubleClick, ADamagedCounterDoesNotStretchTheWalk)
     }
 }
 
-TEST_F(ArchiveDoubleClick, APersonWithoutAReadGetsAMessage)
+TEST_F(ArchiveDoubleClick, APersonWithoutAReadOrAnUnreadableArchiveGetsAMessage)
 {
+    enum class Archive { Kept, Removed, Unreadable };
     struct Case {
         const char* what;
         std::string number;
-        bool removeArchive;
+        Archive archive;
+        QString told;
     };
-    const Case cases[] = {{"never read", kNeverRead, false},
-                          {"no archive", lin.idNumber, true}};
+    const QString noMore = QStringLiteral("无法获得此人的更多信息");
+    const Case cases[] = {{"never read", kNeverRead, Archive::Kept, noMore},
+                          {"no archive", lin.idNumber, Archive::Removed, noMore},
+                          // A folder in its place: there, but it cannot be read.
+                          {"unreadable", lin.idNumber, Archive::Unreadable, QStringLiteral("无法读取存档文件 persons.txt")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.removeArchive)
+        if (c.archive != Archive::Kept)
             std::filesystem::remove(archive());
+        if (c.archive == Archive::Unreadable)
+            std::filesystem::create_directory(archive());
         Manager manager;
         const DetailSeen seen = doubleClick(manager, c.number);
         EXPECT_FALSE(seen.opened);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, QStringLiteral("无法获得此人的更多信息"));
+        EXPECT_EQ(boxes[0].text, c.told);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
         EXPECT_EQ(boxes[0].buttons, MsgButtons::Ok);
         EXPECT_EQ(manager.number()->text().toStdString(), c.number);

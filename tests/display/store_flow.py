@@ -27,7 +27,6 @@ import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
-SKIPPED = 77
 STATION_FILTER = (380, 19, 68, 14)
 QUERY = (461, 7, 54, 14)
 PREVIOUS_PAGE = (469, 68, 23, 11)  # the left half of the page arrows
@@ -45,13 +44,13 @@ def gate_reads(first, count):
 GATES = {"Gate A": gate_reads(1, 30), "Gate B": gate_reads(31, 15)}
 
 
-def store_folder(name, gate, connection):
+def store_folder(name, gate, connection, extra_store_lines=()):
     """A station folder of the gate whose [Store] names the server; its archive is loaded
     into the store."""
     folder = station.prepare(name)
     station.write_gbk_ini(os.path.join(folder, "Vossa.ini"), [
         "[Display]", "Dialog=0", "Sound=0", "Clear=0", "[Save]", "AutoSave=1", "MaxCount=100",
-        "[Store]", f"Connection={connection}", f"Station={gate}"])
+        "[Store]", f"Connection={connection}", f"Station={gate}", *extra_store_lines])
     station.write_archive(folder, GATES[gate])
     subprocess.run([xdisplay.suite_program("storeimport"), folder], check=True, stdout=subprocess.DEVNULL)
     return folder
@@ -155,9 +154,10 @@ def inked(image, rect, background):
     return sum(1 for py in range(y, y + h) for px in range(x, x + w) if image.pixel(px, py) != background)
 
 
-def station_store_flow(display, server, station_process, log_path):
+def station_store_flow(display, server, folder, station_process, log_path):
     """The station's store line follows the server: connected, offline, connected again;
-    nothing else of the window changes. Then a frozen server does not hold up 退出."""
+    nothing else of the window changes. Then a frozen server, which the station's store
+    thread is sending a new read to, does not hold up 退出."""
     window = display.wait_window(STATION_TITLE)
     _, _, w, h = display.geometry(window)
     band = store_line_rect((w, h))
@@ -188,10 +188,18 @@ def station_store_flow(display, server, station_process, log_path):
     if display.window_image(window).count_differing(connected, exclude=band):
         raise DisplayTestError("the card changed when the store came back")
 
-    # 退出 (the toolbar's last button) with the server frozen.
+    # 退出 (the toolbar's last button) with the server frozen, while a read is on its way there.
     server.freeze()
     try:
-        time.sleep(4)  # the station's periodic check is now waiting on the frozen server
+        outbox = os.path.join(folder, "store_outbox")
+
+        def waiting():
+            return [name for name in os.listdir(outbox) if name.endswith(".read")] if os.path.isdir(outbox) else []
+
+        # A holder the manager has not listed: no warning stands over the window.
+        station.lay_card(folder, "02-lin-yuqing")
+        poll("the read in the outbox, on its way to the frozen server", waiting, 15)
+        time.sleep(0.3)  # from the outbox on to the server's socket takes the thread a moment
         client_w, client_h = w - 2, h - 2
         display.click(window, 1 + client_w - 289 + 5 * 39 + 19, 1 + client_h - 20)
         clicked = time.monotonic()
@@ -204,9 +212,7 @@ def station_store_flow(display, server, station_process, log_path):
 
 
 def main():
-    if pg_server.server_bin() is None:
-        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
-        sys.exit(SKIPPED)
+    pg_server.skip_without_server()
     with pg_server.PgServer() as server:
         server.init_store(xdisplay.suite_program("store_test_schema"))
         gate_a = store_folder("store-gate-a", "Gate A", server.connection)
@@ -221,7 +227,7 @@ def main():
             check_access_log(server)
             manager = display.start([xdisplay.suite_program("blacklist")], cwd=gate_a)
             manager_flow(display, gate_a, manager, gate_b)
-            station_store_flow(display, server, station_process, station_log)
+            station_store_flow(display, server, gate_b, station_process, station_log)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 #include "common/files/archive_blank.h"
 
 #include "card_text.h"
+#include "settings_archive.h"
 #include "common/files/archive.h"
+#include "common/files/archive_slots.h"
 #include "common/files/archive_scan.h"
 #include "common/record/identity_record.h"
 #include "common/record/record_mask.h"
@@ -30,7 +32,7 @@ protected:
         for (const char* number : {kKept, kGone, kKept, kGone}) {
             ASSERT_TRUE(WriteFileAtomic(save + "basemsg.txt", CardTextWithNumber(number)));
             ASSERT_TRUE(WriteFileAtomic(save + "image.bmp", std::string("photo of ") + number));
-            ASSERT_TRUE(ArchiveLastRead());
+            ASSERT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
         }
     }
 
@@ -72,7 +74,7 @@ TEST_F(ArchiveBlank, OnlyThePickedSlotsLoseTheirCardAndPhoto)
     EXPECT_EQ(ReadFileBytes(save + "persons.txt"), after);
     // The ring goes on past a blanked slot.
     ASSERT_TRUE(WriteFileAtomic(save + "basemsg.txt", CardTextWithNumber(kKept)));
-    ASSERT_TRUE(ArchiveLastRead());
+    ASSERT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
     EXPECT_TRUE(HasCard(5));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "platform/profile_lines.h"
 #include "common/record/settings.h"
+#include "settings_archive.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ protected:
     {
         for (int n = first; n < first + count; ++n) {
             ASSERT_TRUE(WriteFileAtomic(m_dir.file("basemsg.txt"), Card("张三", n % 2, NumberOf(n))));
-            ASSERT_TRUE(ArchiveLastRead());
+            ASSERT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
         }
     }
 

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "norlen/query_texts.h"
 #include "common/record/settings.h"
+#include "settings_archive.h"
 #include "temp_dir.h"
 
 #include <sqlite3.h>
@@ -283,7 +284,7 @@ int main()
             std::vector<double> times;
             for (int run = 0; run < sizes.runs; ++run) {
                 WriteFileAtomic(dir.file("basemsg.txt"), CardBlock(BenchCard(count + run + 1)));
-                ArchiveLastRead();
+                ArchiveLastRead(SettingsArchive());
                 const auto start = std::chrono::steady_clock::now();
                 query.RunQuery(all);
                 times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

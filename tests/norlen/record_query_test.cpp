@@ -1,6 +1,7 @@
 // The query engine on real archive files: criteria, counting, pages forwards and back,
 // and the walks' edge cases (gaps, MaxCount, missing time stamps).
 #include "query_fixture.h"
+#include "settings_archive.h"
 
 #include "common/files/archive.h"
 #include "platform/files.h"
@@ -288,6 +289,17 @@ TEST_F(RecordQueryTest, EmptyArchiveShowsNoRecords)
     }
 }
 
+// A folder in the archive's place: there, but it cannot be read.
+TEST_F(RecordQueryTest, AnUnreadableArchiveIsSaidSoAndNotShownAsEmpty)
+{
+    std::filesystem::remove(m_dir.file("persons.txt"));
+    std::filesystem::create_directory(m_dir.file("persons.txt"));
+    EXPECT_EQ(Run(), QueryOutcome::Rejected);
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"无法读取存档文件 persons.txt"});
+    EXPECT_TRUE(m_view.rows.empty());
+    EXPECT_FALSE(m_view.pagerEnabled);
+}
+
 TEST_F(RecordQueryTest, EmptySectionEndsForwardWalks)
 {
     FixtureCard nameless;
@@ -391,7 +403,7 @@ TEST_F(RecordQueryTest, QueryAfterAStationsWriteSeesTheNewRead)
         card.name = "林雨晴";
         ASSERT_TRUE(WriteFileAtomic(m_dir.file("basemsg.txt"), CardBlock(card)));
         ASSERT_TRUE(WriteFileAtomic(m_dir.file("image.bmp"), "photo"));
-        ASSERT_TRUE(ArchiveLastRead());
+        ASSERT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
 
         ASSERT_EQ(Run(), QueryOutcome::Results);
         EXPECT_EQ(m_query.Total(), c.totalAfter);

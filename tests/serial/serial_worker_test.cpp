@@ -35,10 +35,11 @@ protected:
     // Runs the worker until `step` (told of every pause) requests the stop.
     void RunWorker(const ReaderInterface& reader, const std::function<bool(int ms)>& step)
     {
-        ReadRunState() = kReadRunning;
-        ReadCardThread({&reader, &m_display, &m_window, [&](int ms) {
+        ReadRunState run;
+        run.Start();
+        ReadCardThread({&reader, &m_display, &m_window, &run, [&](int ms) {
                             if (!step(ms))
-                                ReadRunState() = kReadStopRequested;
+                                run.RequestStop();
                         }});
     }
 

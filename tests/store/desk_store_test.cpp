@@ -11,11 +11,12 @@
 #include "store/data/store_blacklist.h"
 #include "store/data/store_person.h"
 #include "common/files/archive_scan.h"
+#include "common/files/archive_slots.h"
 #include "common/record/identity_record.h"
 #include "store/schema/store_schema.h"
+#include "run_program.h"
 #include "temp_dir.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -151,11 +152,18 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
         EXPECT_EQ(StoreStatusText(store->Status(), 0), FollowStopText(c.stop));
         // Reads still archived meanwhile reach a restored store, but not another database.
         SetSavePath((desk + "/bmp").c_str());
-        store->NoteArchived(ArchivePerson(7));
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
         PgConnection target(server.connection() + c.connection);
-        EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads") == 0, c.stop == FollowStop::AnotherStore);
+        const long long held = ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads");
+        store->NoteArchived(ArchivePerson(7));
+        if (c.stop == FollowStop::AnotherStore) {
+            // Copied into the outbox and kept there: the thread tells of the read waiting
+            // only once it has passed its sending.
+            ASSERT_TRUE(WaitFor([&] { return store->Status().waiting == 1; }, 10000));
+            EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads"), held);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads") == held + 1; }, 10000));
+        }
+        EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
     }
 }
 
@@ -186,14 +194,11 @@ TEST_F(DeskOnStore, AConfirmedRestoreOrAnAcceptedStoreIsJoinedAgainWithTheDesksL
     ASSERT_TRUE(other.connected() && UpgradeStoreSchema(other).ok());
     WriteStationSettings(desk, "[Save]\nAutoSave=1\nMaxCount=100\n[Store]\nConnection=" + server.connection() +
                                    " dbname=other\nStation=Desk\n");
-    QProcess command;
-    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(desk)});
-    ASSERT_TRUE(command.waitForFinished(30000));
-    EXPECT_EQ(command.exitCode(), 5) << command.readAllStandardError().toStdString();
+    const ProgramRun refused = RunProgram(SUITE_BIN_DIR "/storeimport", {desk});
+    EXPECT_EQ(refused.exitCode, 5) << refused.errors;
     EXPECT_EQ(ServerNumbers(other), std::set<std::string>{});
-    command.start(SUITE_BIN_DIR "/storeimport", {"--accept-store", QString::fromStdString(desk)});
-    ASSERT_TRUE(command.waitForFinished(30000));
-    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+    const ProgramRun accepted = RunProgram(SUITE_BIN_DIR "/storeimport", {"--accept-store", desk});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.errors;
     EXPECT_EQ(ServerNumbers(other), (std::set<std::string>{PersonIdNumber(1), PersonIdNumber(2)}));
     const auto store = Start("Desk", " dbname=other");
     EXPECT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
@@ -238,10 +243,11 @@ TEST_F(DeskOnStore, TheStoreThreadStopsAtOnceWhateverAFrozenServerDoes)
     auto store = Start();
     ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
     ASSERT_TRUE(server.freeze());
-    // Long enough for the periodic check to be waiting on the frozen server.
+    // A read on its way to the frozen server: in the outbox, then (a moment later) sent.
     SetSavePath((desk + "/bmp").c_str());
     store->NoteArchived(ArchivePerson(1));
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 1; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto stopping = std::chrono::steady_clock::now();
     store.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));

@@ -208,10 +208,13 @@ TEST(StationStore, ANotedReadArrivesWithoutAWalkAndAnOutsideChangeIsSeen)
     SetSavePath((desk + "/bmp").c_str());
     SetMaxCount(100);
     ArchivePerson(1);
-    StationStore store({server.connection(), "Desk"}, desk, desk + "/bmp/", 100);
-    // An idle desk looks for a change from outside when it greets the server, every 30 s.
+    // An idle desk looks for a change from outside when it greets the server; here on a
+    // clock of the test's own.
+    const StationStorePeriods periods{.greet = std::chrono::milliseconds(300), .look = std::chrono::milliseconds(100),
+                                      .lookAgain = std::chrono::milliseconds(50)};
+    StationStore store({server.connection(), "Desk"}, desk, desk + "/bmp/", 100, periods);
     const auto serverHolds = [&](long long reads) {
-        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa.vossa_reads") == reads; }, 45000);
+        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa.vossa_reads") == reads; }, 15000);
     };
     ASSERT_TRUE(serverHolds(1));
     const int walks = store.ArchiveWalks();

@@ -7,9 +7,13 @@
 #include "platform/files.h"
 #include "store/pg/pg_connection.h"
 #include "common/record/settings.h"
+#include "settings_archive.h"
 #include "station_folder.h"
 #include "store/data/store_desk.h"
 #include "store/data/store_reads.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -64,7 +68,7 @@ inline ArchiveAddition ArchivePerson(int n, const std::string& name = "")
                     std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()));
     WriteFileAtomic(savePath + "image.bmp", PersonPhoto(n));
     ArchiveAddition archived;
-    ArchiveLastRead(&archived);
+    ArchiveLastRead(SettingsArchive(), &archived);
     return archived;
 }
 
@@ -72,6 +76,21 @@ inline ArchiveAddition ArchivePerson(int n, const std::string& name = "")
 inline void WriteStationSettings(const std::string& folder, const std::string& lines)
 {
     WriteIniFile(folder + "/Vossa.ini", lines);
+}
+
+// Runs the window thread's events (queued calls from the store's threads) until the
+// condition holds; false after timeoutMs.
+template <class Condition>
+bool Spin(Condition condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 template <class Condition>

@@ -6,6 +6,7 @@
 
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
+#include "store/data/store_hits.h"
 #include "store/data/store_reads.h"
 #include "store/schema/schema_sql.h"
 #include "store/schema/store_schema.h"
@@ -388,6 +389,34 @@ TEST_F(StoreAdmin, ConfirmRestoreRaisesTheEpochAboveAnyADeskSaw)
     EXPECT_GT(again->epoch, after->epoch);
 }
 
+// Given a primary and its standby, the printed lines name both: the desk's login lands on
+// the primary and the viewer's on the standby, whichever the list names first.
+TEST_F(StoreAdmin, LinesForAPrimaryAndItsStandbyNameBoth)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    PgTestServer standby(StandbyOf{server});
+    ASSERT_EQ(standby.error(), "");
+    const std::vector<std::string> reach = {"--server-host", standby.host(), "--server-host", server.host()};
+    std::vector<std::string> desk = {"add-desk", "gate5"}, viewer = {"add-login", "clerk5", "--viewer"};
+    desk.insert(desk.end(), reach.begin(), reach.end());
+    viewer.insert(viewer.end(), reach.begin(), reach.end());
+    const std::string deskLine = AddLogin(desk);
+    EXPECT_TRUE(Has(deskLine, "host=" + standby.host() + "," + server.host() + " ")) << deskLine;
+    PgConnection deskConnection(deskLine);
+    ASSERT_TRUE(deskConnection.connected()) << deskConnection.connectError();
+    EXPECT_EQ(deskConnection.target().host, server.host());
+    StoreFailure failure;
+    EXPECT_TRUE(GreetStore(deskConnection, {"00000000-0000-4000-8000-000000000005", "Gate 5"}, 0, failure))
+        << failure.reason;
+
+    // The viewer's login reaches the standby once it has replayed the login's making.
+    const std::string viewerLine = AddLogin(viewer);
+    ASSERT_TRUE(WaitFor([&] {
+        PgConnection onStandby(viewerLine, {.target = PgTarget::PreferStandby});
+        return onStandby.connected() && onStandby.onStandby() && onStandby.target().host == standby.host();
+    }, 10000));
+}
+
 TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
 {
     const AdminRun uninitialised = Run({"list-desks"});
@@ -413,9 +442,15 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         {{"add-login", "chief", "--manager", "--viewer"}, "not both"},
         {{"add-desk", "gate", "--manager"}, "belong to add-login"},
         {{"list-desks", "--server-host", "db"}, "belong to add-desk"},
+        {{"add-desk", "gate", "--server-host", "db1", "--server-host", "db2", "--server-port", "1", "--server-port", "2",
+          "--server-port", "3"},
+         "one --server-port for every server"},
         {{"retention"}, "needs DAYS or off"},
         {{"retention", "0"}, "from 1 to 36500, or off"},
         {{"retention", "30", "days"}, "unexpected argument"},
+        {{"sighting-minutes"}, "needs MINUTES"},
+        {{"sighting-minutes", "0"}, "from 1 to 1440"},
+        {{"sighting-minutes", "1441"}, "from 1 to 1440"},
         {{"access-log", "--since", "yesterday"}, "YYYY-MM-DD"},
         {{"maintain", "--since", "2026-01-01"}, "belongs to access-log"},
         {{"drop-everything"}, "unknown verb"},
@@ -523,6 +558,18 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 46);
 }
 
+// The minutes two desks' reads of one number may lie apart and still be a sighting are the
+// site's to set; a new store has 10.
+TEST_F(StoreAdmin, TheSightingMinutesAreTheSitesToSet)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 10);
+    const AdminRun set = Run({"sighting-minutes", "30"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(Has(set.out, "within 30 minutes")) << set.out;
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 30);
+}
+
 TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
 {
     ASSERT_EQ(Run({"init"}).status, 0);
@@ -578,12 +625,15 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
         ASSERT_EQ(StoreRead(*admin, gate, PersonRead(n, At(day))), StoreReadResult::Stored);
     ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(1), "2026-03-01 08:00:00 ; seen"}, ""),
               ServerAddResult::Added);
+    const StoredRead listed = PersonRead(1, At(12));
+    ASSERT_GT(RaiseStoreHit(*admin, gate, {listed.stamp, listed.baseMessage, listed.photo, "seen"}).id, 0);
     const std::string number = PersonIdNumber(1);
 
     const AdminRun person = Run({"person", number});
     ASSERT_EQ(person.status, 0) << person.err;
     EXPECT_TRUE(Has(person.out, "Reads (2):")) << person.out;
     EXPECT_TRUE(Has(person.out, "Blacklist events (1):")) << person.out;
+    EXPECT_TRUE(Has(person.out, "Hits and sightings told to security (1):")) << person.out;
     EXPECT_FALSE(Has(person.out, PersonIdNumber(2))) << person.out;
 
     for (const std::vector<std::string>& bad :
@@ -604,8 +654,10 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
     EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 1);
     const AdminRun again = Run({"person", number});
     EXPECT_TRUE(Has(again.out, "Reads (0):")) << again.out;
+    EXPECT_TRUE(Has(again.out, "Hits and sightings told to security (0):")) << again.out;
     EXPECT_TRUE(Has(again.out, "An erasure named this number")) << again.out;
     const AdminRun log = Run({"access-log"});
-    EXPECT_TRUE(Has(log.out, "erase")) << log.out;
-    EXPECT_FALSE(Has(log.out, "the holder asked") && Has(log.out, number + " erase")) << log.out;
+    // The erasure's line gives its reason, and no line names the number.
+    EXPECT_TRUE(Has(log.out, "原因=the holder asked")) << log.out;
+    EXPECT_FALSE(Has(log.out, number)) << log.out;
 }

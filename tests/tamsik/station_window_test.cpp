@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "common/face/card_kind_face.h"
 #include "tamsik/read_cycle_texts.h"
+#include "common/gate/msgbox.h"
 #include "number_ink.h"
 #include "common/face/card_print.h"
 #include "simulated_reader.h"
@@ -34,6 +35,8 @@ protected:
     // window, shown and reading.
     void Open(const std::string& settings, const std::string& readerIni, int tickMs = 1000, int keyGuardMs = 1000)
     {
+        // One window at a time, as the station has it: the old one (and its worker) goes first.
+        m_window.reset();
         WriteSettingsFile(settings);
         LoadSettings();
         SetSound(0);
@@ -213,18 +216,36 @@ TEST_F(StationWindowTest, MenuChecksSizeAndSoundAndTheSoundSwitchIsSaved)
     EXPECT_EQ(SettingsFileInt("Display", "Sound"), 1);
 }
 
+// The sound switch on a read-only "Vossa.ini": a box says it was not written; the switch
+// holds until the program ends.
+TEST_F(StationWindowTest, ASoundSwitchThatCannotBeWrittenIsTold)
+{
+    std::vector<QString> told;
+    SetMessageBoxHandler([&](const MessageBoxCall& box) {
+        told.push_back(box.text);
+        return MsgAnswer::Ok;
+    });
+    Open("[Display]\nSound=0\n", "");
+    std::filesystem::permissions("Vossa.ini", std::filesystem::perms(0444));
+    m_window->OnCommand(kIdSound);
+    SetMessageBoxHandler({});
+    EXPECT_EQ(told, std::vector<QString>{QStringLiteral("无法写入设置文件 Vossa.ini，更改的设置在下次启动时不会保留。")});
+    EXPECT_EQ(GetSound(), 1);
+    EXPECT_EQ(SettingsFileInt("Display", "Sound"), 0);
+}
+
 TEST_F(StationWindowTest, EnterReturnsToTheConfigurationWithTheWorkerStopped)
 {
     Open("", "");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(m_window.get(), &enter);
     EXPECT_EQ(m_window->result(), QDialog::Accepted);
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    EXPECT_EQ(m_window->WorkerState(), kReadStopped);
 
     Open("", "");
     m_window->OnCommand(kIdTbExit);
     EXPECT_EQ(m_window->result(), QDialog::Rejected);
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    EXPECT_EQ(m_window->WorkerState(), kReadStopped);
 }
 
 TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
@@ -232,13 +253,13 @@ TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
     Open("", "");
     int stateWhilePrinting = -1;
     SetPrintDialogHook([&](QPrinter&, QWidget*) {
-        stateWhilePrinting = ReadRunState().load();
+        stateWhilePrinting = m_window->WorkerState();
         return false; // the operator cancels
     });
     m_window->OnCommand(kIdTbPrint);
     SetPrintDialogHook({});
     EXPECT_EQ(stateWhilePrinting, kReadStopped);
-    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
     EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
 }
 
@@ -272,7 +293,7 @@ TEST_F(ListedHolderTest, WarningIsTheWindowsOwnAndKeepsTheCardUntilClosed)
 
     m_warning->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(WaitUntil([&] { return ShownName().empty(); }, 1000));
-    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
 }
 
 // Enter and Esc that come just after the warning closed, or as a key's repeat, were meant
@@ -286,18 +307,18 @@ TEST_F(ListedHolderTest, EnterAndEscJustAfterTheWarningLeaveTheStationReading)
         QApplication::sendEvent(m_window.get(), &press);
     }
     EXPECT_TRUE(m_window->isVisible());
-    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
     WaitUntil([] { return false; }, 350);
     QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(m_window.get(), &repeated);
     EXPECT_TRUE(m_window->isVisible());
-    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
 
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(m_window.get(), &enter);
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_EQ(m_window->result(), QDialog::Accepted);
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    EXPECT_EQ(m_window->WorkerState(), kReadStopped);
 }
 
 // Esc as a listed holder's card comes: the read asked for its warning while the station was
@@ -330,8 +351,9 @@ TEST_P(LeavingWithWarningTest, ClosesTheWarning)
     OpenOnListedHolder();
     m_window->OnCommand(GetParam());
     EXPECT_TRUE(WaitUntil([&] { return !m_warning || !m_warning->isVisible(); }, 1000));
+    // Printing starts the worker again; the window's end stops it and waits for it.
+    EXPECT_EQ(m_window->WorkerState(), GetParam() == kIdTbPrint ? kReadRunning : kReadStopped);
     m_window.reset();
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
     SetPrintDialogHook({});
 }
 

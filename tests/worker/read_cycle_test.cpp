@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "tamsik/read_cycle.h"
 #include "common/files/archive.h"
+#include "common/files/archive_slots.h"
 #include "readersim/card_fields.h"
 #include "recording_window.h"
 #include "scripted_reader.h"
@@ -18,7 +19,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+
 #include <iterator>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -40,12 +43,13 @@ protected:
     Events Run(std::vector<ScriptedPoll> script, ReadCycleWindow* window)
     {
         m_log.Clear();
-        LoadScript(std::move(script), &m_log, &m_display);
-        ReadRunState() = kReadRunning;
-        ReadCycleContext context{&ScriptedReader(), &m_display, window,
+        LoadScript(std::move(script), &m_log, &m_display, &m_run);
+        m_run.Start();
+        ReadCycleContext context{&ScriptedReader(), &m_display, window, &m_run,
                                  [this](int ms) { m_log.Add("wait " + std::to_string(ms)); }};
+        context.archiveRepairAfter = m_repairAfter;
         EXPECT_EQ(ReadCardThread(context), 0);
-        EXPECT_EQ(ReadRunState(), kReadStopped);
+        EXPECT_EQ(m_run.load(), kReadStopped);
         return m_log.Events();
     }
     Events Run(std::vector<ScriptedPoll> script) { return Run(std::move(script), &m_window); }
@@ -64,6 +68,8 @@ protected:
     }
 
     TempDir m_dir{true};
+    ReadRunState m_run;
+    std::chrono::milliseconds m_repairAfter = kArchiveRepairAfter;
     EventLog m_log;
     DisplayState m_display;
     RecordingWindow m_window{m_log, m_display};
@@ -384,6 +390,34 @@ TEST_F(ReadCycleTest, ReadThatCannotBeArchivedSaysSoAndReadingGoesOn)
     EXPECT_EQ(ArchivedSlots(), 1);
 }
 
+// An index that stays damaged is rebuilt on the way: said once on the status line, which
+// keeps it while no card follows, and on standard error; this read and the next are archived
+// after the newest read the index kept.
+TEST_F(ReadCycleTest, ADamagedIndexIsRepairedOnceAndArchivingGoesOn)
+{
+    m_repairAfter = std::chrono::milliseconds(0);
+    const std::string index = SaveFolder() + "persons.txt";
+    Run({CardPoll(MakeCardText("冯二", kOtherId)), CardPoll(MakeCardText("冯二", kOtherId))});
+    ASSERT_EQ(ArchivedSlots(), 2);
+    std::string cut = ReadFileBytes(index).value_or("");
+    cut.resize(cut.size() - 2); // without its final line end
+    ASSERT_TRUE(WriteFileAtomic(index, cut));
+
+    testing::internal::CaptureStderr();
+    const Events events = Run({CardPoll(MakeCardText("冯二", kOtherId)), ScriptedPoll{}, ScriptedPoll{},
+                               CardPoll(MakeCardText("冯二", kOtherId))});
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string told = "invalidate status: persons.txt 已损坏，已重建；原文件另存为 persons.txt.damaged-";
+    const auto repaired = std::find_if(events.begin(), events.end(), [&](const std::string& e) { return e.starts_with(told); });
+    ASSERT_NE(repaired, events.end());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](const std::string& e) { return e.starts_with(told); }), 1);
+    EXPECT_EQ(std::find(repaired, events.end(), "invalidate status: 请放卡..."), events.end()) << "kept while no card follows";
+    EXPECT_NE(printed.find("persons.txt 已损坏，已重建；原文件另存为 " + SaveFolder() + "persons.txt.damaged-"),
+              std::string::npos) << printed;
+    EXPECT_EQ(ArchivedSlots(), 4);
+    EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
+}
+
 // The last-read files are one set per save folder: while another running station holds
 // the folder, this one reads no card and says why; once the folder is free it reads.
 TEST_F(ReadCycleTest, SaveFolderOfAnotherRunningStationIsWaitedFor)
@@ -392,9 +426,9 @@ TEST_F(ReadCycleTest, SaveFolderOfAnotherRunningStationIsWaitedFor)
     auto other = std::make_unique<FileLock>(SaveFolder() + "station.lock", FileLock::Wait::No);
     ASSERT_TRUE(other->locked());
     int waits = 0;
-    LoadScript({CardPoll(MakeCardText("陈三", kOtherId))}, &m_log, &m_display);
-    ReadRunState() = kReadRunning;
-    ReadCycleContext context{&ScriptedReader(), &m_display, &m_window, [&](int ms) {
+    LoadScript({CardPoll(MakeCardText("陈三", kOtherId))}, &m_log, &m_display, &m_run);
+    m_run.Start();
+    ReadCycleContext context{&ScriptedReader(), &m_display, &m_window, &m_run, [&](int ms) {
                                  m_log.Add("wait " + std::to_string(ms));
                                  if (++waits == 3)
                                      other.reset(); // the other station exits

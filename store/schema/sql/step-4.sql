@@ -107,3 +107,42 @@ CREATE TABLE vossa.vossa_locks (
     name text PRIMARY KEY
 );
 INSERT INTO vossa.vossa_locks VALUES ('blacklist');
+
+-- ---- Blacklist hits and two-desk sightings, for the security console (as in schema.sql) ----
+ALTER TABLE vossa.vossa_store ADD COLUMN sighting_minutes integer NOT NULL DEFAULT 10
+    CHECK (sighting_minutes BETWEEN 1 AND 1440);
+ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
+ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'alerts'));
+CREATE TABLE vossa.vossa_hits (
+    id            bigserial PRIMARY KEY,
+    kind          text NOT NULL CHECK (kind IN ('listed', 'sighting')),
+    desk_id       text NOT NULL REFERENCES vossa.vossa_desks (desk_id),
+    station       text NOT NULL,
+    stamp         bytea NOT NULL,
+    read_at       timestamp(3) NOT NULL,
+    read_at_utc   timestamptz,
+    id_number     text NOT NULL,
+    name          text NOT NULL,
+    base_message  bytea NOT NULL,
+    photo         bytea,
+    entry_value   text NOT NULL DEFAULT '',
+    other_desk_id text REFERENCES vossa.vossa_desks (desk_id),
+    other_station text,
+    other_read_at timestamp(3),
+    other_photo   bytea,
+    received_at   timestamptz NOT NULL DEFAULT now(),
+    decision      text CHECK (decision IN ('pass', 'refuse')),
+    decided_at    timestamptz,
+    decided_by    name,
+    note          text NOT NULL DEFAULT '',
+    changed_xid   xid8 NOT NULL DEFAULT pg_current_xact_id()
+);
+CREATE UNIQUE INDEX vossa_hits_key ON vossa.vossa_hits (kind, desk_id, stamp, id_number);
+CREATE INDEX vossa_hits_open ON vossa.vossa_hits (id) WHERE decision IS NULL;
+CREATE INDEX vossa_hits_day ON vossa.vossa_hits (read_at, id);
+CREATE INDEX vossa_hits_changed ON vossa.vossa_hits (changed_xid);
+CREATE INDEX vossa_hits_number ON vossa.vossa_hits (id_number, read_at);
+CREATE TABLE vossa.vossa_sighting_queue (
+    id_number text PRIMARY KEY
+);
