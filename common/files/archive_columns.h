@@ -1,9 +1,9 @@
 // What the companions keep of the archive index between operations: per slot, in slot
 // order, a few compact columns (where its section lies in the file, whether it holds a
 // card, its time and sex, the card checks its read raised, its name, English name and ID
-// number, and a hash of each of the
-// three texts, which a lookup scans instead of the texts). A query, a page turn or a lookup
-// works on these alone; only the rows shown are read from the file again, by their places.
+// number, and a hash of each of the three texts, indexed at the first lookup that needs
+// it). A query, a page turn or a lookup works on these alone; only the rows shown are read
+// from the file again, by their places.
 #pragma once
 
 #include "common/files/archive_sections.h"
@@ -56,7 +56,7 @@ public:
     ArchiveColumnSet Set() const { return m_set; }
 
     // Building: every slot section in file order, then Finish, which puts the rows in slot
-    // order and builds the indexes. Rows added or replaced later need Finish again.
+    // order and drops the indexes built before. Rows added or replaced later need Finish again.
     void Reserve(size_t rows);
     void Add(const ArchiveSection& section);
     void Finish();
