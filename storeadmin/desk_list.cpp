@@ -35,7 +35,7 @@ int RunListDesks(PgConnection& connection)
     const PgResult desks = connection.exec(
         "SELECT d.desk_id, d.label, d.login, to_char(d.last_contact, 'YYYY-MM-DD HH24:MI:SSOF'), d.waiting,"
         " round(extract(epoch FROM d.clock_offset))::bigint,"
-        " (SELECT count(*) FROM vossa.vossa_reads r WHERE r.desk_id = d.desk_id)"
+        " d.reads"
         " FROM vossa.vossa_desks d ORDER BY d.label, d.desk_id");
     if (!desks.ok())
         return Refused(StatementFailure(desks));

@@ -547,6 +547,10 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
                                    " EXCEPT (SELECT read_at::date, station, sex, count(*) FROM vossa.vossa_reads GROUP BY 1, 2, 3)) x"),
               0);
     EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 46);
+    // So are each desk's, which list-desks shows without counting the reads.
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_desks d WHERE d.reads <>"
+                                   " (SELECT count(*) FROM vossa.vossa_reads r WHERE r.desk_id = d.desk_id)"),
+              0);
     // This month and the next three have their partitions.
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM generate_series(0, 3) n WHERE to_regclass('vossa_reads_' ||"
                                    " to_char(current_date + n * interval '1 month', 'YYYYMM')) IS NOT NULL"),

@@ -64,6 +64,9 @@ BEGIN
         FROM added a GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
         ON CONFLICT (day, station, sex)
         DO UPDATE SET reads = d.reads + EXCLUDED.reads, flagged = d.flagged + EXCLUDED.flagged;
+    UPDATE vossa.vossa_desks d SET reads = d.reads + a.n
+        FROM (SELECT x.desk_id, count(*) AS n FROM added x WHERE x.desk_id IS NOT NULL GROUP BY 1) a
+        WHERE d.desk_id = a.desk_id;
     RETURN NULL;
 END $$;
 DROP TRIGGER IF EXISTS vossa_read_days_added ON vossa.vossa_reads;
@@ -79,6 +82,9 @@ BEGIN
               FROM removed o GROUP BY 1, 2, 3) r
         WHERE d.day = r.day AND d.station = r.station AND d.sex = r.sex;
     DELETE FROM vossa.vossa_read_days d WHERE d.reads <= 0;
+    UPDATE vossa.vossa_desks d SET reads = d.reads - r.n
+        FROM (SELECT o.desk_id, count(*) AS n FROM removed o WHERE o.desk_id IS NOT NULL GROUP BY 1) r
+        WHERE d.desk_id = r.desk_id;
     RETURN NULL;
 END $$;
 DROP TRIGGER IF EXISTS vossa_read_days_removed ON vossa.vossa_reads;
@@ -101,12 +107,15 @@ CREATE OR REPLACE FUNCTION vossa.vossa_desk_hello(p_desk_id text, p_label text, 
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     owner name;
+    claimed bigint;
 BEGIN
     PERFORM vossa.vossa_require_role('desk', 'admin');
     SELECT d.login INTO owner FROM vossa.vossa_desks d WHERE d.desk_id = p_desk_id;
     IF owner IS NULL THEN
         INSERT INTO vossa.vossa_desks (desk_id, login, label) VALUES (p_desk_id, session_user, p_label);
         UPDATE vossa.vossa_reads r SET desk_id = p_desk_id WHERE r.desk_id IS NULL AND r.station = p_label;
+        GET DIAGNOSTICS claimed = ROW_COUNT;
+        UPDATE vossa.vossa_desks d SET reads = claimed WHERE d.desk_id = p_desk_id;
     ELSIF owner <> session_user THEN
         RAISE EXCEPTION 'desk % belongs to another login', p_desk_id USING ERRCODE = '42501';
     END IF;
@@ -300,6 +309,8 @@ BEGIN
         CONTINUE WHEN part.first + interval '1 month' > cutoff;
         gone := gone + coalesce((SELECT sum(d.reads) FROM vossa.vossa_read_days d
                                  WHERE d.day >= part.first AND d.day < part.first + interval '1 month'), 0);
+        EXECUTE format('UPDATE vossa.vossa_desks d SET reads = d.reads - c.n FROM (SELECT desk_id, count(*) AS n'
+                       ' FROM vossa.%I WHERE desk_id IS NOT NULL GROUP BY 1) c WHERE d.desk_id = c.desk_id', part.name);
         EXECUTE format('DROP TABLE vossa.%I', part.name);
         DELETE FROM vossa.vossa_read_days d WHERE d.day >= part.first AND d.day < part.first + interval '1 month';
         dropped := dropped + 1;

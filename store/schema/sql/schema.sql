@@ -26,7 +26,8 @@ CREATE TABLE vossa.vossa_store (
 );
 
 -- One row per desk identity (a station folder's generated id): the login that owns it,
--- its current label, last contact, waiting reads and clock offset.
+-- its current label, last contact, waiting reads, clock offset, and how many reads the
+-- store holds from it (kept by the reads' triggers, so a list of desks counts nothing).
 CREATE TABLE vossa.vossa_desks (
     desk_id      text PRIMARY KEY CHECK (desk_id ~ '^[0-9a-f-]{8,64}$'),
     login        name NOT NULL,
@@ -34,7 +35,8 @@ CREATE TABLE vossa.vossa_desks (
     first_seen   timestamptz NOT NULL DEFAULT now(),
     last_contact timestamptz NOT NULL DEFAULT now(),
     waiting      integer NOT NULL DEFAULT 0,
-    clock_offset interval NOT NULL DEFAULT '0'
+    clock_offset interval NOT NULL DEFAULT '0',
+    reads        bigint NOT NULL DEFAULT 0
 );
 
 -- The reads of every desk, partitioned by month of the read time (and a default partition

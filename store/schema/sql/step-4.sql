@@ -13,6 +13,7 @@
 --   one by one; erasures of a person's reads are events the desks follow (vossa_erasures,
 --   with a keyed hash of the number, whose key is in vossa_secrets).
 -- - vossa_reads.card_checks: the checks a desk made on the card.
+-- - vossa_desks.reads: each desk's reads, kept by the reads' triggers.
 -- - vossa_locks: the row the blacklist's changes queue on, which no login but the owner
 --   can lock (an advisory key could be taken by any login and stall every manager).
 CREATE SCHEMA vossa;
@@ -102,6 +103,9 @@ CREATE TABLE vossa.vossa_erasures (
 ALTER TABLE vossa.vossa_reads ADD COLUMN inserted_xid xid8;
 ALTER TABLE vossa.vossa_reads ALTER COLUMN inserted_xid SET DEFAULT pg_current_xact_id();
 ALTER TABLE vossa.vossa_reads ADD COLUMN card_checks text NOT NULL DEFAULT '';
+
+ALTER TABLE vossa.vossa_desks ADD COLUMN reads bigint NOT NULL DEFAULT 0;
+UPDATE vossa.vossa_desks d SET reads = (SELECT count(*) FROM vossa.vossa_reads r WHERE r.desk_id = d.desk_id);
 
 CREATE TABLE vossa.vossa_locks (
     name text PRIMARY KEY
