@@ -15,7 +15,6 @@
 #include "store_worker.h"
 #include "systime.h"
 
-#include <filesystem>
 
 namespace {
 
@@ -57,7 +56,8 @@ struct LatestStoreRead {
 class StoreBlacklist : public ManagerBlacklist {
 public:
     StoreBlacklist(const StoreSettings& settings, std::optional<std::string> deskId)
-        : m_worker(settings.connection, PgSessionOptions{.applicationName = "blacklist: " + settings.station}),
+        : m_worker(settings.connection,
+                   PgSessionOptions{.applicationName = SessionName("blacklist", deskId.value_or(""), settings.station)}),
           m_deskId(std::move(deskId)),
           m_station(settings.station)
     {
@@ -240,15 +240,6 @@ private:
     StorePhotoFile m_photoFile; // the latest read's photo, for the detail window
 };
 
-// The folder's desk identity when its station has made one; the manager makes none.
-std::optional<std::string> FolderDesk()
-{
-    const std::string folder = CurrentDirGbk();
-    if (!std::filesystem::exists(std::filesystem::path(folder) / "store_desk.txt"))
-        return std::nullopt;
-    return LoadDeskIdentity(folder);
-}
-
 } // namespace
 
 std::unique_ptr<ManagerBlacklist> ManagerBlacklist::Files() { return std::make_unique<FileBlacklist>(); }
@@ -257,6 +248,6 @@ std::unique_ptr<ManagerBlacklist> ManagerBlacklist::ForStationFolder()
 {
     const StoreSettings store = LoadCompanionStoreSettings(SettingsPath(), kManagerConnectionKey);
     if (store.enabled())
-        return std::make_unique<StoreBlacklist>(store, FolderDesk());
+        return std::make_unique<StoreBlacklist>(store, ExistingDeskIdentity(CurrentDirGbk()));
     return Files();
 }

@@ -3,18 +3,22 @@
 
 #include "detail_record.h"
 #include "export_results.h"
+#include "files.h"
 #include "gbk.h"
 #include "query_criteria.h"
 #include "query_texts.h"
 #include "store_access_log.h"
 #include "store_query_run.h"
+#include "store_desk.h"
 #include "store_settings.h"
 
 StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
     : m_view(view),
       m_desk(settings.station),
-      m_worker(std::make_unique<StoreWorker>(settings.connection,
-                                             PgSessionOptions{.applicationName = "norlen: " + settings.station}))
+      m_worker(std::make_unique<StoreWorker>(
+          settings.connection,
+          PgSessionOptions{.applicationName = SessionName("norlen", ExistingDeskIdentity(CurrentDirGbk()).value_or(""),
+                                                          settings.station)}))
 {
 }
 

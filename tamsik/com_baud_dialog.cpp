@@ -5,6 +5,7 @@
 #include "dialog_units.h"
 #include "msgbox.h"
 #include "port_list.h"
+#include "station_title.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,11 +16,10 @@ namespace {
 
 constexpr int kWidthDu = 171;
 constexpr int kHeightDu = 87;
-const QString kCaption = QStringLiteral("Tamsik"); // the program's name on its message boxes
 
 void ShowBaudMessage(QWidget* parent, const QString& text)
 {
-    ShowMessageBox(parent, text, kCaption, MsgIcon::Warning, MsgButtons::Ok);
+    ShowMessageBox(parent, text, QString::fromUtf8(kStationTitle), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "read_cycle.h"
 #include "read_cycle_texts.h"
 #include "settings.h"
+#include "station_title.h"
 
 #include <algorithm>
 #include <chrono>
@@ -232,7 +233,7 @@ private:
     {
         auto state = std::make_shared<WarningClosed>();
         m_window->ShowWarning(
-            MessageBoxCall{QStringLiteral("此人已被列入黑名单。"), QStringLiteral("Tamsik"), MsgIcon::Error,
+            MessageBoxCall{QStringLiteral("此人已被列入黑名单。"), QString::fromUtf8(kStationTitle), MsgIcon::Error,
                            MsgButtons::Ok},
             [state] {
                 {

@@ -551,8 +551,10 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
 TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
 {
     ASSERT_EQ(Run({"init"}).status, 0);
-    // The server keeps a session's name in ASCII: the desk's label has a column of its own.
-    PgConnection viewer(AddLogin({"add-login", "clerk", "--viewer"}), {.applicationName = "norlen: Gate 1"});
+    // The server keeps a session's name in ASCII: the program's name tells the desk by its
+    // identity and an escaped label, and the label has a column of its own.
+    const std::string session = SessionName("norlen", "3f2a9c1e-0000-4000-8000-000000000001", "南门 1");
+    PgConnection viewer(AddLogin({"add-login", "clerk", "--viewer"}), {.applicationName = session});
     PgConnection desk(AddLogin({"add-desk", "gate1"}));
     ASSERT_TRUE(viewer.connected()) << viewer.connectError();
     ASSERT_TRUE(desk.connected()) << desk.connectError();
@@ -562,7 +564,10 @@ TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouc
     ASSERT_EQ(line.rows(), 1);
     EXPECT_EQ(line.text(0, 0) + "|" + line.text(0, 1) + "|" + line.text(0, 2) + "|" + line.text(0, 3) + "|" +
                   line.text(0, 4) + "|" + line.text(0, 5) + "|" + line.text(0, 6),
-              "clerk|norlen: Gate 1|南门 1|query|2026-03-01 00:00:00 .. 2026-03-31 23:59:59|12|t");
+              "clerk|norlen 3f2a9c1e \\5357\\95e8 1|南门 1|query|2026-03-01 00:00:00 .. 2026-03-31 23:59:59|12|t");
+    // psql reads the escaped label back.
+    const PgResult label = admin->exec("SELECT U&'\\5357\\95e8 1'");
+    EXPECT_EQ(label.text(0, 0), "南门 1");
 
     for (PgConnection* login : {&viewer, &desk}) {
         for (const char* sql : {"SELECT * FROM vossa_access_log", "UPDATE vossa_access_log SET rows = 0",
@@ -581,7 +586,7 @@ TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouc
     const AdminRun shown = Run({"access-log"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_TRUE(Has(shown.out, "clerk")) << shown.out;
-    EXPECT_TRUE(Has(shown.out, "norlen: Gate 1")) << shown.out;
+    EXPECT_TRUE(Has(shown.out, "norlen 3f2a9c1e \\5357\\95e8 1")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "南门 1")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "2026-03-01 00:00:00 .. 2026-03-31 23:59:59")) << shown.out;
     EXPECT_TRUE(Has(shown.out, "(1 line)")) << shown.out;

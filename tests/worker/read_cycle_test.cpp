@@ -25,7 +25,7 @@ using Events = std::vector<std::string>;
 
 constexpr const char* kListedId = "110101199001011234";
 constexpr const char* kOtherId = "110101198502027777";
-const std::string kWarning = "warning 此人已被列入黑名单。 | Tamsik | error";
+const std::string kWarning = "warning 此人已被列入黑名单。 | 阅读器工作站 | error";
 
 class ReadCycleTest : public ::testing::Test {
 protected:
