@@ -15,6 +15,7 @@ Exits 77 (skipped) only when no PostgreSQL server is installed.
 
 import datetime
 import os
+import re
 import subprocess
 import sys
 import time
@@ -117,13 +118,16 @@ def check_access_log(server):
     """The viewer's two queries and two exports, each a line of the access log, after the
     queries of the months the tree's keys passed on their way to March."""
     march = "2009-03-01 00:00:00 .. 2009-03-31 23:59:59"
-    expected = [f"vossa|norlen: Gate A|Gate A|{action}|{criteria}|{rows}"
+    # The session's name is ASCII: the program, the desk's identity when the folder has one,
+    # and the label; the label itself has a column of its own.
+    expected = [re.escape("vossa|") + "norlen( [0-9a-f]{8})? Gate A" + re.escape(f"|Gate A|{action}|{criteria}|{rows}")
                 for criteria, rows in ((march, 45), (march + "; 站点=Gate B", 15))
                 for action in ("query", "export")]
     found = subprocess.run([os.path.join(server.bin, "psql"), server.connection, "-XAt", "-c",
                             "SELECT login, program, desk, action, criteria, rows FROM vossa_access_log ORDER BY seq"],
                            check=True, capture_output=True, text=True).stdout.splitlines()
-    if found[-4:] != expected or any(line.split("|")[3] != "query" for line in found[:-4]):
+    if (len(found) < 4 or not all(re.fullmatch(pattern, line) for pattern, line in zip(expected, found[-4:]))
+            or any(line.split("|")[3] != "query" for line in found[:-4])):
         raise DisplayTestError(f"the access log holds {found}, expected {expected}")
 
 

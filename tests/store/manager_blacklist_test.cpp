@@ -258,8 +258,8 @@ TEST_F(ManagerOnStore, ALookupLeavesOneLineInTheAccessLog)
     EXPECT_EQ(manager.Latest(PersonIdNumber(7)).status, ArchivedRead::Status::NotFound);
 
     const std::vector<std::string> written = {
-        "manager_login | blacklist: Desk 7 | Desk 7 | lookup | " + PersonIdNumber(3) + " | 1",
-        "manager_login | blacklist: Desk 7 | Desk 7 | lookup | " + PersonIdNumber(7) + " | 0",
+        "manager_login | blacklist Desk 7 | Desk 7 | lookup | " + PersonIdNumber(3) + " | 1",
+        "manager_login | blacklist Desk 7 | Desk 7 | lookup | " + PersonIdNumber(7) + " | 0",
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 

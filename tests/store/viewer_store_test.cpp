@@ -444,8 +444,8 @@ TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
 
     const std::string criteria = "2026-03-01 00:00:00 .. 2026-03-31 23:59:59; 站点=Gate A; 性别=女";
     const std::vector<std::string> written = {
-        "viewer_login | norlen: Test desk | Test desk | query | " + criteria + " | 20",
-        "viewer_login | norlen: Test desk | Test desk | export | " + criteria + " | 20",
+        "viewer_login | norlen Test desk | Test desk | query | " + criteria + " | 20",
+        "viewer_login | norlen Test desk | Test desk | export | " + criteria + " | 20",
     };
     EXPECT_EQ(AccessLogLines(admin), written);
 
