@@ -57,7 +57,10 @@ to_script() {
     /^```$/ && inblock {
       inblock = 0; close(file)
       if (window != "") { print "guide_window " quote(doc) " " n " " quote(file) " " quote(window) " " limit; window = "" }
-      else print "guide_block " quote(doc) " " n " " quote(file)
+      else {
+        print "GUIDE_CURRENT=" quote(doc ", block " n); echo_first = "echo \"=== $GUIDE_CURRENT: $(head -n 1 " quote(file) ")\""
+        print echo_first; print "source " quote(file); print "GUIDE_CURRENT="
+      }
       next
     }
     inblock { print >> file }
@@ -73,15 +76,8 @@ site_to_loopback() {
 cat > "$work/prelude.sh" <<'EOF'
 export QT_QPA_PLATFORM=offscreen DEBIAN_FRONTEND=noninteractive
 guide_fail() { echo "GUIDE FAILED: $*" >&2; exit 1; }
-# A block runs in this shell under set -e: its first failing command ends the document, and
-# the trap below names the block.
-guide_block() {
-  GUIDE_CURRENT="$1, block $2 ($(head -n 1 "$3"))"
-  echo "=== $GUIDE_CURRENT"
-  # shellcheck disable=SC1090
-  source "$3"
-  GUIDE_CURRENT=""
-}
+# A block runs in this shell under set -e (sourced by the document's script, not from a
+# function): its first failing command ends the document, and the trap below names the block.
 trap '[ -z "${GUIDE_CURRENT:-}" ] || echo "GUIDE FAILED in $GUIDE_CURRENT" >&2' EXIT
 guide_check() {
   eval "$2" || guide_fail "$1: the check \"$2\" did not pass"

@@ -129,7 +129,7 @@ for program in tamsik blacklist norlen storeimport storeadmin; do
   done
 done
 "$root/usr/bin/tamsik" -h | grep -q -- "--default-station" || fail "tamsik -h shows no usage"
-zcat "$root/usr/share/man/man1/norlen.1.gz" | grep -q 'help' || fail "the manual page does not mention --help"
+zcat "$root/usr/share/man/man1/norlen.1.gz" | grep -c "\\\\-\\\\-help" >/dev/null || fail "the manual page does not mention --help"
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries are not valid"
 mkdir "$work/cwd" "$work/home"
 station_files=(bg.bmp front.bmp back.bmp num.dat TAMSIK_FAQ.htm Config.dat)
