@@ -12,8 +12,8 @@
 #   <!-- test-window 1800: CHECK -->  the comment gives), and is then ended
 # The administrator's guide runs in a network namespace of its own, where the site's network
 # (10.20.0.0/16, the server 10.20.0.5, db.example.org) is the loopback: its server listens on
-# no address outside. Installs sudo and iproute2, changes the system's PostgreSQL cluster and
-# installs the packages: only on a scratch machine (FRESH_ROOT_TEST=1).
+# no address outside. Installs sudo and iproute2, tells apt to answer yes, changes the system's
+# PostgreSQL cluster and installs the packages: only on a scratch machine (FRESH_ROOT_TEST=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$PWD"
@@ -32,6 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update >/dev/null
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >/dev/null
 fi
+# apt's question before an install is answered as a reader answers it (there is no terminal).
+echo 'APT::Get::Assume-Yes "true";' > /etc/apt/apt.conf.d/90guide-test
 
 work=$(mktemp -d /tmp/guide-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
