@@ -171,10 +171,14 @@ TemporaryOpen OpenOrCreateTemporary(const fs::path& temp, int& fd)
 // us may have renamed it into place meanwhile, and then we start again with a new one.
 int OpenLockedTemporary(const fs::path& temp)
 {
-    // Something in the way of the name is removed, and a race with another writer's
-    // creation retried, a bounded number of times; losing the file to another writer is
-    // not counted, as each such loss is that writer finishing.
-    for (int obstacles = 0; obstacles < 100;) {
+    // Something in the way of the name is removed a bounded number of times. Losing the
+    // file to another writer is not counted there, as each such loss is that writer
+    // finishing: a race with its creation (it renamed its file and made the next one
+    // between our two opens) is retried as long as writers keep finishing, within a bound
+    // far above what two writers writing one file without pause reach.
+    constexpr int kMostObstacles = 100;
+    constexpr int kMostRaces = 100000;
+    for (int obstacles = 0, races = 0; obstacles < kMostObstacles && races < kMostRaces;) {
         int fd = -1;
         switch (OpenOrCreateTemporary(temp, fd)) {
         case TemporaryOpen::Opened:
@@ -182,9 +186,10 @@ int OpenLockedTemporary(const fs::path& temp)
         case TemporaryOpen::InTheWay:
             if (unlink(temp.c_str()) != 0 && errno != ENOENT)
                 return -1;
-            [[fallthrough]];
-        case TemporaryOpen::Raced:
             ++obstacles;
+            continue;
+        case TemporaryOpen::Raced:
+            ++races;
             continue;
         case TemporaryOpen::Failed:
             return -1;
