@@ -9,8 +9,7 @@ string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR "${SUITE_CROSS_TRIPLET}")
 set(CMAKE_C_COMPILER ${SUITE_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${SUITE_CROSS_TRIPLET}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${SUITE_CROSS_TRIPLET})
-# The target's pkg-config files only.
-set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${SUITE_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig")
+# The target's pkg-config files only: scripts/package.sh sets PKG_CONFIG_LIBDIR for cmake.
 # Qt's code generators are this machine's.
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${SUITE_HOST_TRIPLET}/cmake)

@@ -3,8 +3,11 @@
 #   scripts/install-deps.sh          everything: the programs, the tests, the package and its checks
 #   scripts/install-deps.sh --run    only what building and running the programs needs (the demo)
 #   scripts/install-deps.sh --package  that, and what building the Debian package needs
-#   scripts/install-deps.sh --cross ARCH  that, and the cross toolchain and libraries for
-#                                         building the packages for ARCH (arm64)
+#   scripts/install-deps.sh --cross ARCH  the cross toolchain, ARCH's libraries and this
+#                                         machine's Qt tools, for building the packages for ARCH
+#                                         (arm64); some -dev packages (libpq-dev) are installed for
+#                                         one architecture at a time, so a cross build wants a
+#                                         machine or root of its own
 # The same names serve Debian 12 (bookworm) and 13 (trixie).
 set -euo pipefail
 
@@ -42,7 +45,7 @@ case "${1:-}" in
   --cross)
     cross="${2:-}"
     [[ "$cross" =~ ^[a-z0-9]+$ ]] || { echo "usage: scripts/install-deps.sh --cross ARCH" >&2; exit 2; }
-    packages+=("${package_packages[@]}" "crossbuild-essential-$cross" qemu-user-static)
+    packages=(cmake make pkg-config qt6-base-dev "${package_packages[@]}" "crossbuild-essential-$cross" qemu-user-static)
     for p in "${cross_libraries[@]}"; do packages+=("$p:$cross"); done
     ;;
   "") packages+=("${package_packages[@]}" "${test_packages[@]}") ;;

@@ -27,9 +27,12 @@ if [ -z "$arch" ]; then
   cd build
 else
   scripts/install-deps.sh --cross "$arch"
+  triplet="$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)"
+  # pkg-config reads the target's files only.
+  export PKG_CONFIG_LIBDIR="/usr/lib/$triplet/pkgconfig:/usr/share/pkgconfig"
   cmake -S . -B "build-$arch" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/packaging/cross.cmake" \
-    -DSUITE_DEB_ARCH="$arch" -DSUITE_CROSS_TRIPLET="$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)" \
+    -DSUITE_DEB_ARCH="$arch" -DSUITE_CROSS_TRIPLET="$triplet" \
     -DSUITE_HOST_TRIPLET="$(dpkg-architecture -qDEB_BUILD_MULTIARCH 2>/dev/null)" >/dev/null
   cmake --build "build-$arch" -j"$(nproc)"
   cd "build-$arch"
