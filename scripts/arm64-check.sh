@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Proves the arm64 packages on an arm64 system without arm64 hardware:
 #   scripts/arm64-check.sh [PACKAGE_DIR] [RELEASE]   (default: build-arm64, trixie)
-# makes a fresh arm64 root of the release with mmdebstrap holding the two packages and
-# everything they depend on (unpacked: no arm64 maintainer script can run without binfmt),
+# makes a fresh arm64 root of the release with mmdebstrap holding everything the two packages
+# depend on, and the packages (unpacked: no arm64 maintainer script can run without binfmt),
 # then under qemu-user-static draws the demo cards with the packaged mkcard, starts the
 # packaged station offscreen in a new station folder with the simulated reader, and waits
 # until it has read and archived a card. Prints how long each step took. Needs root.
@@ -38,9 +38,17 @@ step() { echo "=== $1 ($((SECONDS - started)) s so far)"; }
 started=$SECONDS
 
 step "a fresh arm64 $release root with the packages"
-includes=$(printf '%s,' "${packages[@]/#/$PWD/}")
-mmdebstrap --quiet --variant=extract --architectures=arm64 --include="${includes%,}" "$release" "$root" >"$work/mmdebstrap.log" 2>&1 ||
-  { tail -n 30 "$work/mmdebstrap.log"; exit 1; }
+# Everything the packages depend on comes from the release; the packages themselves are
+# unpacked over it as dpkg would (their maintainer scripts are empty).
+depends=$(for package in "${packages[@]}"; do dpkg-deb -f "$package" Depends; echo ,; done |
+  tr ',' '\n' | sed 's/([^)]*)//; s/|.*//; s/ //g' | grep . | sort -u | paste -sd, -)
+mmdebstrap --quiet --variant=extract --architectures=arm64 --include="$depends" "$release" "$root" \
+  >"$work/mmdebstrap.log" 2>&1 || { tail -n 30 "$work/mmdebstrap.log"; exit 1; }
+for package in "${packages[@]}"; do dpkg-deb -x "$package" "$root"; done
+# The merged /usr that an installed system has (the loader is named as /lib/...).
+for dir in bin lib sbin; do
+  [ -e "$root/$dir" ] || ln -s "usr/$dir" "$root/$dir"
+done
 for file in usr/bin/tamsik usr/bin/storeadmin usr/lib/aarch64-linux-gnu/libQt6Widgets.so.6 lib/ld-linux-aarch64.so.1; do
   [ -e "$root/$file" ] || { echo "the arm64 root lacks /$file" >&2; exit 1; }
 done

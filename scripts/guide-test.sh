@@ -32,6 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update >/dev/null
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >/dev/null
 fi
+# The machine's own name resolves, as on an installed system (sudo looks it up).
+grep -q "[[:space:]]$(uname -n)\([[:space:]]\|\$\)" /etc/hosts || echo "127.0.1.1 $(uname -n)" >> /etc/hosts
 # apt's question before an install is answered as a reader answers it (there is no terminal).
 echo 'APT::Get::Assume-Yes "true";' > /etc/apt/apt.conf.d/90guide-test
 
@@ -41,7 +43,7 @@ trap 'rm -rf "$work"' EXIT
 # Turns a document into a script: its blocks, the test's comments, and the window blocks
 # run by guide_window. Every block is kept in a file of its own and sourced.
 to_script() {
-  local doc="$1" out="$2"
+  local source="$1" doc="$2" out="$3"
   awk -v dir="$out.d" -v doc="$doc" '
     BEGIN { n = 0; inblock = 0; window = "" }
     function quote(s) { gsub(/\047/, "\047\\\047\047", s); return "\047" s "\047" }
@@ -66,7 +68,7 @@ to_script() {
       next
     }
     inblock { print >> file }
-  ' "$doc" > "$out"
+  ' "$source" > "$out"
 }
 
 # The site's example values, as the loopback of the administrator's guide's namespace.
@@ -128,9 +130,9 @@ for doc in "$@"; do
   mkdir -p "$work/$name.sh.d"
   if [ "$name" = store-admin.md ]; then
     site_to_loopback "$doc" > "$work/$name"
-    to_script "$work/$name" "$work/$name.sh"
+    to_script "$work/$name" "$doc" "$work/$name.sh"
   else
-    to_script "$doc" "$work/$name.sh"
+    to_script "$doc" "$doc" "$work/$name.sh"
   fi
   start=$SECONDS
   runner=(bash)
