@@ -33,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >/dev/null
 fi
 # The machine's own name resolves, as on an installed system (sudo looks it up).
-grep -q "[[:space:]]$(uname -n)\([[:space:]]\|\$\)" /etc/hosts || echo "127.0.1.1 $(uname -n)" >> /etc/hosts
+grep -q "[[:space:]]$(uname -n)\([[:space:]]\|\$\)" /etc/hosts 2>/dev/null || echo "127.0.1.1 $(uname -n)" >> /etc/hosts
 # apt's question before an install is answered as a reader answers it (there is no terminal).
 echo 'APT::Get::Assume-Yes "true";' > /etc/apt/apt.conf.d/90guide-test
 
