@@ -32,8 +32,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update >/dev/null
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >/dev/null
 fi
-# The machine's own name resolves, as on an installed system (sudo looks it up).
-grep -q "[[:space:]]$(uname -n)\([[:space:]]\|\$\)" /etc/hosts 2>/dev/null || echo "127.0.1.1 $(uname -n)" >> /etc/hosts
+# localhost and the machine's own name resolve, as on an installed system (a minimal root
+# may have no /etc/hosts; sudo looks the name up, PostgreSQL listens on localhost).
+has_host() { grep -q "[[:space:]]$1\([[:space:]]\|\$\)" /etc/hosts 2>/dev/null; }
+has_host localhost || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >> /etc/hosts
+has_host "$(uname -n)" || echo "127.0.1.1 $(uname -n)" >> /etc/hosts
 # apt's question before an install is answered as a reader answers it (there is no terminal).
 echo 'APT::Get::Assume-Yes "true";' > /etc/apt/apt.conf.d/90guide-test
 
