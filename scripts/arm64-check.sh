@@ -29,7 +29,10 @@ fi
 work=$(mktemp -d /var/tmp/arm64-check.XXXXXX)
 station_pid=""
 cleanup() {
-  [ -n "$station_pid" ] && kill "$station_pid" 2>/dev/null
+  if [ -n "$station_pid" ]; then
+    kill "$station_pid" 2>/dev/null
+    wait "$station_pid" 2>/dev/null
+  fi
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
@@ -68,7 +71,9 @@ printf '%s\r\n' "[Reader]" "Card=01-chen-xiao" >"$station/reader-sim/reader.ini"
 printf '%s\r\n' "[Display]" "Dialog=0" "Sound=0" "[Save]" "AutoSave=1" "[Port]" "Type=1" "USBPort=1001" >"$station/Vossa.ini"
 
 step "the arm64 station reading a card offscreen"
-arm64 "$root/usr/bin/tamsik" --station "$station" >"$work/station.log" 2>&1 &
+# Started as the emulator itself, so that the cleanup ends the station and not a shell.
+QT_QPA_PLATFORM=offscreen HOME="$work/home" qemu-aarch64-static -L "$root" "$root/usr/bin/tamsik" --station "$station" \
+  >"$work/station.log" 2>&1 &
 station_pid=$!
 deadline=$((SECONDS + 300))
 until [ -f "$station/bmp/persons.txt" ] && [ -f "$station/bmp/P910102198503120119_00001.bmp" ]; do
