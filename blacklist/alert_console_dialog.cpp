@@ -6,6 +6,7 @@
 #include "common/gate/half_width_delegate.h"
 #include "common/gate/msgbox.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "store/query/alert_follow.h"
 
 #include <QCheckBox>

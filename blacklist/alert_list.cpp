@@ -2,6 +2,7 @@
 #include "blacklist/alert_list.h"
 
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "platform/systime.h"
 #include "store/data/store_blacklist.h"
 

@@ -3,6 +3,7 @@
 #include "blacklist/alert_notice.h"
 
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "platform/tone.h"
 
 #include <QDBusConnection>

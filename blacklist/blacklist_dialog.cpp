@@ -8,6 +8,7 @@
 #include "common/gate/card_detail_dialog.h"
 #include "common/gate/dialog_units.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/gate/gbk_limit_validator.h"
 #include "common/gate/half_width_delegate.h"
 #include "blacklist/history_dialog.h"

@@ -2,6 +2,7 @@
 #include "blacklist/history_dialog.h"
 
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/gate/half_width_delegate.h"
 
 #include <QDateTime>

@@ -9,11 +9,11 @@
 #include "common/record/settings.h"
 #include "store/query/store_photo_file.h"
 #include "store/query/store_query.h"
+#include "store/data/store_desk.h"
 #include "store/pg/store_settings.h"
 #include "store/query/store_worker.h"
 #include "platform/systime.h"
 
-#include <filesystem>
 
 namespace {
 
@@ -52,8 +52,9 @@ bool ListLocally(const BlacklistLine& line)
 
 class StoreBlacklist : public ManagerBlacklist {
 public:
-    explicit StoreBlacklist(const StoreSettings& settings)
-        : m_worker(settings.connection, PgSessionOptions{.applicationName = "blacklist: " + settings.station}),
+    StoreBlacklist(const StoreSettings& settings, const std::optional<std::string>& deskId)
+        : m_worker(settings.connection,
+                   PgSessionOptions{.applicationName = SessionName("blacklist", deskId.value_or(""), settings.station)}),
           m_settings(settings),
           m_station(settings.station)
     {
@@ -225,6 +226,6 @@ std::unique_ptr<ManagerBlacklist> ManagerBlacklist::ForStationFolder()
 {
     const StoreSettings store = LoadCompanionStoreSettings(SettingsPath(), kManagerConnectionKey);
     if (store.enabled())
-        return std::make_unique<StoreBlacklist>(store);
+        return std::make_unique<StoreBlacklist>(store, ExistingDeskIdentity(CurrentDirGbk()));
     return Files();
 }

@@ -9,6 +9,7 @@
 #include "common/gate/dialog_units.h"
 #include "norlen/export_results.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/gate/gbk_limit_validator.h"
 #include "common/gate/half_width_delegate.h"
 #include "norlen/month_tree.h"

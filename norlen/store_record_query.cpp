@@ -8,15 +8,20 @@
 #include "norlen/query_texts.h"
 #include "store/query/store_query_run.h"
 #include "store/pg/store_settings.h"
+#include "platform/files.h"
+#include "store/query/store_access_log.h"
+#include "store/data/store_desk.h"
 
 StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
     : m_view(view),
       m_desk(settings.station),
       // The viewer only reads: a standby serves it when one answers, and its access-log
       // lines go to the primary (standby_access.h).
-      m_worker(std::make_unique<StoreWorker>(settings.connection,
-                                             PgSessionOptions{.applicationName = "norlen: " + settings.station,
-                                                              .target = PgTarget::PreferStandby}))
+      m_worker(std::make_unique<StoreWorker>(
+          settings.connection,
+          PgSessionOptions{.applicationName = SessionName("norlen", ExistingDeskIdentity(CurrentDirGbk()).value_or(""),
+                                                          settings.station),
+                           .target = PgTarget::PreferStandby}))
 {
 }
 

@@ -173,10 +173,13 @@ TemporaryOpen OpenOrCreateTemporary(const fs::path& temp, int& fd)
 int OpenLockedTemporary(const fs::path& temp)
 {
     // Something in the way of the name is removed a bounded number of times. Losing the
-    // file to another writer is not counted, as each such loss is that writer getting on:
-    // it renamed the file we waited for, or made one between our two opens (the next open
-    // then finds it).
-    for (int obstacles = 0; obstacles < 100;) {
+    // file to another writer is not counted there, as each such loss is that writer
+    // finishing: a race with its creation (it renamed its file and made the next one
+    // between our two opens) is retried as long as writers keep finishing, within a bound
+    // far above what two writers writing one file without pause reach.
+    constexpr int kMostObstacles = 100;
+    constexpr int kMostRaces = 100000;
+    for (int obstacles = 0, races = 0; obstacles < kMostObstacles && races < kMostRaces;) {
         int fd = -1;
         switch (OpenOrCreateTemporary(temp, fd)) {
         case TemporaryOpen::Opened:
@@ -187,6 +190,7 @@ int OpenLockedTemporary(const fs::path& temp)
             ++obstacles;
             continue;
         case TemporaryOpen::Raced:
+            ++races;
             continue;
         case TemporaryOpen::Failed:
             return -1;

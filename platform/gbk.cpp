@@ -258,16 +258,6 @@ std::optional<std::string> GbkFromUtf8Exact(std::string_view utf8)
     return gbk;
 }
 
-QString QStringFromGbk(std::string_view gbk) { return QString::fromStdString(Utf8FromGbk(gbk)); }
-
-std::string GbkFromQString(const QString& text) { return GbkFromUtf8(text.toStdString()); }
-
-std::u16string Ucs2FromUtf8(std::string_view utf8)
-{
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
-
 std::filesystem::path PathFromGbk(std::string_view gbkPath) { return std::filesystem::path(Utf8FromGbk(gbkPath)); }
 
 int GbkCompareNoCase(std::string_view a, std::string_view b)

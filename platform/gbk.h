@@ -3,7 +3,6 @@
 // hold becomes "?".
 #pragma once
 
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,12 +23,8 @@ std::string Utf8FromGbk(std::string_view gbk);
 // text is not UTF-8). For paths from the system, which must never turn into others.
 std::optional<std::string> GbkFromUtf8Exact(std::string_view utf8);
 
-// GBK <-> the widgets' strings.
-QString QStringFromGbk(std::string_view gbk);
-std::string GbkFromQString(const QString& text);
 
-// UTF-16 text (as a card stores it) from UTF-8, for tools that write cards.
-std::u16string Ucs2FromUtf8(std::string_view utf8);
+
 
 // A GBK path as the file system wants it.
 std::filesystem::path PathFromGbk(std::string_view gbkPath);

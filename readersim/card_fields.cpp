@@ -3,6 +3,7 @@
 
 #include "common/record/card_layout.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 
 #include <algorithm>
 

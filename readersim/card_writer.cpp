@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "readersim/wlt_codec.h"
 
 std::vector<uint8_t> PhotoRgbFromImage(const QImage& picture)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Proves the README's test command on a freshly bootstrapped minimal Debian root:
+# Proves the README's and the guides' commands on a freshly bootstrapped minimal Debian root:
 #   scripts/fresh-root-test.sh [RELEASE]      (trixie, bookworm, ...; default: trixie)
 # bootstraps the root from the mirror apt uses here, copies this checkout's files into it, binds
-# /proc and /dev, and runs scripts/test.sh inside, so every package the build and the tests need
-# must come from scripts/install-deps.sh. Needs root. FRESH_ROOT=DIR bootstraps into DIR (kept
+# /proc and /dev, and runs scripts/guide-test.sh inside: the demo, the test command (every test),
+# then every command of the operator's, the administrator's and the developer's guides. So every
+# package the build and the tests need must come from scripts/install-deps.sh. Needs root. FRESH_ROOT=DIR bootstraps into DIR (kept
 # afterwards); otherwise a scratch folder under /var/tmp is used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,5 +91,5 @@ mount --make-rslave "$root/dev"
 # In the background, so that a stop signal reaches the cleanup at once.
 chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /src && scripts/test.sh' &
+  FRESH_ROOT_TEST=1 bash -c 'cd /src && scripts/guide-test.sh' &
 wait $!

@@ -3,6 +3,11 @@
 #   scripts/install-deps.sh          everything: the programs, the tests, the package and its checks
 #   scripts/install-deps.sh --run    only what building and running the programs needs (the demo)
 #   scripts/install-deps.sh --package  that, and what building the Debian package needs
+#   scripts/install-deps.sh --cross ARCH  the cross toolchain, ARCH's libraries and this
+#                                         machine's Qt tools, for building the packages for ARCH
+#                                         (arm64); some -dev packages (libpq-dev) are installed for
+#                                         one architecture at a time, so a cross build wants a
+#                                         machine or root of its own
 # The same names serve Debian 12 (bookworm) and 13 (trixie).
 set -euo pipefail
 
@@ -30,12 +35,23 @@ test_packages=(
   clang
 )
 
+# The libraries the programs link, for another architecture, and what runs its build-time
+# tools here.
+cross_libraries=(qt6-base-dev libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev libpq-dev libcups2-dev libc6-dev)
+
 packages=("${run_packages[@]}")
+cross=""
 case "${1:-}" in
   --run) ;;
   --package) packages+=("${package_packages[@]}") ;;
+  --cross)
+    cross="${2:-}"
+    [[ "$cross" =~ ^[a-z0-9]+$ ]] || { echo "usage: scripts/install-deps.sh --cross ARCH" >&2; exit 2; }
+    packages=(cmake make pkg-config qt6-base-dev "${package_packages[@]}" "crossbuild-essential-$cross" qemu-user-static)
+    for p in "${cross_libraries[@]}"; do packages+=("$p:$cross"); done
+    ;;
   "") packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: scripts/install-deps.sh [--run | --package]" >&2; exit 2 ;;
+  *) echo "usage: scripts/install-deps.sh [--run | --package | --cross ARCH]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -52,6 +68,9 @@ else
   echo "These Debian packages are missing: ${missing[*]}" >&2
   echo "Install them as root (su -c 'apt-get install ${missing[*]}') or give this user sudo, then run this again." >&2
   exit 1
+fi
+if [ -n "$cross" ] && ! dpkg --print-foreign-architectures | grep -qx "$cross"; then
+  "${as_root[@]}" dpkg --add-architecture "$cross"
 fi
 "${as_root[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"

@@ -137,7 +137,12 @@ role, STORE_manager) or a record viewer (--viewer, a member of STORE_viewer; wit
 the [Store] lines for the Vossa.ini of the folder those programs open:
 
   [Store]
-  Connection=host=HOST port=PORT dbname=DB user=NAME password=...
+  ManagerConnection=host=HOST port=PORT dbname=DB user=NAME password=...
+
+(ViewerConnection= for a viewer). Put the line beside the desk's own Connection= line:
+the manager and the viewer connect with their own line, and with Connection= where
+theirs is missing. Run over the local socket, this command needs --server-host for
+programs on other machines, as add-desk does.
 
 A manager login may read the blacklist with its history, add and delete entries (each
 change is an event in the history under its name) and look up a listed number's latest

@@ -46,7 +46,8 @@ constexpr const char* kUsageText =
     "  --accept-store  this folder joins the server's store as new: use it after the desk\n"
     "                  reports another database, or a history behind its own, and the server\n"
     "                  is the right one. Nothing is dropped from blacklist.txt.\n"
-    "  --help          this text.\n"
+    "  -h, --help      this text.\n"
+    "  --version       the version.\n"
     "\n"
     "exit status: 0 done; 2 wrong command line or no [Store] Connection; 3 the folder's files\n"
     "could not be read or written; 4 the server could not be reached, refused or failed\n"
@@ -93,8 +94,12 @@ int main(int argc, char* argv[])
     bool accept = false;
     const char* folder = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsageText, stdout);
+            return kDone;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("storeimport (idcard-suite) %s\n", SUITE_VERSION);
             return kDone;
         }
         if (std::strcmp(argv[i], "--accept-store") == 0)
@@ -131,7 +136,7 @@ int main(int argc, char* argv[])
     }
     const StoreDesk desk{*deskId, store.station};
     // The connection string is never printed: it may hold a password.
-    OpenedStore opened = OpenStore(store.connection, {.applicationName = "storeimport: " + store.station});
+    OpenedStore opened = OpenStore(store.connection, {.applicationName = SessionName("storeimport", desk.id, desk.label)});
     if (!opened.connection)
         return Fail(kServerFailure, "cannot use the store", opened.failure);
     PgConnection& connection = *opened.connection;

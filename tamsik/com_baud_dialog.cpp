@@ -6,6 +6,7 @@
 #include "common/gate/msgbox.h"
 #include "tamsik/port_list.h"
 #include "tamsik/serial_settings.h"
+#include "tamsik/station_title.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,11 +17,10 @@ namespace {
 
 constexpr int kWidthDu = 171;
 constexpr int kHeightDu = 87;
-const QString kCaption = QStringLiteral("Tamsik"); // the program's name on its message boxes
 
 void ShowBaudMessage(QWidget* parent, const QString& text)
 {
-    ShowMessageBox(parent, text, kCaption, MsgIcon::Warning, MsgButtons::Ok);
+    ShowMessageBox(parent, text, QString::fromUtf8(kStationTitle), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 } // namespace

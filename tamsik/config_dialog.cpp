@@ -7,6 +7,7 @@
 #include "tamsik/com_baud_dialog.h"
 #include "common/gate/dialog_units.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "tamsik/help_file.h"
 #include "common/gate/msgbox.h"
 #include "common/gate/qt_translations.h"

@@ -15,6 +15,7 @@
 #include "platform/systime.h"
 #include "platform/tone.h"
 #include "store/data/store_hits.h"
+#include "tamsik/station_title.h"
 
 #include <algorithm>
 #include <chrono>
@@ -322,7 +323,7 @@ private:
     void WaitForWarning(const QString& text, MsgIcon icon, const WarningTone& tone)
     {
         auto state = std::make_shared<WarningClosed>();
-        m_window->ShowWarning(MessageBoxCall{text, QStringLiteral("Tamsik"), icon, MsgButtons::Ok}, [state] {
+        m_window->ShowWarning(MessageBoxCall{text, QString::fromUtf8(kStationTitle), icon, MsgButtons::Ok}, [state] {
             {
                 std::lock_guard guard(state->lock);
                 state->closed = true;

@@ -8,6 +8,7 @@
 #include "tamsik/companion_launch.h"
 #include "common/gate/face_drag.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "tamsik/help_file.h"
 #include "tamsik/idle_tick.h"
 #include "common/gate/msgbox.h"

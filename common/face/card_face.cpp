@@ -6,6 +6,7 @@
 #include "common/face/fonts.h"
 #include "common/face/frame_3d.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "assets/resources.h"
 #include "common/face/text_drawing.h"
 

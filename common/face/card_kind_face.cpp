@@ -2,6 +2,7 @@
 #include "common/face/card_kind_face.h"
 
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/record/country_names.h"
 
 #include <QStringList>

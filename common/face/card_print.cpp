@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "common/face/fonts.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/face/print_geometry.h"
 #include "common/face/print_job_check.h"
 #include "common/record/settings.h"

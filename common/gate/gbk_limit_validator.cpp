@@ -2,6 +2,7 @@
 #include "common/gate/gbk_limit_validator.h"
 
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 
 #include <QToolTip>
 #include <QWidget>

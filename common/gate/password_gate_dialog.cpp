@@ -4,6 +4,7 @@
 
 #include "common/gate/dialog_units.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/gate/gbk_limit_validator.h"
 #include "common/gate/msgbox.h"
 #include "common/files/password_store.h"

@@ -4,6 +4,8 @@
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/durable_rename.h"
+#include "common/gate/msgbox.h"
+#include "common/station/program_info.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,13 +22,11 @@ const char* const kStationStartFiles[5] = {"bg.bmp", "front.bmp", "back.bmp", "n
 namespace {
 
 constexpr const char* kPasswordFile = "Config.dat";
+constexpr const char* kSettingsFile = "Vossa.ini";
 
 QString Native(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-QString UsageText(const QString& program)
-{
-    return QStringLiteral("用法: %1 [--station 目录 | --default-station]").arg(program);
-}
+QString UsageText(const QString& program) { return QString::fromStdString(UsageLine(program.toStdString())); }
 
 // The mode a new folder gets, as mkdir would give it under the process's umask.
 fs::perms NewFolderPerms()
@@ -107,6 +107,29 @@ QString CreateStationFolder(const fs::path& folder, const fs::path& dataFolder)
     return cannot.arg(error ? QString::fromStdString(error.message()) : QStringLiteral("写入失败"));
 }
 
+// Gives a folder that is there the start files it lacks, leaving those it has alone. The
+// empty password file only goes into a folder no station has set up yet (no Vossa.ini):
+// one that was set up and lost its Config.dat stays closed, as a station without the file is.
+QString FillStationFolder(const fs::path& folder, const fs::path& dataFolder)
+{
+    const QString cannot = QStringLiteral("无法补齐工作目录 %1: %2").arg(Native(folder));
+    for (const char* name : kStationStartFiles) {
+        const std::string target = GbkFromUtf8((folder / name).string());
+        if (FileExists(target))
+            continue;
+        const std::string source = GbkFromUtf8((dataFolder / name).string());
+        if (!FileExists(source))
+            return cannot.arg(QStringLiteral("缺少 %1").arg(Native(dataFolder / name)));
+        if (!CopyFileReplace(source, target))
+            return cannot.arg(QStringLiteral("写入 %1 失败").arg(QString::fromUtf8(name)));
+    }
+    const std::string password = GbkFromUtf8((folder / kPasswordFile).string());
+    if (!FileExists(password) && !FileExists(GbkFromUtf8((folder / kSettingsFile).string())) &&
+        !WriteFileAtomic(password, ""))
+        return cannot.arg(QStringLiteral("写入 %1 失败").arg(QString::fromUtf8(kPasswordFile)));
+    return {};
+}
+
 } // namespace
 
 fs::path DefaultStationFolder(const char* xdgDataHome, const char* home)
@@ -164,6 +187,8 @@ QString EnterStationFolder(const fs::path& folder, const fs::path& dataFolder)
     }
     if (access(absolute.c_str(), W_OK | X_OK) != 0)
         return QStringLiteral("工作目录 %1 不可写。").arg(Native(folder));
+    if (QString failure = FillStationFolder(absolute, dataFolder); !failure.isEmpty())
+        return failure;
     fs::current_path(absolute, error);
     if (error)
         return QStringLiteral("无法进入工作目录 %1: %2").arg(Native(folder), QString::fromStdString(error.message()));

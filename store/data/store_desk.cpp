@@ -8,11 +8,14 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
 
 constexpr const char* kDeskFile = "/store_desk.txt";
+constexpr size_t kSessionNameBytes = 63; // the server's NAMEDATALEN less its terminator
+constexpr size_t kDeskIdShown = 8;
 
 bool LooksLikeIdentity(const std::string& text)
 {
@@ -49,6 +52,41 @@ std::optional<std::string> LoadDeskIdentity(const std::string& stationDir)
     std::filesystem::permissions(PathFromGbk(path), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, error);
     return id;
+}
+
+std::optional<std::string> ExistingDeskIdentity(const std::string& stationDir)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(PathFromGbk(stationDir + kDeskFile), error))
+        return std::nullopt;
+    return LoadDeskIdentity(stationDir);
+}
+
+std::string SessionName(const std::string& program, const std::string& deskId, const std::string& label)
+{
+    std::string name = program;
+    if (!deskId.empty())
+        name += " " + deskId.substr(0, kDeskIdShown);
+    if (label.empty())
+        return name;
+    name += ' ';
+    for (const char32_t c : QString::fromStdString(label).toStdU32String()) {
+        std::string piece;
+        if (c == '\\')
+            piece = "\\\\";
+        else if (c >= 0x20 && c < 0x7F)
+            piece = static_cast<char>(c);
+        else {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, c > 0xFFFF ? "\\+%06x" : "\\%04x", static_cast<unsigned>(c));
+            piece = escaped;
+        }
+        // Whole characters only: the server would cut an escape in two.
+        if (name.size() + piece.size() > kSessionNameBytes)
+            break;
+        name += piece;
+    }
+    return name;
 }
 
 std::optional<DeskGreeting> GreetStore(PgConnection& connection, const StoreDesk& desk, int waitingReads,

@@ -20,6 +20,18 @@ struct StoreDesk {
 // the file can be neither read nor written.
 std::optional<std::string> LoadDeskIdentity(const std::string& stationDir);
 
+// The folder's desk identity when its station has made one; nullopt otherwise (the
+// companions make none: only a station or storeimport joins a store as a desk).
+std::optional<std::string> ExistingDeskIdentity(const std::string& stationDir);
+
+// The name a program's sessions give the server (application_name, which keeps only
+// printable ASCII and at most 63 bytes): the program, the first eight digits of the
+// desk's identity (list-desks shows it whole; none without one) and the label, each
+// character outside printable ASCII written as \XXXX or \+XXXXXX, the form psql reads back
+// in U&'...': "tamsik 3f2a9c1e \5357\95e8 2" for the desk labelled 南门 2. The label itself
+// is kept in the store by the greeting and in the access log.
+std::string SessionName(const std::string& program, const std::string& deskId, const std::string& label);
+
 // What the server answers a desk's greeting with.
 struct DeskGreeting {
     long long clockOffsetMs = 0; // the desk's clock minus the server's

@@ -311,7 +311,7 @@ void StationStore::Run()
             OpenedStore opened;
             if (!desk)
                 fail({StoreProblem::BadSetting, "the desk identity store_desk.txt can be neither read nor made"});
-            else if (opened = OpenStore(m_settings.connection, {.applicationName = "tamsik: " + m_settings.station,
+            else if (opened = OpenStore(m_settings.connection, {.applicationName = SessionName("tamsik", desk->id, desk->label),
                                                                 .statementTimeoutMs = kStatementTimeoutMs,
                                                                 .interrupt = &m_interrupt});
                      !opened.connection)

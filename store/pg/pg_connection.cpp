@@ -4,8 +4,6 @@
 
 #include <libpq-fe.h>
 
-#include <QByteArray>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -110,8 +108,14 @@ std::string PgBytea(std::string_view printed)
 {
     if (!printed.starts_with("\\x"))
         return std::string();
-    const QByteArray hex(printed.data() + 2, static_cast<qsizetype>(printed.size() - 2));
-    return QByteArray::fromHex(hex).toStdString();
+    const auto nibble = [](char c) {
+        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    };
+    std::string bytes;
+    bytes.reserve((printed.size() - 2) / 2);
+    for (size_t at = 2; at + 1 < printed.size(); at += 2)
+        bytes += static_cast<char>(nibble(printed[at]) << 4 | nibble(printed[at + 1]));
+    return bytes;
 }
 
 PgInterrupt::PgInterrupt()

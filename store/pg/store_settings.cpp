@@ -4,6 +4,7 @@
 #include "platform/gbk.h"
 #include "platform/profile.h"
 
+#include <QString>
 #include <QSysInfo>
 
 namespace {

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
-    QApplication::setApplicationName(QStringLiteral("BlackList"));
+    QApplication::setApplicationName(QStringLiteral("黑名单管理"));
     InstallFontSubstitutions();
 
     QTemporaryDir work;

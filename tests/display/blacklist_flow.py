@@ -24,7 +24,7 @@ ADD = (273, 115, 74, 20)
 FIND = (273, 149, 74, 20)
 DELETE = (273, 183, 74, 20)
 EXIT = (273, 217, 74, 20)
-BOX_TITLE = "BlackList"
+BOX_TITLE = "黑名单管理"
 
 NEW_ID = station.DEMO_IDS["01-chen-xiao"]
 

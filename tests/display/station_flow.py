@@ -20,7 +20,7 @@ from xdisplay import DisplayTestError, poll  # noqa: E402
 
 CONFIG_TITLE = "居民身份证阅读器配置"
 STATION_TITLE = "居民身份证阅读器"
-WARNING_TITLE = "Tamsik"
+WARNING_TITLE = "阅读器工作站"
 
 # The configuration dialog's template, in dialog units: its size and two controls.
 CONFIG_TEMPLATE = (308, 195)

@@ -15,6 +15,7 @@ Exits 77 (skipped) only when no PostgreSQL server is installed.
 
 import datetime
 import os
+import re
 import subprocess
 import sys
 import time
@@ -118,13 +119,16 @@ def check_access_log(server):
     March."""
     march = "2009-03-01 00:00:00 .. 2009-03-31 23:59:59"
     gate_b = march + "; 站点=Gate B"
-    expected = [f"vossa|norlen: Gate A|Gate A|{action}|{criteria}|{rows}"
+    # The session's name is ASCII: the program, the desk's identity when the folder has one,
+    # and the label; the label itself has a column of its own.
+    expected = [re.escape("vossa|") + "norlen( [0-9a-f]{8})? Gate A" + re.escape(f"|Gate A|{action}|{criteria}|{rows}")
                 for action, criteria, rows in (("query", march, 45), ("page", march, 5), ("page", march, 40),
                                                ("export", march, 45), ("query", gate_b, 15), ("export", gate_b, 15))]
     found = subprocess.run([os.path.join(server.bin, "psql"), server.connection, "-XAt", "-c",
                             "SELECT login, program, desk, action, criteria, rows FROM vossa.vossa_access_log ORDER BY seq"],
                            check=True, capture_output=True, text=True).stdout.splitlines()
-    if found[-6:] != expected or any(line.split("|")[3] != "query" for line in found[:-6]):
+    if (len(found) < 6 or not all(re.fullmatch(pattern, line) for pattern, line in zip(expected, found[-6:]))
+            or any(line.split("|")[3] != "query" for line in found[:-6])):
         raise DisplayTestError(f"the access log holds {found}, expected {expected}")
 
 

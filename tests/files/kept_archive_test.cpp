@@ -8,6 +8,7 @@
 #include "common/files/archive_scan.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/record/identity_record.h"
 #include "platform/profile.h"
 #include "platform/profile_lines.h"

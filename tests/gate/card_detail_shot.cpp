@@ -8,6 +8,7 @@
 #include "readersim/demo_deck.h"
 #include "common/face/fonts.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/record/identity_record.h"
 #include "common/record/settings.h"
 #include "readersim/wlt_codec.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/record/identity_record.h"
 #include "platform/profile.h"
 #include "platform/systime.h"

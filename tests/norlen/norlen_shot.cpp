@@ -5,6 +5,7 @@
 #include "readersim/demo_deck.h"
 #include "common/face/fonts.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "norlen/norlen_dialog.h"
 #include "platform/profile.h"
 #include "platform/systime.h"

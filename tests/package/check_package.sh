@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree and checks it as a site meets it: its
-# contents and dependencies, lintian, the desktop entries, and the installed programs run
-# from a scratch root (dpkg -x, nothing installed on the machine) on the packaged
-# simulated reader: the desktop entry's default station folder, a new station folder made
-# by --station and a card archived there, a card read through the station's serial driver
-# from the packaged serial simulator, a bad --station, a reader library that lacks a
-# function, and the station started on a real display.
+# Builds the two Debian packages from the build tree (the desk's programs, and storeadmin for
+# the database server) and checks them as a site meets them: their contents and dependencies,
+# what each pulls in on a machine with nothing installed (apt's simulation against an empty
+# package state), lintian, the programs' hardening, the desktop entries, and the installed
+# programs run from a scratch root (dpkg -x, nothing installed on the machine) on the packaged
+# simulated reader: --help and --version without a display, the desktop entry's default
+# station folder, a new station folder made by --station and a card archived there, a card
+# read through the station's serial driver from the packaged serial simulator, a folder made
+# by hand completed, a bad --station, a reader library that lacks a function, and the
+# station started on a real display.
 # usage: check_package.sh BUILD_DIR READER_WITHOUT_READ_LIBRARY
 set -euo pipefail
 build="$1"
@@ -51,21 +54,21 @@ stop() {
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack could not build the package"; }
 deb="$(ls "$work"/out/idcard-suite_*.deb)"
-echo "package: $(basename "$deb")"
+admin_deb="$(ls "$work"/out/idcard-suite-storeadmin_*.deb)"
+echo "packages: $(basename "$deb") $(basename "$admin_deb")"
 
 dpkg-deb --contents "$deb" >"$work/contents"
+dpkg-deb --contents "$admin_deb" >"$work/admin-contents"
 expected=(
-  usr/bin/tamsik usr/bin/blacklist usr/bin/norlen usr/bin/storeimport usr/bin/storeadmin
+  usr/bin/tamsik usr/bin/blacklist usr/bin/norlen usr/bin/storeimport
   "usr/lib/[^/]*/idcard-suite/libsdtapi.so" "usr/lib/[^/]*/idcard-suite/libwltrs.so"
   "usr/lib/[^/]*/idcard-suite/mkcard" "usr/lib/[^/]*/idcard-suite/makeassets"
   "usr/lib/[^/]*/idcard-suite/readersim-serial"
   usr/share/idcard-suite/bg.bmp usr/share/idcard-suite/front.bmp usr/share/idcard-suite/back.bmp
   usr/share/idcard-suite/num.dat usr/share/idcard-suite/TAMSIK_FAQ.htm
   usr/share/doc/idcard-suite/copyright usr/share/doc/idcard-suite/changelog.gz
+  usr/share/doc/idcard-suite/operator.md usr/share/man/man1/storeimport.1.gz
 )
-for program in storeimport storeadmin; do
-  expected+=("usr/share/man/man1/$program.1.gz")
-done
 for program in tamsik blacklist norlen; do
   expected+=("usr/share/man/man1/$program.1.gz" "usr/share/applications/idcard-suite-$program.desktop")
   for size in 16 22 24 32 48 64 128 256; do
@@ -75,18 +78,62 @@ done
 for path in "${expected[@]}"; do
   grep -q " \./$path\$" "$work/contents" || fail "the package lacks /$path"
 done
+grep -q "/storeadmin" "$work/contents" && fail "the desk's package holds storeadmin: $(grep /storeadmin "$work/contents")"
+for path in usr/bin/storeadmin usr/share/man/man1/storeadmin.1.gz usr/share/doc/idcard-suite-storeadmin/copyright \
+  usr/share/doc/idcard-suite-storeadmin/changelog.gz usr/share/doc/idcard-suite-storeadmin/store-admin.md; do
+  grep -q " \./$path\$" "$work/admin-contents" || fail "the storeadmin package lacks /$path"
+done
+[ "$(grep -c -v '/$' "$work/admin-contents")" = 5 ] || fail "the storeadmin package holds more: $(cat "$work/admin-contents")"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 for package in libqt6widgets6 libqt6printsupport6 libasound2 libsodium23 libxlsxwriter libpq5 fonts-noto-cjk \
   qt6-translations-l10n; do
   [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
 done
+# storeadmin needs libpq and the C++ runtime, nothing else.
+admin_depends="$(dpkg-deb -f "$admin_deb" Depends)"
+[ "$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$admin_depends" | sort | tr '\n' ' ')" = "libc6 libgcc-s1 libpq5 libstdc++6 " ] ||
+  fail "storeadmin's Depends: $admin_depends"
+[ "$(dpkg-deb -f "$admin_deb" Replaces)" = "idcard-suite (<< 1.1.0~)" ] || fail "storeadmin's package does not replace the old one's file"
 
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
-grep -v "root privileges" "$work/lintian.log" || true
+# What each package pulls in where nothing is installed yet: apt's own answer against an empty
+# package state (its lists are this machine's). Both install; storeadmin alone brings no Qt,
+# print system, sound or fonts.
+: >"$work/empty-status"
+for package in "$deb" "$admin_deb"; do
+  apt-get -s -o Dir::State::status="$work/empty-status" install "$package" >"$work/apt-$(basename "$package").log" 2>&1 ||
+    { cat "$work/apt-$(basename "$package").log"; fail "$(basename "$package") cannot be installed where nothing is"; }
+done
+pulled="$(awk '/^Inst / {print $2}' "$work/apt-$(basename "$admin_deb").log")"
+[ -n "$pulled" ] || fail "apt's simulation installed nothing for storeadmin"
+if grep -E -i 'qt|cups|asound|alsa|libx11|fonts-|libgl' <<<"$pulled"; then
+  fail "storeadmin alone pulls in the packages above"
+fi
+echo "storeadmin alone installs $(wc -l <<<"$pulled") packages; the desk's $(grep -c '^Inst ' "$work/apt-$(basename "$deb").log")"
+
+for package in "$deb" "$admin_deb"; do
+  lintian --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian reports errors or warnings for $(basename "$package")"; }
+  grep -v "root privileges" "$work/lintian.log" || true
+done
 
 root="$work/root"
 dpkg -x "$deb" "$root"
+dpkg -x "$admin_deb" "$root"
+"$(dirname "$0")/check_hardening.sh" "$build" "$root" || fail "the programs lack part of their hardening"
+
+# --- --help and --version: on standard output, status 0, without a display ---------------
+for program in tamsik blacklist norlen storeimport storeadmin; do
+  for option in --help --version; do
+    status=0
+    out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/$program" "$option" 2>"$work/info.err")" ||
+      status=$?
+    [ "$status" = 0 ] || { cat "$work/info.err"; fail "$program $option: exit $status"; }
+    [ -n "$out" ] && [ ! -s "$work/info.err" ] || fail "$program $option printed nothing, or on standard error"
+  done
+done
+"$root/usr/bin/tamsik" -h | grep -q -- "--default-station" || fail "tamsik -h shows no usage"
+zcat "$root/usr/share/man/man1/norlen.1.gz" | grep -c "\\\\-\\\\-help" >/dev/null || fail "the manual page does not mention --help"
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries are not valid"
 mkdir "$work/cwd" "$work/home"
 station_files=(bg.bmp front.bmp back.bmp num.dat TAMSIK_FAQ.htm Config.dat)
@@ -134,6 +181,12 @@ wait_for 30 read_serially || { cat "$work/run.log" "$work/sim.log"; fail "no car
 stop
 kill "$sim_pid" && wait "$sim_pid" 2>/dev/null || true
 sim_pid=""
+# --- A station folder made by hand before the first start is completed --------------------
+made="$work/stations/by-hand"
+mkdir -p "$made/reader-sim"
+start "$root/usr/bin/tamsik" --station "$made"
+wait_for 20 has_station_files "$made" || { cat "$work/run.log"; fail "the folder made by hand was not completed"; }
+stop
 
 # --- A reader library that lacks a function: named, and the station stays up -------------
 archive_before="$(md5sum <"$station/bmp/persons.txt")"

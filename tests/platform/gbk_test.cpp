@@ -1,5 +1,6 @@
 // GBK text at the edges: card text in, widget and path text out, name comparison.
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "readersim/card_fields.h"
 #include "readersim/demo_deck.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "common/record/identity_record.h"
 #include "temp_dir.h"
 

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "common/record/identity_record.h"
 
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "platform/files.h"
 #include "temp_dir.h"
 

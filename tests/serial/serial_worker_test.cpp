@@ -100,7 +100,7 @@ TEST_F(SerialWorkerTest, WithoutAPhotoDecoderTheTextIsShownAndCheckedButNotArchi
     EXPECT_STREQ(m_display.m_record.idNumber, kChenXiaoId);
     EXPECT_STREQ(m_display.m_record.photoPath, "");
     EXPECT_EQ(m_display.m_bBlacklisted, 1);
-    EXPECT_TRUE(LogHas("warning 此人已被列入黑名单。 | Tamsik | error"));
+    EXPECT_TRUE(LogHas("warning 此人已被列入黑名单。 | 阅读器工作站 | error"));
     EXPECT_STREQ(LastReadRecord().idNumber, kChenXiaoId);
     EXPECT_FALSE(FileExists(m_savePath + "persons.txt"));
     EXPECT_FALSE(FileExists(m_savePath + "image.bmp"));

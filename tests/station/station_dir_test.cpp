@@ -1,6 +1,7 @@
 // --station and --default-station, and entering, creating or refusing the folder they name.
 #include "platform/files.h"
 #include "common/station/station_dir.h"
+#include "common/station/program_info.h"
 #include "temp_dir.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,31 @@ TEST(StationArguments, CommandLines)
     }
 }
 
+TEST(ProgramInfo, HelpAndVersionAreAnsweredWhereverTheyStandButNotAsAFolder)
+{
+    const ProgramInfo program{"tamsik", "summary"};
+    const struct {
+        std::vector<const char*> arguments;
+        bool answered;
+    } cases[] = {
+        {{"tamsik", "--help"}, true},
+        {{"tamsik", "-h"}, true},
+        {{"tamsik", "--default-station", "--version"}, true},
+        {{"tamsik", "--station", "-h"}, false}, // a folder named -h
+        {{"tamsik", "--station", "desk"}, false},
+        {{"tamsik"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        std::vector<char*> argv;
+        for (const char* argument : c.arguments)
+            argv.push_back(const_cast<char*>(argument));
+        EXPECT_EQ(AnswerInfoRequest(static_cast<int>(argv.size()), argv.data(), program), c.answered);
+    }
+    EXPECT_TRUE(HelpText(program).starts_with("用法: tamsik [--station 目录 | --default-station]\nsummary\n"));
+    EXPECT_NE(HelpText(program).find("man tamsik"), std::string::npos);
+}
+
 class StationFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,14 +111,29 @@ TEST_F(StationFolderTest, NewFolderIsMadeWithItsParentsPicturesHelpAndPassword)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(StationFolderTest, ExistingFolderIsEnteredAsItIs)
+TEST_F(StationFolderTest, ExistingFolderGetsTheStartFilesItLacks)
 {
+    // A folder made by hand before the first start, holding only the simulated reader's deck.
+    const fs::path folder = m_scratch.path() / "desk";
+    fs::create_directories(folder / "reader-sim");
+    WriteFileAtomic((folder / "bg.bmp").string(), "the site's own background");
+    ASSERT_EQ(EnterStationFolder(folder.string() + "/", m_data), QString());
+    EXPECT_EQ(fs::current_path(), folder);
+    for (const char* name : kStationStartFiles) {
+        const std::string expected = std::string(name) == "bg.bmp" ? "the site's own background" : std::string("our ") + name;
+        EXPECT_EQ(ReadFileBytes((folder / name).string()), expected) << name;
+    }
+    EXPECT_EQ(ReadFileBytes((folder / "Config.dat").string()), std::string());
+}
+
+TEST_F(StationFolderTest, SetUpFolderWithoutPasswordFileStaysClosed)
+{
+    // A station that was set up and lost its password file: no empty password appears.
     const fs::path folder = m_scratch.path() / "desk";
     fs::create_directory(folder);
     WriteFileAtomic((folder / "Vossa.ini").string(), "[Display]\r\n");
-    ASSERT_EQ(EnterStationFolder(folder.string() + "/", m_data), QString());
-    EXPECT_EQ(fs::current_path(), folder);
-    EXPECT_FALSE(fs::exists(folder / "bg.bmp"));
+    ASSERT_EQ(EnterStationFolder(folder, m_data), QString());
+    EXPECT_TRUE(fs::exists(folder / "num.dat"));
     EXPECT_FALSE(fs::exists(folder / "Config.dat"));
 }
 
@@ -102,6 +143,8 @@ TEST_F(StationFolderTest, UnusableFolderIsAMessageAndNothingIsWritten)
     WriteFileAtomic(file.string(), "x");
     const fs::path emptyData = m_scratch.path() / "empty-data";
     fs::create_directory(emptyData);
+    const fs::path bare = m_scratch.path() / "bare";
+    fs::create_directory(bare);
     const std::set<fs::path> before = Contents();
 
     const struct {
@@ -113,6 +156,8 @@ TEST_F(StationFolderTest, UnusableFolderIsAMessageAndNothingIsWritten)
         {file / "desk", m_data, "无法创建工作目录"},
         // The pictures are missing: neither the folder nor its new parents are left.
         {m_scratch.path() / "new" / "desk", emptyData, "缺少"},
+        // A folder that is there cannot be given the pictures: refused, nothing written.
+        {bare, emptyData, "缺少"},
         {m_scratch.path() / "\xF0\x9F\x98\x80", m_data, "GBK"},
     };
     for (const auto& c : cases) {

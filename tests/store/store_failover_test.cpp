@@ -235,7 +235,7 @@ protected:
         ASSERT_TRUE(admin.connected());
         ASSERT_TRUE(WaitFor([&] {
             return Count(admin, "SELECT count(DISTINCT application_name) FROM pg_stat_activity"
-                                " WHERE application_name LIKE 'tamsik: Desk %'") == kDesks &&
+                                " WHERE application_name LIKE 'tamsik % Desk %'") == kDesks &&
                    AllDesks([](const StationStore& d) { return d.Status().link == Link::Connected; });
         }, 30000));
         EXPECT_LT(Clock::now() - promoted, std::chrono::seconds(30));

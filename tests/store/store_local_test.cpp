@@ -21,6 +21,7 @@
 #include "store/desk/desk_follow_state.h"
 #include "common/files/password_store.h"
 #include "rename_log.h"
+#include "store/data/store_desk.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,33 @@ TEST_F(Outbox, TheRingOverwritingDuringAWalkLosesNothing)
 }
 
 // libpq's refusals, as older and newer libpq word them, sorted by their SQLSTATE first.
+TEST(SessionName, TellsTheProgramAndTheDeskApartInPrintableAscii)
+{
+    const std::string id = "3f2a9c1e-5b7d-4c3e-9a1f-0123456789ab";
+    const struct {
+        const char* program;
+        std::string deskId;
+        const char* label;
+        std::string name;
+    } cases[] = {
+        {"tamsik", id, "Gate 2", "tamsik 3f2a9c1e Gate 2"},
+        {"tamsik", id, "南门 2", "tamsik 3f2a9c1e \\5357\\95e8 2"},
+        // A companion in a folder without a desk identity; a backslash is doubled; a
+        // character beyond four hex digits; a tab is no printable character.
+        {"norlen", "", "a\\b", "norlen a\\\\b"},
+        {"blacklist", id, "\U0001F600\t", "blacklist 3f2a9c1e \\+01f600\\0009"},
+        {"storeimport", id, "", "storeimport 3f2a9c1e"},
+        // Cut at 63 bytes on a whole character, never inside an escape.
+        {"tamsik", id, "北京市朝阳区第一人民医院门诊楼", "tamsik 3f2a9c1e \\5317\\4eac\\5e02\\671d\\9633\\533a\\7b2c\\4e00\\4eba"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = SessionName(c.program, c.deskId, c.label);
+        EXPECT_EQ(name, c.name);
+        EXPECT_LE(name.size(), 63u);
+    }
+}
+
 TEST(StoreFailureSorting, ConnectRefusalsAreSortedByTheirState)
 {
     const struct {

@@ -572,7 +572,7 @@ TEST_F(ViewerOnStore, OnAStandbyEveryReadHasItsLineOnThePrimary)
     PgConnection onStandby(standby.connection(), {.target = PgTarget::PreferStandby});
     ASSERT_TRUE(onStandby.onStandby());
     EXPECT_EQ(ServerNumber(onStandby, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'viewer_login'"
-                                      " AND application_name = 'norlen: Test desk'"), 1);
+                                      " AND application_name = 'norlen Test desk'"), 1);
     const std::string line = "viewer_login | norlen | Test desk | ";
     const std::string march = "2026-03-01 00:00:00 .. 2026-03-31 23:59:59";
     const std::vector<std::string> written = {line + "query | " + march + " | 42", line + "page | " + march + " | 2",

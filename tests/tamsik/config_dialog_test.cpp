@@ -1,5 +1,6 @@
 // The configuration dialog and the baud-rate dialog, driven through their controls with a
 // stand-in for the main window, the serial ports and the reader's baud calls.
+#include "platform/gbk_qt.h"
 #include "tamsik/com_baud_dialog.h"
 #include "tamsik/config_dialog.h"
 #include "common/gate/dialog_units.h"

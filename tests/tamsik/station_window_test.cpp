@@ -1,5 +1,6 @@
 // The main window on the simulated reader: status line, the card face after a read, the
 // archive, the timed clear, the size modes, the menu and the way out.
+#include "platform/gbk_qt.h"
 #include "common/face/card_face_layout.h"
 #include "platform/files.h"
 #include "common/face/card_kind_face.h"

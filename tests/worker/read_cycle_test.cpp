@@ -31,7 +31,7 @@ using Events = std::vector<std::string>;
 
 constexpr const char* kListedId = "110101199001011234";
 constexpr const char* kOtherId = "110101198502027777";
-const std::string kWarning = "warning 此人已被列入黑名单。 | Tamsik | error";
+const std::string kWarning = "warning 此人已被列入黑名单。 | 阅读器工作站 | error";
 
 class ReadCycleTest : public ::testing::Test {
 protected:
@@ -253,8 +253,8 @@ TEST_F(ReadCycleTest, CardChecksFollowTheBlacklistWarningAndAreArchived)
         const char* archived;
     };
     const Case cases[] = {
-        {{true, true, true, false}, {kWarning, "warning 此证件已超过有效期限。 | Tamsik | warning",
-                                     "warning 持证人未满18周岁。 | Tamsik | warning"}, "expired minor"},
+        {{true, true, true, false}, {kWarning, "warning 此证件已超过有效期限。 | 阅读器工作站 | warning",
+                                     "warning 持证人未满18周岁。 | 阅读器工作站 | warning"}, "expired minor"},
         {{false, true, false, false}, {kWarning}, ""},
     };
     for (const Case& c : cases) {

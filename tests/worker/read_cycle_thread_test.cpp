@@ -21,7 +21,7 @@ namespace {
 constexpr int kRepeatMs = 30;
 
 constexpr const char* kListedId = "110101199001011234";
-const std::string kWarning = "warning 此人已被列入黑名单。 | Tamsik | error";
+const std::string kWarning = "warning 此人已被列入黑名单。 | 阅读器工作站 | error";
 
 class ReadCycleThreadTest : public ::testing::Test {
 protected:

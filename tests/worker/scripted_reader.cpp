@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/gbk_qt.h"
 #include "tamsik/read_cycle.h"
 
 #include <algorithm>
