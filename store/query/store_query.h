@@ -70,6 +70,27 @@ struct StoreReadKey {
 };
 inline StoreReadKey KeyOf(const StoreReadRow& row) { return {row.readAt, row.id}; }
 
+// The order of a query's pages: time (the default), or a column the server keeps of each
+// read, then time and number; ascending or descending as a whole.
+enum class StoreSortColumn { Time, Name, Sex, IdNumber, LatestAddress, Station, Clock, CardKind, EnglishName, Nationality };
+struct StoreReadOrder {
+    StoreSortColumn column = StoreSortColumn::Time;
+    bool descending = false;
+};
+
+// A page in an order: the reads next to the key (without one, from the order's start, or
+// from its end when backward) towards its end (backward: towards its start), passing over
+// skip reads first; at most limit of them, handed back in the order.
+struct StorePageRequest {
+    StoreReadOrder order;
+    std::optional<StoreReadKey> key;
+    bool backward = false;
+    long long skip = 0;
+    int limit = 40;
+};
+std::optional<std::vector<StoreReadRow>> LoadStorePage(PgConnection& connection, const StoreQueryCriteria& criteria,
+                                                       const StorePageRequest& request);
+
 // At most limit matching reads that come after the key in time order (nullopt: from the
 // first match on), in time order.
 std::optional<std::vector<StoreReadRow>> LoadStoreReadsAfter(PgConnection& connection,

@@ -119,6 +119,7 @@ std::string ForgedRead(const StoreDesk& desk)
 
 const std::string kQueryCall = "SELECT * FROM vossa.vossa_query_reads('x', 'x', '2026-03-01', '2026-04-01', NULL, NULL,"
                                " NULL, NULL, NULL, false, 40)";
+const std::string kFiguresCall = "SELECT * FROM vossa.vossa_read_figures('x', 'x', '2026-03-01', '2026-03-31', NULL)";
 
 TEST_P(StoreWalls, EveryRoleIsRefusedWhatItsRoleDoesNotNeed)
 {
@@ -151,6 +152,14 @@ TEST_P(StoreWalls, EveryRoleIsRefusedWhatItsRoleDoesNotNeed)
         // The day summary and the retention.
         {"desk", "UPDATE vossa.vossa_read_days SET reads = 0", "42501"},
         {"viewer", "SELECT * FROM vossa.vossa_read_days", "42501"},
+        {"viewer", "SELECT * FROM vossa.vossa_read_hours", "42501"},
+        {"desk", "UPDATE vossa.vossa_read_kinds SET reads = 0", "42501"},
+        // The figures are the viewer's, logged.
+        {"desk", kFiguresCall, "42501"},
+        {"manager", kFiguresCall, "42501"},
+        // A page's order is one of the read's own columns, never an expression of the caller's.
+        {"viewer", "SELECT * FROM vossa.vossa_page_reads('page', 'x', 'x', '2026-03-01', '2026-04-01', NULL, NULL, NULL,"
+                   " NULL, NULL, false, NULL, NULL, NULL, false, 40, 'base_message', false, 0)", "22023"},
         {"manager", "SELECT * FROM vossa.vossa_expire_reads()", "42501"},
         // Reads and photos without a line in the access log.
         {"viewer", "SELECT * FROM vossa.vossa_reads", "42501"},
@@ -197,6 +206,8 @@ TEST_P(StoreWalls, TemporaryTablesNamedLikeTheStoresMisleadNoFunction)
              {"vossa_desks (desk_id text, login name, label text)", "vossa_store (store_id uuid, store_name text)",
               "vossa_reads (id bigint, desk_id text, station text, stamp bytea, id_number text, read_at timestamp)",
               "vossa_read_days (day date, station text, sex text, reads bigint, flagged bigint)",
+              "vossa_read_hours (day date, station text, hour smallint, reads bigint, hits bigint)",
+              "vossa_read_kinds (day date, station text, card_kind text, nationality text, reads bigint)",
               "vossa_blacklist (id_number text, value text)", "vossa_blacklist_events (seq bigint, id_number text)",
               "vossa_locks (name text)", "vossa_access_log (seq bigint)", "vossa_schema (version integer)"}) {
             const std::string sql = std::string("CREATE TEMP TABLE ") + table;
@@ -236,6 +247,14 @@ TEST_P(StoreWalls, TemporaryTablesNamedLikeTheStoresMisleadNoFunction)
     ASSERT_TRUE(query.ok()) << query.error();
     EXPECT_EQ(query.integer(0, 0), 7);
     EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_access_log WHERE login = 'clerk' AND role = 'viewer'"), 1);
+    // The figures come from the store's summaries, which count desk A's read too.
+    const PgResult figures = plantedViewer->exec((kFiguresCall + " WHERE figure = 'day'").c_str());
+    ASSERT_TRUE(figures.ok()) << figures.error();
+    long long days = 0;
+    for (int row = 0; row < figures.rows(); ++row)
+        days += figures.integer(row, 2);
+    EXPECT_EQ(days, 7);
+    EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_access_log WHERE login = 'clerk' AND action = 'figures'"), 1);
 }
 
 // An event's time, login, role and desk are the server's, and a log line's login, role,

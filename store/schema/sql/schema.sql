@@ -118,7 +118,7 @@ CREATE TABLE vossa.vossa_access_log (
     program  text NOT NULL,
     desk     text NOT NULL,
     action   text NOT NULL CONSTRAINT vossa_access_log_action_check
-                 CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup')),
+                 CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'figures')),
     criteria text NOT NULL,
     rows     bigint NOT NULL,
     role     text NOT NULL
@@ -130,3 +130,26 @@ CREATE TABLE vossa.vossa_locks (
     name text PRIMARY KEY
 );
 INSERT INTO vossa.vossa_locks VALUES ('blacklist');
+
+-- The figures of the viewer's 统计 view and of storeadmin report, kept exact by triggers
+-- beside the day summary, so that a month's charts add up a few thousand rows instead of
+-- counting millions of reads.
+-- The reads per day, station and hour of the day, and how many of them were blacklist
+-- hits: reads of a number that was on the store's blacklist when the store received them.
+CREATE TABLE vossa.vossa_read_hours (
+    day     date NOT NULL,
+    station text NOT NULL,
+    hour    smallint NOT NULL CHECK (hour BETWEEN 0 AND 23),
+    reads   bigint NOT NULL,
+    hits    bigint NOT NULL,
+    PRIMARY KEY (day, station, hour)
+);
+-- The reads per day, station, card kind and nationality (empty for the cards without one).
+CREATE TABLE vossa.vossa_read_kinds (
+    day         date NOT NULL,
+    station     text NOT NULL,
+    card_kind   text NOT NULL,
+    nationality text NOT NULL,
+    reads       bigint NOT NULL,
+    PRIMARY KEY (day, station, card_kind, nationality)
+);

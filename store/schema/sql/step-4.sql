@@ -61,7 +61,7 @@ ALTER TABLE vossa.vossa_blacklist_events ALTER COLUMN role DROP DEFAULT;
 
 ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
 ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
-    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup'));
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'figures'));
 ALTER TABLE vossa.vossa_access_log ADD COLUMN role text NOT NULL DEFAULT '';
 ALTER TABLE vossa.vossa_access_log ALTER COLUMN role DROP DEFAULT;
 
@@ -72,3 +72,30 @@ CREATE TABLE vossa.vossa_locks (
     name text PRIMARY KEY
 );
 INSERT INTO vossa.vossa_locks VALUES ('blacklist');
+
+-- The figures' kept summaries (per hour of the day with the blacklist hits, per card kind
+-- and nationality), counted from the reads the store holds. The store recorded no hits
+-- before: a read counts as one when its number is on the blacklist at the upgrade.
+CREATE TABLE vossa.vossa_read_hours (
+    day     date NOT NULL,
+    station text NOT NULL,
+    hour    smallint NOT NULL CHECK (hour BETWEEN 0 AND 23),
+    reads   bigint NOT NULL,
+    hits    bigint NOT NULL,
+    PRIMARY KEY (day, station, hour)
+);
+CREATE TABLE vossa.vossa_read_kinds (
+    day         date NOT NULL,
+    station     text NOT NULL,
+    card_kind   text NOT NULL,
+    nationality text NOT NULL,
+    reads       bigint NOT NULL,
+    PRIMARY KEY (day, station, card_kind, nationality)
+);
+INSERT INTO vossa.vossa_read_hours (day, station, hour, reads, hits)
+    SELECT r.read_at::date, r.station, extract(hour FROM r.read_at)::smallint, count(*), count(b.id_number)
+    FROM vossa.vossa_reads r LEFT JOIN vossa.vossa_blacklist b ON b.id_number = r.id_number
+    GROUP BY 1, 2, 3;
+INSERT INTO vossa.vossa_read_kinds (day, station, card_kind, nationality, reads)
+    SELECT r.read_at::date, r.station, r.card_kind, r.nationality, count(*)
+    FROM vossa.vossa_reads r GROUP BY 1, 2, 3, 4;
