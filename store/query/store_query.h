@@ -1,8 +1,8 @@
 // The record viewer's questions to the server: the reads of every station that match a
 // name, an ID number, a sex, a time window and a station, counted, a page at a time in
-// time order, all of them for the export, and the photo of one. Pages go by key (the
-// read's time, then its number), never by offset, so the last page of a long result
-// costs what the first does. Each goes through one of the store's functions, which
+// time order or by a column, all of them for the export, and the photo of one. Pages go
+// by key (the read's sort column, its time, then its number), so the last page of a long
+// result costs what the first does; only a jump into the middle passes over reads. Each goes through one of the store's functions, which
 // writes its line in the access log with the rows it returns: no login reads the reads
 // any other way.
 #pragma once
