@@ -6,11 +6,9 @@
 #include "platform/files.h"
 #include "platform/gbk.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -75,22 +73,16 @@ SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::filesystem::path& path)
     };
     // The workbook is written into a private scratch file first, then its bytes replace
     // the chosen file in one atomic step.
-    std::string scratch = (std::filesystem::temp_directory_path() / "norlen-export-XXXXXX").string();
-    const int fd = mkstemp(scratch.data());
-    if (fd < 0)
-        return failure(ErrorReasonUtf8(errno));
-    close(fd);
-
-    const auto written = static_cast<lxw_error>(WriteWorkbook(scratch));
-    const FileContents workbook = written == LXW_NO_ERROR ? ReadWholeFileNative(scratch) : FileContents{};
-    unlink(scratch.c_str());
-    if (written != LXW_NO_ERROR)
+    switch (WriteThroughScratchFile(path, [&](const std::string& scratch) { return WriteWorkbook(scratch) == LXW_NO_ERROR; })) {
+    case ScratchWrite::Done:
+        return {true, {}};
+    case ScratchWrite::NotWritten:
         return failure("无法生成工作簿");
-    if (workbook.state != FileContents::State::Read)
-        return failure(ErrorReasonUtf8(errno));
-    if (!WriteFileAtomicNative(path, workbook.bytes))
-        return failure(ErrorReasonUtf8(errno));
-    return {true, {}};
+    case ScratchWrite::NoScratch:
+    case ScratchWrite::NotReplaced:
+        break;
+    }
+    return failure(ErrorReasonUtf8(errno));
 }
 
 int CControlExcelDoc::WriteWorkbook(const std::string& nativePath) const

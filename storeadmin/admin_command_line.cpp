@@ -2,6 +2,7 @@
 // "--name=value", "--name value", "-x value" or "-xvalue".
 #include "storeadmin/admin_command_line.h"
 
+#include "common/record/read_figures.h"
 #include "store/schema/store_schema.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ constexpr VerbWord kVerbs[] = {
     {"retention", Verb::Retention},
     {"maintain", Verb::Maintain},
     {"access-log", Verb::AccessLog},
+    {"report", Verb::Report},
     {"help", Verb::Help},
 };
 
@@ -84,6 +86,11 @@ const std::vector<Option>& Options()
         {"viewer", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Viewer; }},
         {"since", 0, true, [](AdminCommand& c, const std::string& v) { c.since = v; }},
         {"store", 0, true, [](AdminCommand& c, const std::string& v) { c.store = v; }},
+        {"from", 0, true, [](AdminCommand& c, const std::string& v) { c.from = v; }},
+        {"to", 0, true, [](AdminCommand& c, const std::string& v) { c.to = v; }},
+        {"xlsx", 0, true, [](AdminCommand& c, const std::string& v) { c.xlsx = v; }},
+        {"csv", 0, true, [](AdminCommand& c, const std::string& v) { c.csv = v; }},
+        {"station", 0, true, [](AdminCommand& c, const std::string& v) { c.station = v; }},
         {"help", 0, false, [](AdminCommand& c, const std::string&) { c.helpVerb = Verb::Help; }},
         {"version", 'V', false, [](AdminCommand& c, const std::string&) { c.verb = Verb::Version; }},
     };
@@ -97,6 +104,24 @@ const Option* FindOption(const std::string& longName, char shortName)
             return &option;
     }
     return nullptr;
+}
+
+// What is wrong with report's options, or with them given to another verb.
+std::string ReportProblem(const AdminCommand& command)
+{
+    const bool given = !command.from.empty() || !command.to.empty() || !command.xlsx.empty() ||
+                       !command.csv.empty() || !command.station.empty();
+    if (command.verb != Verb::Report)
+        return given ? "--from, --to, --xlsx, --csv and --station belong to report" : "";
+    if (command.from.empty() || command.to.empty())
+        return "report needs --from and --to";
+    if (!IsDay(command.from) || !IsDay(command.to) || !ParseDayText(command.from) || !ParseDayText(command.to))
+        return "--from and --to take a day as YYYY-MM-DD";
+    if (*ParseDayText(command.to) < *ParseDayText(command.from))
+        return "--to is before --from";
+    if (command.xlsx.empty() && command.csv.empty())
+        return "report needs --xlsx FILE or --csv FILE (or both)";
+    return std::string();
 }
 
 // Where an option appears that its verb does not use.
@@ -114,6 +139,8 @@ std::string MisplacedOption(const AdminCommand& command, bool sawKind, bool sawR
         return "--store takes a name of lower-case letters, digits and _, starting with a letter (at most 41)";
     if (!command.since.empty() && !IsDay(command.since))
         return "--since takes a day as YYYY-MM-DD";
+    if (const std::string report = ReportProblem(command); !report.empty())
+        return report;
     if (sawReach && !MakesLines(command.verb))
         return "--server-host, --server-port, --sslmode and --sslrootcert belong to add-desk, add-login "
                "and new-password";

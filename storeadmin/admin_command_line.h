@@ -20,6 +20,7 @@ enum class Verb {
     Retention,
     Maintain,
     AccessLog,
+    Report,
     Help,
     Version,
 };
@@ -41,6 +42,9 @@ struct AdminCommand {
     int retentionDays = 0;      // retention: the days reads are kept; 0: for ever ("off")
     std::string since;          // access-log --since: the first day shown (YYYY-MM-DD); empty: 7 days
     std::string store;          // init --store: the new store's name (empty: the database's)
+    std::string from, to;       // report --from and --to: the period's first and last day (YYYY-MM-DD)
+    std::string xlsx, csv;      // report --xlsx and --csv: the files it writes (at least one)
+    std::string station;        // report --station: one station's reads (empty: every station's)
     LoginKind kind = LoginKind::Desk; // add-login: --manager or --viewer
     Verb helpVerb = Verb::None; // help: the verb asked about (None: the overview)
     AdminConnectionOptions connection;

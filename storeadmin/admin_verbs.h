@@ -24,6 +24,7 @@ int RunListDesks(PgConnection& connection);
 int RunRetention(PgConnection& connection, const AdminCommand& command);
 int RunMaintain(PgConnection& connection);
 int RunAccessLog(PgConnection& connection, const AdminCommand& command);
+int RunReport(PgConnection& connection, const AdminCommand& command);
 
 // Prints "storeadmin: error: ..." and returns kExitRefused.
 int Refused(const std::string& reason);
