@@ -6,7 +6,9 @@
 #include "common/gate/card_detail_dialog.h"
 #include "norlen/detail_record.h"
 #include "common/gate/dialog_units.h"
+#include "norlen/archive_figures.h"
 #include "norlen/export_results.h"
+#include "norlen/figures_window.h"
 #include "platform/gbk.h"
 #include "common/gate/gbk_limit_validator.h"
 #include "common/gate/half_width_delegate.h"
@@ -140,6 +142,11 @@ void CNorlenDlg::buildControls()
     QPushButton* exit = addButton(QStringLiteral("退出"), kIdViewerExit, 28);
     m_btnExport = addButton(QStringLiteral("输出查询结果"), kIdViewerExport, 49);
 
+    // 统计 above the tree: the charts of the period the pickers hold.
+    m_btnFigures = new QPushButton(QStringLiteral("统计"), this);
+    m_btnFigures->setAutoDefault(false);
+    PlaceControl(m_btnFigures, kIdViewerFigures, 2, 66, 73, 13, units);
+
     m_listResults = new QTableWidget(this);
     PlaceControl(m_listResults, kIdViewerList, 77, 81, 445, 240, units);
 
@@ -192,6 +199,7 @@ void CNorlenDlg::buildControls()
     connect(m_btnQuery, &QPushButton::clicked, this, &CNorlenDlg::onQueryClicked);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_btnExport, &QPushButton::clicked, this, &CNorlenDlg::onExportClicked);
+    connect(m_btnFigures, &QPushButton::clicked, this, &CNorlenDlg::onFiguresClicked);
     connect(m_pager, &PageArrows::previousPage, this, &CNorlenDlg::onPreviousPage);
     connect(m_pager, &PageArrows::nextPage, this, &CNorlenDlg::onNextPage);
     connect(m_listResults->horizontalHeader(), &QHeaderView::sectionClicked, this, &CNorlenDlg::onColumnClicked);
@@ -500,6 +508,38 @@ void CNorlenDlg::onExportClicked()
         m_storeQuery->Export(chosen, showFailure);
     else
         showFailure(ExportResults(*m_query, chosen));
+}
+
+// The charts of the whole days from the start date to the end date, of the station chosen.
+void CNorlenDlg::onFiguresClicked()
+{
+    const QDate first = m_dateStart->date();
+    const QDate last = m_dateEnd->date();
+    if (last < first) {
+        ShowInformation(GbkFromUtf8("时间范围错误"));
+        return;
+    }
+    const Day firstDay = DayOf(first.year(), first.month(), first.day());
+    const Day lastDay = DayOf(last.year(), last.month(), last.day());
+    const QString station = m_comboStation ? m_comboStation->currentText().trimmed() : QString();
+    const QString heading = first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ") +
+                            last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("　") +
+                            (!m_storeQuery        ? QStringLiteral("本机档案")
+                             : station.isEmpty() ? QStringLiteral("全部站点")
+                                                 : QStringLiteral("站点：") + station);
+    FiguresLoader load;
+    if (m_storeQuery) {
+        load = [this, criteria = StoreFigureCriteria{firstDay, lastDay, GbkFromQString(station), {}}](auto done) {
+            m_storeQuery->LoadFigures(criteria, [done](const std::optional<ReadFigures>& figures,
+                                                       const std::string& failure) { done({figures, failure}); });
+        };
+    } else {
+        load = [firstDay, lastDay](auto done) {
+            done({ArchiveFigures(LocateArchive(GetSavePath()), firstDay, lastDay, "本站"), {}});
+        };
+    }
+    FiguresWindow window(this, heading, load);
+    window.exec();
 }
 
 void CNorlenDlg::resizeEvent(QResizeEvent* event)

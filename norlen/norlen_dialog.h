@@ -58,6 +58,7 @@ protected:
 private slots:
     void onQueryClicked();
     void onExportClicked();
+    void onFiguresClicked();
     void onPreviousPage();
     void onNextPage();
     void onColumnClicked(int column);
@@ -91,6 +92,7 @@ private:
     QLabel* m_staticTotal = nullptr;
     QPushButton* m_btnQuery = nullptr;
     QPushButton* m_btnExport = nullptr;
+    QPushButton* m_btnFigures = nullptr;
 
     // Places taken once the controls are built, for the layout on resize.
     QRect m_rcList;

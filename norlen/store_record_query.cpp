@@ -204,6 +204,18 @@ void StoreRecordQuery::LoadStations(std::function<void(const std::vector<std::st
         });
 }
 
+void StoreRecordQuery::LoadFigures(StoreFigureCriteria criteria,
+                                   std::function<void(const std::optional<ReadFigures>&, const std::string&)> done)
+{
+    criteria.desk = m_desk;
+    m_worker->run<ReadFigures>(
+        [criteria](PgConnection& connection) { return LoadStoreFigures(connection, criteria); },
+        [done = std::move(done)](StoreAnswer<ReadFigures> answer) {
+            if (!answer.cancelled)
+                done(answer.value, answer.value ? std::string() : StoreFailureMessage(answer.failure));
+        });
+}
+
 void StoreRecordQuery::LoadPhoto(const ResultRow& row, std::function<void(const std::optional<std::string>&)> done)
 {
     const std::string& hidden = row[kSectionColumn];

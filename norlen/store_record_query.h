@@ -12,6 +12,7 @@
 #include "norlen/control_excel_doc.h"
 #include "norlen/query_view.h"
 #include "norlen/result_source.h"
+#include "store/query/store_figures.h"
 #include "store/query/store_query.h"
 #include "store/query/store_worker.h"
 
@@ -53,6 +54,11 @@ public:
     // The stations that have sent reads (GBK), for the station filter; done is called
     // only with the server's answer.
     void LoadStations(std::function<void(const std::vector<std::string>&)> done);
+    // The figures of the reads of whole days, of a station or all, from the server's kept
+    // counts; done hears them, or why not (UTF-8), but not after a cancel. The server
+    // writes the look's line in its access log under this desk's label.
+    void LoadFigures(StoreFigureCriteria criteria,
+                     std::function<void(const std::optional<ReadFigures>&, const std::string&)> done);
     // The photo of a row's read (a BMP file's bytes; nullopt without one or without the
     // server); done is not called after a cancel.
     void LoadPhoto(const ResultRow& row, std::function<void(const std::optional<std::string>&)> done);
