@@ -9,9 +9,11 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
+#include "../norlen/chart_reader.h"
 #include "../norlen/fake_query_view.h"
 #include "../norlen/workbook_reader.h"
 #include "common/gate/dialog_units.h"
+#include "norlen/figures_window.h"
 #include "norlen/norlen_dialog.h"
 #include "store/data/store_reads.h"
 #include "norlen/store_record_query.h"
@@ -23,8 +25,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -526,4 +530,43 @@ TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
     EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C", "Gate D"}));
     EXPECT_EQ(stations->currentText(), "Gate");
     stations->hidePopup();
+}
+
+// 统计 on the store: the charts of the pickers' days and the station chosen come from the
+// server's kept counts, and the look is a line of the access log with its criteria and no
+// rows.
+TEST_F(ViewerOnStore, TheFiguresOfTheStoreAreItsCountsAndALineOfItsLog)
+{
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\nStation=Desk 9\n");
+    StoreOneRead("Gate A", 60, SystemTime{2026, 3, 0, 3, 23, 59, 59, 0});
+    CNorlenDlg window;
+    window.show();
+    const QList<QDateEdit*> dates = window.findChildren<QDateEdit*>();
+    ASSERT_EQ(dates.size(), 2);
+    dates[0]->setDate(QDate(2026, 3, 1));
+    dates[1]->setDate(QDate(2026, 3, 31));
+    qobject_cast<QComboBox*>(FindControl(&window, kIdViewerStation))->setEditText("Gate A");
+    ChartBars days, stations;
+    QTimer::singleShot(0, [&] {
+        auto* figures = qobject_cast<FiguresWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(figures, nullptr);
+        EXPECT_TRUE(Spin([&] { return figures->tabs()->count() == 6; }));
+        days = BarsOf(ChartOfTab(figures->tabs(), 0));
+        stations = BarsOf(ChartOfTab(figures->tabs(), 2));
+        figures->close();
+    });
+    qobject_cast<QPushButton*>(FindControl(&window, kIdViewerFigures))->click();
+    ASSERT_EQ(days["读卡数"].size(), 31u);
+    PgConnection admin(server.connection());
+    for (const auto& [day, count] : days["读卡数"]) {
+        const std::string plain = "SELECT count(*) FROM vossa.vossa_reads WHERE station = 'Gate A' AND read_at::date = '2026-" +
+                                  day + "'";
+        EXPECT_EQ(count, ServerNumber(admin, plain.c_str())) << day;
+    }
+    EXPECT_EQ(days["读卡数"][1].second, 41);
+    EXPECT_EQ(stations["读卡数"], (std::vector<std::pair<std::string, long long>>{{"Gate A", 42}}));
+    const std::vector<std::string> log = AccessLogLines(admin);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "vossa | norlen: Desk 9 | Desk 9 | figures | 2026-03-01 00:00:00 .. 2026-03-31 23:59:59; 站点=Gate A | 0");
 }
