@@ -15,6 +15,7 @@
 #include <vector>
 
 class PageArrows;
+class PageJump;
 class StoreRecordQuery;
 class QComboBox;
 class QCheckBox;
@@ -61,6 +62,7 @@ private slots:
     void onFiguresClicked();
     void onPreviousPage();
     void onNextPage();
+    void onPageChosen(int page);
     void onColumnClicked(int column);
     void onRowDoubleClicked(int row);
     void onTreeNodeSelected(QTreeWidgetItem* node);
@@ -76,10 +78,12 @@ private:
     void runQuery();
     void afterPageTurn();
     void sortByColumn(int column);
+    void showSorted(int column, bool ascending);
     void showRow(int index, const ResultRow& row);
 
     QTreeWidget* m_treeMonths = nullptr;
     PageArrows* m_pager = nullptr;
+    PageJump* m_pageJump = nullptr;
     QDateEdit* m_dateStart = nullptr;
     QDateEdit* m_dateEnd = nullptr;
     QTimeEdit* m_timeStart = nullptr;
@@ -109,5 +113,6 @@ private:
     QCheckBox* m_checkFlagged = nullptr; // only reads whose time the server doubts
     bool m_pagerWanted = false;          // the pager's state once the store's work is done
     bool m_monthQueryPending = false;    // a month picked while the store was still answering
+    bool m_pagerHadFocus = false;        // the keyboard goes back to the pager after the store's work
     StorePhotoFile m_photoFile; // a store read's photo, for the detail window
 };

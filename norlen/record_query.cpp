@@ -183,6 +183,43 @@ bool RecordQuery::ShowPreviousPage()
     return true;
 }
 
+bool RecordQuery::ShowPage(int page)
+{
+    if (page < 1 || page > m_nPageCount || page == m_nPage)
+        return false;
+    if (page == m_nPage + 1)
+        return ShowNextPage();
+    if (page == m_nPage - 1)
+        return ShowPreviousPage();
+    // Pages are cut in section order: the matches of the pages before are passed over,
+    // and the page starts after the last of them, as a turn forward would start it.
+    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
+    m_nPage = page;
+    m_view.ClearRows();
+    m_nRowsOnPage = 0;
+    m_nPageFirst = 1;
+    int before = (page - 1) * kRowsPerPage;
+    m_nCursor = 0;
+    while (m_nRowsOnPage < kRowsPerPage) {
+        ++m_nCursor;
+        if (!ReadArchiveSection(archive, m_nCursor)) {
+            --m_nCursor;
+            break;
+        }
+        if (!MatchesCriteria(archive, false))
+            continue;
+        if (before > 0) {
+            --before;
+            m_nPageFirst = m_nCursor + 1;
+        } else {
+            AppendCurrentRow(archive);
+        }
+    }
+    m_nPageLast = m_nCursor;
+    ShowTotals();
+    return true;
+}
+
 void RecordQuery::VisitExportMatches(const ExportVisit& visit)
 {
     if (m_archivePath.empty())

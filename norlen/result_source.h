@@ -43,6 +43,14 @@ public:
     // Page turns; each answers false (and does nothing) at the last or first page.
     virtual bool ShowNextPage() = 0;
     virtual bool ShowPreviousPage() = 0;
+    // A jump to a page from 1 to PageCount(), answered as the turns are (false, and
+    // nothing done, for the page shown or one that is not there).
+    virtual bool ShowPage(int page) = 0;
+
+    // Sorts the whole result by a result column where the source can, then shows page 1 in
+    // that order (and later pages follow it); false where it cannot, and the window sorts
+    // the rows shown. The shared store's runs on its worker; the view hears PageTurned.
+    virtual bool SortWholeResult(int /*column*/, bool /*ascending*/) { return false; }
 
     // Every match of the stored criteria (the last query's sex filter, whatever the boxes
     // say now), with its time stamp text, for the export. Before any query it visits nothing.
