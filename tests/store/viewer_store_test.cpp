@@ -15,6 +15,7 @@
 #include "common/gate/dialog_units.h"
 #include "norlen/figures_window.h"
 #include "norlen/norlen_dialog.h"
+#include "norlen/page_arrows.h"
 #include "store/data/store_reads.h"
 #include "norlen/store_record_query.h"
 #include "store/schema/store_schema.h"
@@ -23,6 +24,9 @@
 #include "norlen/viewer_template.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QLabel>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -438,6 +442,127 @@ TEST_F(ViewerOnStore, ReadsWithADoubtedTimeAreMarkedAndFiltered)
     ASSERT_EQ(Run(query, flagged), QueryOutcome::Results);
     EXPECT_EQ(view.Column(3), std::vector<std::string>{PersonIdNumber(50)});
     EXPECT_EQ(view.Column(kClockColumn), std::vector<std::string>{"异常"});
+}
+
+// A heading sorts the whole result on the server: page 1 and every page after it, forward
+// and back, the first, the last and a jumped-to page in the middle, are the pages an
+// offset would cut from the plain ORDER BY of that column (then time and number), in
+// either direction, ties in the column included; the columns the server does not keep
+// sort the page alone. A new query is in time order again.
+TEST_F(ViewerOnStore, AHeadingSortsTheWholeResultIntoKeysetPages)
+{
+    for (int n = 100; n < 200; ++n)
+        StoreOneRead(n % 3 == 0 ? "Gate C" : n % 3 == 1 ? "Gate A" : "Gate B", n,
+                     SystemTime{2026, 3, 2, uint16_t(3 + n % 5), 10, uint16_t(n % 7), 0, 0});
+    PgConnection connection(server.connection());
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    ASSERT_EQ(query.PageCount(), 4); // 142 reads
+
+    // The page shown once the store has answered, after a turn that was to show one.
+    const auto shownPage = [&](int turnsBefore) {
+        EXPECT_TRUE(Spin([&] { return !query.Busy(); }));
+        EXPECT_GT(view.pagesTurned, turnsBefore);
+        return view.Column(kSectionColumn);
+    };
+    struct Order {
+        int column;
+        const char* sql;
+        bool ascending;
+    };
+    for (const Order& order : {Order{0, "read_at", false}, Order{1, "name", true}, Order{kStationColumn, "station", false},
+                               Order{2, "sex", true}, Order{3, "id_number", false}, Order{kKindNameColumn, "card_kind", true},
+                               Order{kClockColumn, "clock_flag", false}}) {
+        SCOPED_TRACE(std::string(order.sql) + (order.ascending ? " ascending" : " descending"));
+        const char* direction = order.ascending ? "" : " DESC";
+        const auto offsetPage = [&](int page) {
+            const std::string sql = std::string("SELECT id FROM vossa.vossa_reads WHERE read_at >= '2026-03-01' AND") +
+                                    " read_at < '2026-04-01' ORDER BY " + order.sql + direction + ", read_at" +
+                                    direction + ", id" + direction + " LIMIT 40 OFFSET " + std::to_string((page - 1) * 40);
+            const PgResult result = connection.exec(sql.c_str());
+            std::vector<std::string> ids;
+            for (int row = 0; row < result.rows(); ++row)
+                ids.push_back("#" + result.text(row, 0));
+            return ids;
+        };
+        int turns = view.pagesTurned;
+        ASSERT_TRUE(query.SortWholeResult(order.column, order.ascending));
+        EXPECT_EQ(shownPage(turns), offsetPage(1));
+        EXPECT_EQ(query.Page(), 1);
+        for (int page = 2; page <= 4; ++page) {
+            EXPECT_TRUE(Turn(query, true));
+            EXPECT_EQ(view.Column(kSectionColumn), offsetPage(page)) << page;
+        }
+        for (int page = 3; page >= 1; --page) {
+            EXPECT_TRUE(Turn(query, false));
+            EXPECT_EQ(view.Column(kSectionColumn), offsetPage(page)) << page;
+        }
+        for (const int page : {4, 2, 3, 1, 3}) {
+            turns = view.pagesTurned;
+            query.ShowPage(page);
+            EXPECT_EQ(shownPage(turns), offsetPage(page)) << page;
+            EXPECT_EQ(query.Page(), page);
+        }
+        EXPECT_EQ(view.totals, "总计：142条记录  当前记录：81 ～ 120  页数：3/4");
+    }
+    // 民族 is in the card's text only: the page alone is sorted, by the window.
+    EXPECT_FALSE(query.SortWholeResult(4, true));
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    ASSERT_TRUE(Turn(query, true));
+    PgResult timeOrder = connection.exec("SELECT id FROM vossa.vossa_reads ORDER BY read_at, id OFFSET 40 LIMIT 1");
+    EXPECT_EQ(view.Column(kSectionColumn).front(), "#" + timeOrder.text(0, 0));
+}
+
+// In the window on the store: a click on 验卡时间 after a query shows the newest reads of
+// the whole result, End on the pager the last page, and the keyboard stays on the pager
+// while the store answers.
+TEST_F(ViewerOnStore, TheWindowShowsTheNewestReadsAndTheLastPageOfTheWholeResult)
+{
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
+    for (int n = 100; n < 160; ++n)
+        StoreOneRead("Gate C", n, SystemTime{2026, 3, 0, 20, 10, uint16_t(n % 60), 0, 0});
+    CNorlenDlg window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<QTableWidget*>();
+    auto* pager = qobject_cast<PageArrows*>(FindControl(&window, kIdViewerPager));
+    auto* totals = qobject_cast<QLabel*>(FindControl(&window, kIdViewerTotals));
+    QTreeWidget* tree = window.findChild<QTreeWidget*>();
+    tree->setCurrentItem(tree->findItems("2026年", Qt::MatchExactly).front()->child(2));
+    ASSERT_TRUE(Spin([&] { return list->rowCount() == 40 && pager->isEnabled(); }));
+    const auto column = [&](int c) {
+        QStringList texts;
+        for (int r = 0; r < list->rowCount(); ++r)
+            texts << list->item(r, c)->text();
+        return texts;
+    };
+    PgConnection connection(server.connection());
+    const auto idsOf = [&](const char* sql) {
+        QStringList ids;
+        const PgResult result = connection.exec(sql);
+        for (int row = 0; row < result.rows(); ++row)
+            ids << QString::fromStdString("#" + result.text(row, 0));
+        return ids;
+    };
+
+    QHeaderView* header = list->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    ASSERT_TRUE(Spin([&] { return column(kSectionColumn) == idsOf("SELECT id FROM vossa.vossa_reads ORDER BY read_at DESC,"
+                                                                  " id DESC LIMIT 40"); }));
+    EXPECT_EQ(column(0).front(), QString("2026-03-20 10:59:00"));
+
+    pager->setFocus();
+    QTest::keyClick(pager, Qt::Key_End);
+    ASSERT_TRUE(Spin([&] { return totals->text().endsWith("页数：3/3"); }));
+    EXPECT_EQ(column(kSectionColumn), idsOf("SELECT id FROM vossa.vossa_reads ORDER BY read_at DESC, id DESC OFFSET 80"));
+    EXPECT_TRUE(Spin([&] { return pager->hasFocus(); }));
+    QTest::keyClick(pager, Qt::Key_Left);
+    ASSERT_TRUE(Spin([&] { return totals->text().endsWith("页数：2/3"); }));
+    EXPECT_TRUE(Spin([&] { return pager->hasFocus(); }));
+    EXPECT_EQ(window.focusWidget(), pager);
 }
 
 // A viewer's login (a member of vossa_viewer, nothing else) can do everything the viewer
