@@ -252,6 +252,9 @@ void CNorlenDlg::chooseQuery()
     const StoreSettings store = LoadCompanionStoreSettings(SettingsPath(), kViewerConnectionKey);
     if (!store.enabled()) {
         m_query = std::make_unique<RecordQuery>(*this);
+        // A connection that cannot be used is not passed over in silence.
+        if (store.tooLong)
+            m_staticTotal->setText(QStringLiteral("数据库设置有误：[Store] 的连接设置过长，查询的是本机档案"));
         return;
     }
     auto query = std::make_unique<StoreRecordQuery>(*this, store);

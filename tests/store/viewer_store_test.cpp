@@ -619,6 +619,27 @@ TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
     EXPECT_EQ(AccessLogLines(admin), written);
 }
 
+// A viewer's folder whose [Store] names only the viewer's own login uses the store; one
+// whose connection cannot be used says so on the totals line and queries the archive.
+TEST_F(ViewerOnStore, AFolderWithOnlyTheViewersOwnConnectionUsesTheStore)
+{
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nViewerConnection=" + server.connection() + "\n");
+    {
+        CNorlenDlg window;
+        EXPECT_FALSE(window.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
+        auto* stations = qobject_cast<QComboBox*>(FindControl(&window, kIdViewerStation));
+        ASSERT_NE(stations, nullptr);
+        EXPECT_TRUE(Spin([&] { return Items(*stations) == QStringList{"", "Gate A", "Gate B"}; }));
+    }
+    WriteStationSettings(dir.path().string(),
+                         "[Store]\nViewerConnection=" + server.connection() + " " + std::string(5000, ' ') + "x\n");
+    CNorlenDlg refused;
+    EXPECT_TRUE(refused.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
+    EXPECT_EQ(qobject_cast<QLabel*>(FindControl(&refused, kIdViewerTotals))->text(),
+              "数据库设置有误：[Store] 的连接设置过长，查询的是本机档案");
+}
+
 TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
 {
     TempDir dir(true);
