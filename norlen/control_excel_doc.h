@@ -23,13 +23,14 @@ public:
     CControlExcelDoc();
 
     // Starts a new sheet with the title and headings, columns at their initial widths
-    // (those of SheetColumnsFor, with the station column for a shared store's reads).
+    // (those of SheetColumnsFor, with the station and clock columns for a shared store's reads).
     void StartSheet(bool withStation = false);
 
-    // Writes row n (from 3) from the time stamp text, the record and the station (GBK
-    // texts; the station is left out of a sheet without its column).
+    // Writes row n (from 3) from the time stamp text, the record, the station (GBK texts)
+    // and whether the server doubts the read's time (both left out of a sheet without
+    // their columns).
     void WriteRow(int n, const std::string& timeText, const IdentityRecord& record,
-                  const std::string& station = std::string());
+                  const std::string& station = std::string(), bool clockDoubted = false);
 
     // Writes the workbook under the chosen path (exactly as the file dialog gave it),
     // replacing a file there atomically; on failure the chosen file is left as it was.

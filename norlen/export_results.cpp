@@ -16,8 +16,9 @@ std::optional<SheetSaveResult> ExportWalked(bool withStations, const ExportWalk&
     CControlExcelDoc sheet;
     sheet.StartSheet(withStations);
     int n = kFirstDataRow;
-    const bool walked = walk([&](const std::string& timeText, const IdentityRecord& record, const std::string& station) {
-        sheet.WriteRow(n, timeText, record, station);
+    const bool walked = walk([&](const std::string& timeText, const IdentityRecord& record, const std::string& station,
+                                 bool clockDoubted) {
+        sheet.WriteRow(n, timeText, record, station, clockDoubted);
         ++n;
     });
     if (!walked)

@@ -233,7 +233,7 @@ void RecordQuery::VisitExportMatches(const ExportVisit& visit)
         // then change neither this export nor later pages.
         if (MatchesCriteria(archive, false)) {
             DecodeCurrentRecord(archive);
-            visit(TimeStampText(m_timeStamp), m_record, std::string());
+            visit(TimeStampText(m_timeStamp), m_record, std::string(), false);
         }
     }
 }

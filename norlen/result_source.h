@@ -19,10 +19,10 @@ struct QueryCriteria {
     bool flaggedOnly = false; // the store's reads whose time the server doubts only (files: unused)
 };
 
-// One match for the export: its time stamp text, its record and its station (GBK; empty
-// on the archive file).
-using ExportVisit =
-    std::function<void(const std::string& timeText, const IdentityRecord& record, const std::string& station)>;
+// One match for the export: its time stamp text, its record, its station (GBK; empty on
+// the archive file) and whether the server doubts its time (never on the archive file).
+using ExportVisit = std::function<void(const std::string& timeText, const IdentityRecord& record,
+                                       const std::string& station, bool clockDoubted)>;
 
 enum class QueryOutcome {
     Rejected,     // a criterion was refused; its message has been shown

@@ -248,7 +248,7 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<v
                 if (!criteria)
                     return true;
                 return VisitStoreReads(connection, *criteria, [&](const StoreReadRow& read) {
-                    visit(TimeStampText(read.stamp), read.record, read.station);
+                    visit(TimeStampText(read.stamp), read.record, read.station, read.clockFlag);
                 });
             };
             return ExportWalked(true, walk, path);

@@ -145,7 +145,7 @@ TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndClearWhatTheLastOneShowed)
         // No totals of the previous query above the empty list, and nothing to export.
         EXPECT_EQ(m_view.totals, "");
         int exported = 0;
-        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++exported; });
+        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&, bool) { ++exported; });
         EXPECT_EQ(exported, 0);
     }
 }
@@ -353,7 +353,7 @@ TEST_F(RecordQueryTest, ExportAndPageTurnsKeepTheSexFilterOfTheQuery)
         m_view.femaleChecked = c.laterFemale;
         int exported = 0;
         std::set<std::string> exportedSexes;
-        m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record, const std::string&) {
+        m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record, const std::string&, bool) {
             EXPECT_EQ(timeText.size(), 19u);
             exportedSexes.insert(Utf8FromGbk(record.sex));
             ++exported;
@@ -372,7 +372,7 @@ TEST_F(RecordQueryTest, ExportBeforeAnyQueryVisitsNothing)
 {
     WriteNumbered(3);
     int visited = 0;
-    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { ++visited; });
+    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&, bool) { ++visited; });
     EXPECT_EQ(visited, 0);
 }
 

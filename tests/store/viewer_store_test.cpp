@@ -248,30 +248,38 @@ TEST_F(ViewerOnStore, KeysetPagesAreTheOffsetPagesBothWaysThroughTiesInTime)
     }
 }
 
-// The sheet has the archive's ten columns and then the station of each read, title
-// merged across all eleven; the rows follow the query's criteria.
+// The sheet has the archive's ten columns and then the station of each read and its
+// clock mark as the list shows it, title merged across them all; the rows follow the
+// query's criteria.
 TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
 {
     TempDir dir(false);
     const std::string path = (dir.path() / "结果.xlsx").string();
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.exec("UPDATE vossa.vossa_reads SET clock_flag = true WHERE id_number = $1",
+                           {PgParam::Text(PersonIdNumber(42))})
+                    .ok());
     StoreRecordQuery query(view, Settings());
     ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
     ASSERT_TRUE(Export(query, path).ok);
 
     const QJsonObject book = ReadWorkbook(path, {"K2", "K44"});
-    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:N1"});
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:O1"});
     EXPECT_EQ(book["max_row"].toInt(), 44);
     const QJsonArray rows = book["rows"].toArray();
     EXPECT_EQ(rows[0].toArray(), (QJsonArray{"验卡时间", "姓名", "性别", "身份证号码", "民族", "出生日期", "签发机构",
-                                            "有效日期", "地址", "更新地址", "站点", "证件类型", "英文姓名", "国籍"}));
+                                            "有效日期", "地址", "更新地址", "站点", "时钟", "证件类型", "英文姓名",
+                                            "国籍"}));
     EXPECT_EQ(rows[1].toArray()[3].toString().toStdString(), PersonIdNumber(1));
     EXPECT_EQ(rows[1].toArray()[10].toString(), "Gate A");
+    EXPECT_TRUE(rows[1].toArray()[11].isNull());
     EXPECT_EQ(rows[42].toArray()[3].toString().toStdString(), PersonIdNumber(42));
     EXPECT_EQ(rows[42].toArray()[10].toString(), "Gate B");
+    EXPECT_EQ(rows[42].toArray()[11].toString(), "异常");
     const QJsonObject cells = book["cells"].toObject();
     EXPECT_EQ(cells["K44"]["h"].toString(), "center");
     EXPECT_EQ(cells["K44"]["border"].toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
-    EXPECT_EQ(Widths(book).size(), 14u);
+    EXPECT_EQ(Widths(book).size(), 15u);
 
     QueryCriteria gateB = March();
     gateB.station = "Gate B";
