@@ -1,9 +1,12 @@
-// Benchmark (not a test): a query (count and first page), page turns and the blacklist
-// manager's double-click lookup on full archives of 1,000, 10,000 and 100,000 slots,
-// each beside its floor: one read of the file and one memchr pass that finds every
-// slot's "Info" and "TimeStamp" lines. Targets: the query at most 2 x the floor, a page
-// turn and the lookup at most 1.3 x; memory at most the index's size + 25 MiB.
+// Benchmark (not a test): a query (count and first page), page turns, the blacklist
+// manager's double-click lookup and the 统计 view's figures on full archives of 1,000,
+// 10,000 and 100,000 slots, each beside its floor: one read of the file and one memchr
+// pass that finds every slot's "Info" and "TimeStamp" lines. Targets: the query and the
+// figures at most 2 x the floor, a page turn and the lookup at most 1.3 x; memory at most
+// the index's size + 25 MiB.
 #include "norlen/record_query.h"
+
+#include "norlen/archive_figures.h"
 
 #include "archive_fixture.h"
 #include "blacklist/archived_read.h"
@@ -57,6 +60,11 @@ int main()
         one.idNumber = NumberedCard(count - 7).idNumber;
         const auto runOne = [&] { query.RunQuery(one); };
         Print("query, one record matches", MedianMs(runs, runOne, floor), PeakGrowthMiB(runOne), indexMiB + 25, 2.0);
+
+        // The charts' figures of the day every card was read on.
+        const auto figures = [&] { ArchiveFigures(path, DayOf(2009, 3, 7), DayOf(2009, 3, 7), "本站"); };
+        Print("统计 figures, every record counted", MedianMs(runs, figures, floor), PeakGrowthMiB(figures),
+              indexMiB + 25, 2.0);
 
         query.RunQuery(all);
         const auto turn = [&] {
