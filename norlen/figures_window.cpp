@@ -18,6 +18,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +36,10 @@ FiguresWindow::FiguresWindow(QWidget* parent, const QString& heading, const Figu
 {
     setWindowTitle(QStringLiteral("统计"));
     resize(kWindowWidth, kWindowHeight);
+    // In the middle of the viewer's screen, whole with its title bar: centred on a viewer
+    // near the screen's top it would reach above it.
+    if (const QScreen* shown = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(shown->availableGeometry().center() - rect().center());
 
     auto* top = new QHBoxLayout;
     auto* label = new QLabel(heading, this);
@@ -110,6 +116,8 @@ void FiguresWindow::showCharts()
         m_tabs->addTab(view, figure.name);
     }
     m_tabs->setCurrentIndex(std::min(shown, m_tabs->count() - 1));
+    // The keyboard on the charts: Ctrl+Tab turns to the next.
+    m_tabs->setFocus(Qt::OtherFocusReason);
 }
 
 void FiguresWindow::onGroupingChanged()
