@@ -28,7 +28,6 @@ import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
-SKIPPED = 77
 FIGURES_BUTTON = (2, 66, 73, 13)
 PREVIOUS_PAGE = (469, 68, 23, 11)  # the left half of the page arrows: nothing to turn to on page 1
 FIGURES_TITLE = "统计"
@@ -175,9 +174,7 @@ def store_flow(display, folder, server, archive_last, archive_newest):
 
 
 def main():
-    if pg_server.server_bin() is None:
-        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
-        sys.exit(SKIPPED)
+    pg_server.skip_without_server()
     with pg_server.PgServer() as server:
         server.init_store(xdisplay.suite_program("store_test_schema"))
         local = viewer_folder("figures-archive")

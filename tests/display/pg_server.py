@@ -12,9 +12,17 @@ import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 
 SERVER_USER = "nobody"
+
+
+def skip_without_server():
+    """Ends the test as skipped (77) when no PostgreSQL server is installed."""
+    if server_bin() is None:
+        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
+        sys.exit(77)
 
 
 def server_bin():

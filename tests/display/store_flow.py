@@ -27,7 +27,6 @@ import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
-SKIPPED = 77
 STATION_FILTER = (380, 19, 68, 14)
 QUERY = (461, 7, 54, 14)
 PREVIOUS_PAGE = (469, 68, 23, 11)  # the left half of the page arrows
@@ -204,9 +203,7 @@ def station_store_flow(display, server, station_process, log_path):
 
 
 def main():
-    if pg_server.server_bin() is None:
-        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
-        sys.exit(SKIPPED)
+    pg_server.skip_without_server()
     with pg_server.PgServer() as server:
         server.init_store(xdisplay.suite_program("store_test_schema"))
         gate_a = store_folder("store-gate-a", "Gate A", server.connection)

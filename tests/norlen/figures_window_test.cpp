@@ -6,6 +6,7 @@
 // archive, 统计 opens on the pickers' days with the archive's figures.
 #include "chart_reader.h"
 #include "archive_fixture.h"
+#include "../gate/gate_test_support.h"
 #include "common/gate/dialog_units.h"
 #include "common/gate/msgbox.h"
 #include "norlen/figures_window.h"
@@ -75,20 +76,8 @@ std::vector<std::pair<std::string, long long>> Pairs(std::initializer_list<std::
     return list;
 }
 
-class FiguresWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetMessageBoxHandler([this](const MessageBoxCall& call) {
-            boxes.push_back(call);
-            return MsgAnswer::Ok;
-        });
-    }
-    void TearDown() override { SetMessageBoxHandler({}); }
-
-    TempDir work{true};
-    std::vector<MessageBoxCall> boxes;
-};
+// A working folder to enter and a recorder of message boxes.
+class FiguresWindowTest : public GateTest {};
 
 } // namespace
 

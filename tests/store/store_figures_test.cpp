@@ -10,7 +10,6 @@
 #include "common/record/card_layout.h"
 #include "store/data/store_blacklist.h"
 #include "store/query/store_figures.h"
-#include "store/schema/schema_sql.h"
 #include "store/schema/store_schema.h"
 
 #include <gtest/gtest.h>
@@ -125,13 +124,7 @@ protected:
         ASSERT_TRUE(admin->connected()) << admin->connectError();
         if (GetParam() == Made::Upgraded) {
             // A store as programs of version 3 left it, with reads and a listed number.
-            ASSERT_TRUE(admin->execScript("CREATE ROLE vossa_desk NOLOGIN; CREATE ROLE vossa_manager NOLOGIN;"
-                                          " CREATE ROLE vossa_viewer NOLOGIN;"
-                                          " CREATE TABLE vossa_schema (version integer NOT NULL);"
-                                          " INSERT INTO vossa_schema VALUES (3)")
-                            .ok());
-            for (const char* step : {kStep1Sql, kStep2Sql, kStep3Sql})
-                ASSERT_TRUE(admin->execScript(step).ok());
+            ASSERT_TRUE(MakeVersionThreeStore(*admin));
             ASSERT_TRUE(admin->exec("INSERT INTO public.vossa_blacklist (id_number, value) VALUES ($1, 'x')",
                                     {PgParam::Text(PersonIdNumber(7))})
                             .ok());

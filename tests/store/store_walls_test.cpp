@@ -30,20 +30,6 @@ const StoreDesk kDeskB{"00000000-0000-4000-8000-00000000000b", "Gate B"};
 
 SystemTime March(int day) { return SystemTime{2026, 3, 0, uint16_t(day), 9, 0, 0, 0}; }
 
-// A store as programs of version 3 left it: every object in public, roles vossa_*.
-void MakeVersionThreeStore(PgConnection& admin)
-{
-    ASSERT_TRUE(admin.execScript("CREATE ROLE vossa_desk NOLOGIN; CREATE ROLE vossa_manager NOLOGIN;"
-                                 " CREATE ROLE vossa_viewer NOLOGIN;"
-                                 " CREATE TABLE vossa_schema (version integer NOT NULL);"
-                                 " INSERT INTO vossa_schema VALUES (3)")
-                    .ok());
-    for (const char* step : {kStep1Sql, kStep2Sql, kStep3Sql}) {
-        const PgResult result = admin.execScript(step);
-        ASSERT_TRUE(result.ok()) << result.error();
-    }
-}
-
 class StoreWalls : public ::testing::TestWithParam<Made> {
 protected:
     void SetUp() override
@@ -51,8 +37,9 @@ protected:
         ASSERT_EQ(server.error(), "");
         admin = std::make_unique<PgConnection>(server.connection());
         ASSERT_TRUE(admin->connected()) << admin->connectError();
-        if (GetParam() == Made::Upgraded)
-            MakeVersionThreeStore(*admin);
+        if (GetParam() == Made::Upgraded) {
+            ASSERT_TRUE(MakeVersionThreeStore(*admin));
+        }
         const StoreFailure made = UpgradeStoreSchema(*admin);
         ASSERT_TRUE(made.ok()) << made.reason;
         StoreFailure failure;
