@@ -4,6 +4,8 @@
 #include "common/files/archive.h"
 #include "common/files/archive_scan.h"
 #include "platform/gbk.h"
+#include "common/files/archive_slots.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <string>
@@ -37,7 +39,12 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
     }
     // One read of the file serves every slot; the archive may hold many thousands, and a
     // damaged counter bounds nothing, so the walk visits only the slots the file has.
-    const ArchiveScan archive = ArchiveScan::Load(index.c_str());
+    FileContents contents = ReadWholeFile(index);
+    if (contents.state == FileContents::State::Failed) {
+        result.status = ArchivedRead::Status::Unreadable;
+        return result;
+    }
+    const ArchiveScan archive(std::move(contents.bytes));
     const std::vector<int> order = SlotsNewestFirst(archive.Slots(), archive.Counter());
     for (size_t i = 0; i < order.size(); ++i) {
         const int slot = order[i];
@@ -48,7 +55,9 @@ ArchivedRead FindArchivedRead(std::string_view savePath, const char* number)
         // and all, only for a slot whose number matches.
         if (!archive.PeekInfoIdNumber(slot, message) || !IdNumberIs(message, number) || !archive.ReadInfo(slot, message))
             continue;
-        DecodeBaseMessage(result.record, message);
+        // A number matched, so its kind has a layout and the text decodes.
+        if (!DecodeBaseMessage(result.record, message))
+            continue;
         const std::string slotName = ArchiveSlotName(slot);
         const std::string photo = ArchivePhotoPath(savePath, result.record.idNumber, slotName);
         CopyGbk(result.record.photoPath, sizeof result.record.photoPath, photo);

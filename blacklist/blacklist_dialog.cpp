@@ -15,6 +15,7 @@
 #include "common/gate/msgbox.h"
 #include "assets/resources.h"
 #include "common/record/settings.h"
+#include "common/files/same_person.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,12 +25,17 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 constexpr int kWidthDu = 370;
 constexpr int kHeightDu = 267;
 constexpr int kNumberMaxChars = 18;
 constexpr int kReasonMaxBytes = 20;
+constexpr int kFurtherMaxChars = 3 * (kNumberMaxChars + 1); // three further numbers
 constexpr int kIdStatic = -1;
+// What follows a further number's line in the list: the person's first number.
+const QString kSamePersonMark = QStringLiteral(" （同一人: ");
 }
 
 CBlackListDlg::CBlackListDlg(QWidget* parent)
@@ -69,7 +75,11 @@ void CBlackListDlg::buildControls()
     m_listEntries = new QListWidget(this);
     m_listEntries->setSortingEnabled(true);
     m_listEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_listEntries->setItemDelegate(new HalfWidthDelegate(m_listEntries));
+    // A row is as wide as the list, its text set narrower where it must: the reason at its
+    // end shows whole without scrolling.
+    m_listEntries->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listEntries->setResizeMode(QListView::Adjust);
+    m_listEntries->setItemDelegate(new HalfWidthDelegate(m_listEntries, HalfWidthDelegate::RowWidth::View));
     PlaceControl(m_listEntries, kIdBlacklistList, 3, 2, 239, 261, units);
 
     m_editNumber = new QLineEdit(this);
@@ -91,6 +101,17 @@ void CBlackListDlg::buildControls()
     PlaceControl(m_editCustomReason, kIdBlacklistCustomReason, 261, 64, 96, 14, units);
     m_editCustomReason->hide();
 
+    // The same person's further numbers (a foreigner's card of 2017 beside the one of
+    // 2023), each listed and warned on as the first.
+    auto* furtherLabel = new QLabel(QStringLiteral("同一人其他号码:"), this);
+    furtherLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PlaceControl(furtherLabel, kIdStatic, 262, 81, 90, 14, units);
+    m_editFurther = new QLineEdit(this);
+    m_editFurther->setMaxLength(kFurtherMaxChars);
+    m_editFurther->setValidator(new GbkLimitValidator(kFurtherMaxChars, m_editFurther));
+    m_editFurther->setPlaceholderText(QStringLiteral("可空，多个以空格分开"));
+    PlaceControl(m_editFurther, kIdBlacklistFurther, 261, 95, 96, 14, units);
+
     const auto addButton = [&](const QString& text, int id, int y) {
         auto* button = new QPushButton(text, this);
         PlaceControl(button, id, 273, y, 74, 20, units);
@@ -101,9 +122,9 @@ void CBlackListDlg::buildControls()
     m_btnFind = addButton(QStringLiteral("查询"), kIdBlacklistFind, 149);
     m_btnDelete = addButton(QStringLiteral("删除"), kIdBlacklistDelete, 183);
     QPushButton* exit = addButton(QStringLiteral("退出"), kIdBlacklistExit, 217);
-    // Between the reason and 添加: the history of the number in the box, from the store.
+    // Under 退出: the history of the number in the box, from the store.
     if (m_blacklist->HasHistory()) {
-        m_btnHistory = addButton(QStringLiteral("历史记录"), kIdBlacklistHistory, 88);
+        m_btnHistory = addButton(QStringLiteral("历史记录"), kIdBlacklistHistory, 240);
         connect(m_btnHistory, &QPushButton::clicked, this, &CBlackListDlg::onHistoryClicked);
     }
 
@@ -125,8 +146,9 @@ void CBlackListDlg::loadLists()
     onReasonChanged();
     m_blacklist->LoadEntries([this](const std::vector<std::string>& entries) {
         m_listEntries->clear();
+        const auto links = SamePersonLinks();
         for (const std::string& entry : entries)
-            m_listEntries->addItem(QStringFromGbk(entry));
+            m_listEntries->addItem(entryLine(entry, links));
     });
 }
 
@@ -185,12 +207,73 @@ int CBlackListDlg::findEntryRow(const QString& number) const
     return -1;
 }
 
+QString CBlackListDlg::entryLine(const std::string& gbkLine, const std::vector<std::pair<std::string, std::string>>& links)
+{
+    const std::string_view number = EntryNumber(gbkLine);
+    const auto link = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.first == number; });
+    const QString line = QStringFromGbk(gbkLine);
+    return link == links.end() ? line : line + kSamePersonMark + QStringFromGbk(link->second) + QStringLiteral("）");
+}
+
+std::optional<std::vector<std::string>> CBlackListDlg::typedFurtherNumbers()
+{
+    std::vector<std::string> further;
+    for (const std::string& typed : SplitTypedNumbers(GbkFromQString(m_editFurther->text()))) {
+        const IdCheckResult check = ::CheckIdNumber(typed);
+        if (!check.accepted()) {
+            inform(QStringFromGbk(typed) + QStringLiteral(": ") + QStringFromGbk(check.message));
+            return std::nullopt;
+        }
+        if (check.number != m_szNumber && std::find(further.begin(), further.end(), check.number) == further.end())
+            further.push_back(check.number);
+    }
+    return further;
+}
+
 void CBlackListDlg::onAddClicked()
 {
     CheckIdNumber();
-    if (std::string_view(m_szNumber).size() != kNumberMaxChars)
+    if (m_szNumber[0] == '\0')
         return;
-    m_blacklist->Add(m_szNumber, chosenReason(), [this](const BlacklistAddResult& added) { showAdded(added); });
+    const std::optional<std::vector<std::string>> further = typedFurtherNumbers();
+    if (!further)
+        return;
+    std::vector<std::string> numbers{m_szNumber};
+    numbers.insert(numbers.end(), further->begin(), further->end());
+    addNumbers(std::move(numbers), 0, chosenReason());
+}
+
+// The first number must be new; a further one already listed stays as it is and is
+// linked all the same.
+void CBlackListDlg::addNumbers(std::vector<std::string> numbers, size_t next, std::string reason)
+{
+    if (next == numbers.size()) {
+        const std::vector<std::string> further(numbers.begin() + 1, numbers.end());
+        if (!LinkSamePerson(numbers.front(), further))
+            inform(QStringFromGbk(m_blacklist->FailureText()));
+        const auto links = SamePersonLinks();
+        for (const std::string& number : further) {
+            const int row = findEntryRow(QStringFromGbk(number) + " ");
+            if (row < 0)
+                continue;
+            // The line as the file gives it, without a link shown before.
+            QString line = m_listEntries->item(row)->text();
+            line.truncate(line.indexOf(kSamePersonMark) < 0 ? line.size() : line.indexOf(kSamePersonMark));
+            m_listEntries->item(row)->setText(entryLine(GbkFromQString(line), links));
+        }
+        return;
+    }
+    const std::string number = numbers[next];
+    m_blacklist->Add(number.c_str(), reason, [this, numbers, next, reason](const BlacklistAddResult& added) {
+        const bool further = next > 0;
+        if (added.status == BlacklistAddStatus::Added)
+            showAdded(added);
+        else if (!further || added.status != BlacklistAddStatus::AlreadyListed) {
+            inform(QStringFromGbk(added.text));
+            return;
+        }
+        addNumbers(numbers, next + 1, reason);
+    });
 }
 
 void CBlackListDlg::showAdded(const BlacklistAddResult& added)
@@ -199,7 +282,7 @@ void CBlackListDlg::showAdded(const BlacklistAddResult& added)
         inform(QStringFromGbk(added.text));
         return;
     }
-    auto* item = new QListWidgetItem(QStringFromGbk(added.text));
+    auto* item = new QListWidgetItem(entryLine(added.text, SamePersonLinks()));
     m_listEntries->addItem(item);
     m_listEntries->setCurrentItem(item);
     m_listEntries->scrollToItem(item);
@@ -237,22 +320,43 @@ void CBlackListDlg::onFindClicked()
     });
 }
 
+// A person listed under several numbers goes with all of them, after one confirmation
+// that names the others.
 void CBlackListDlg::onDeleteClicked()
 {
     whenNumberListed([this] {
-        if (ShowMessageBox(this, QStringLiteral("确认删除该条记录?"), QCoreApplication::applicationName(),
-                           MsgIcon::Information, MsgButtons::OkCancel) != MsgAnswer::Ok)
+        std::vector<std::string> numbers = SamePersonNumbers(m_szNumber);
+        QString question = QStringLiteral("确认删除该条记录?");
+        if (numbers.size() > 1) {
+            QStringList others;
+            for (const std::string& number : numbers)
+                if (number != m_szNumber)
+                    others << QStringFromGbk(number);
+            question += QStringLiteral("\n同一人的其他号码一并删除: ") + others.join(QStringLiteral(", "));
+        }
+        if (ShowMessageBox(this, question, QCoreApplication::applicationName(), MsgIcon::Information,
+                           MsgButtons::OkCancel) != MsgAnswer::Ok)
             return;
-        const QString number = QStringFromGbk(m_szNumber);
-        m_blacklist->Delete(m_szNumber, [this, number](bool deleted) {
-            if (!deleted) {
-                inform(QStringFromGbk(m_blacklist->FailureText()));
-                return;
-            }
-            const int row = findEntryRow(number);
-            if (row >= 0)
-                delete m_listEntries->takeItem(row);
-        });
+        deleteNumbers(std::move(numbers), 0);
+    });
+}
+
+void CBlackListDlg::deleteNumbers(std::vector<std::string> numbers, size_t next)
+{
+    if (next == numbers.size()) {
+        if (!UnlinkSamePerson(numbers))
+            inform(QStringFromGbk(m_blacklist->FailureText()));
+        return;
+    }
+    m_blacklist->Delete(numbers[next].c_str(), [this, numbers, next](bool deleted) {
+        if (!deleted) {
+            inform(QStringFromGbk(m_blacklist->FailureText()));
+            return;
+        }
+        const int row = findEntryRow(QStringFromGbk(numbers[next]) + " ");
+        if (row >= 0)
+            delete m_listEntries->takeItem(row);
+        deleteNumbers(numbers, next + 1);
     });
 }
 
@@ -287,15 +391,27 @@ void CBlackListDlg::onListDoubleClicked()
     const QListWidgetItem* item = m_listEntries->currentItem();
     if (!item)
         return;
-    // The entry's number goes into the box, so a following find or delete acts on it.
-    const std::string line = GbkFromQString(item->text());
-    const std::string_view number(line.data(), GbkFitLength(line, kNumberMaxChars));
-    CopyGbk(m_szNumber, sizeof m_szNumber, number);
+    // The entry's number goes into the box, so a following find or delete acts on it:
+    // the line's text up to its first blank, whatever the number's length.
+    CopyGbk(m_szNumber, sizeof m_szNumber, EntryNumber(GbkFromQString(item->text())));
     m_editNumber->setText(QStringFromGbk(m_szNumber));
 
     if (m_blacklist->Busy())
         return;
-    m_blacklist->LatestRead(m_szNumber, [this](const ArchivedRead& read) { showLatestRead(read); });
+    std::vector<std::string> numbers = SamePersonNumbers(m_szNumber);
+    // The number clicked first, then the person's others.
+    std::stable_partition(numbers.begin(), numbers.end(), [this](const std::string& n) { return n == m_szNumber; });
+    showLatestReadOf(std::move(numbers), 0);
+}
+
+void CBlackListDlg::showLatestReadOf(std::vector<std::string> numbers, size_t next)
+{
+    m_blacklist->LatestRead(numbers[next].c_str(), [this, numbers, next](const ArchivedRead& read) {
+        if (read.status == ArchivedRead::Status::NotFound && next + 1 < numbers.size())
+            showLatestReadOf(numbers, next + 1);
+        else
+            showLatestRead(read);
+    });
 }
 
 void CBlackListDlg::showLatestRead(const ArchivedRead& read)
@@ -310,6 +426,9 @@ void CBlackListDlg::showLatestRead(const ArchivedRead& read)
     }
     case ArchivedRead::Status::NotFound:
         ShowMessageBox(this, QStringLiteral("无法获得此人的更多信息"), QStringLiteral("Error"));
+        break;
+    case ArchivedRead::Status::Unreadable:
+        ShowMessageBox(this, QStringLiteral("无法读取存档文件 persons.txt"), QStringLiteral("Error"));
         break;
     case ArchivedRead::Status::Unreachable:
         inform(QStringFromGbk(m_blacklist->FailureText()));

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ArchivedRead;
@@ -31,6 +33,7 @@ constexpr int kIdBlacklistReason = 1003;
 constexpr int kIdBlacklistNumber = 1006;
 constexpr int kIdBlacklistCustomReason = 1007;
 constexpr int kIdBlacklistHistory = 1008; // the shared store's history of a number
+constexpr int kIdBlacklistFurther = 1009; // the same person's further numbers, for 添加
 
 class CBlackListDlg : public QDialog {
     Q_OBJECT
@@ -63,6 +66,17 @@ private:
     void showAdded(const BlacklistAddResult& added);
     void showHistory(const QString& number, const std::vector<BlacklistEvent>& events);
     void showLatestRead(const ArchivedRead& read);
+    // Adds the numbers one after another (each listed one left as it is), then links them
+    // as one person and shows them.
+    void addNumbers(std::vector<std::string> numbers, size_t next, std::string reason);
+    // Deletes the numbers one after another; each one gone leaves the list.
+    void deleteNumbers(std::vector<std::string> numbers, size_t next);
+    // The person's latest read under any of the numbers, tried in turn.
+    void showLatestReadOf(std::vector<std::string> numbers, size_t next);
+    // The further numbers typed for 添加, each checked; nullopt after a check's message.
+    std::optional<std::vector<std::string>> typedFurtherNumbers();
+    // A list line, with the person's first number after it for a further number.
+    static QString entryLine(const std::string& gbkLine, const std::vector<std::pair<std::string, std::string>>& links);
     std::string chosenReason() const;
     bool customReasonChosen() const;
     int findEntryRow(const QString& number) const;
@@ -72,6 +86,7 @@ private:
     QComboBox* m_comboReason = nullptr;
     QListWidget* m_listEntries = nullptr;
     QLineEdit* m_editNumber = nullptr;
+    QLineEdit* m_editFurther = nullptr; // the same person's further numbers
     QPushButton* m_btnFind = nullptr;
     QPushButton* m_btnDelete = nullptr;
     QPushButton* m_btnAdd = nullptr;

@@ -4,6 +4,7 @@
 #include "common/face/fonts.h"
 #include "common/gate/qt_translations.h"
 #include "common/station/station_dir.h"
+#include "common/gate/program_start.h"
 
 #include <QApplication>
 
@@ -12,9 +13,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // The title of the manager's message boxes.
     QApplication::setApplicationName(QStringLiteral("BlackList"));
-    InstallFontSubstitutions();
-    LoadQtTranslations();
-    if (!StartInStationFolder())
+    if (!StartSuiteProgram())
         return 1;
     return CBlackListApp().InitInstance();
 }

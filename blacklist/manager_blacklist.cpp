@@ -93,7 +93,9 @@ public:
                 return DeleteServerBlacklistEntry(connection, number, std::string());
             },
             [number = std::string(number), done = std::move(done)](const std::optional<bool>& deleted) {
-                // Gone from the server, by this delete or another just before it.
+                // Gone from the server, by this delete or another just before it. The
+                // server holds the change: a local file that cannot take it now is brought
+                // up to date by the station, which follows the server's history.
                 if (deleted)
                     DeleteBlacklistEntry(number.c_str());
                 done(deleted.has_value());
@@ -178,7 +180,7 @@ private:
                     return done({BlacklistAddStatus::WriteFailed, FailureText()});
                 if (*added == ServerAddResult::AlreadyListed)
                     return done({BlacklistAddStatus::AlreadyListed, line.number + GbkFromUtf8("已经存在")});
-                ListLocally(line);
+                ListLocally(line); // as for a delete: the station's follow completes it
                 done({BlacklistAddStatus::Added, line.number + " " + line.value});
             });
     }

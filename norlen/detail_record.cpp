@@ -3,22 +3,28 @@
 
 #include "common/files/archive.h"
 #include "platform/gbk.h"
+#include "common/record/card_checks.h"
+#include "common/record/country_names.h"
+#include "common/files/archive_slots.h"
 
 #include <string>
 
-ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record, const std::string& section)
+ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record, const std::string& section,
+                      std::string_view checks)
 {
     ResultRow row = {timeText,       record.name,        record.sex,     record.idNumber,
                      record.nation,  record.birthDate,   record.issuer,  record.validPeriod,
                      record.address, record.latestAddress, section};
     row[kKindNameColumn] = CardKindName(record.cardKind);
     row[kEnglishNameColumn] = record.englishName;
-    row[kNationalityColumn] = record.nationality;
+    row[kNationalityColumn] = NationalityText(record.nationality);
+    row[kNationalityCodeColumn] = record.nationality;
     row[kKindColumn] = std::string(1, record.cardKind == '\0' ? kResidentKind : record.cardKind);
     row[kPassNumberColumn] = record.passNumber;
     row[kIssueCountColumn] = record.issueCount;
     row[kCardVersionColumn] = record.cardVersion;
     row[kIssuerCodeColumn] = record.issuerCode;
+    row[kChecksColumn] = GbkFromUtf8(CardCheckShortNames(checks));
     return row;
 }
 
@@ -36,7 +42,7 @@ IdentityRecord DetailRecordFromRow(const ResultRow& row, std::string_view gbkSav
     CopyGbk(record.latestAddress, sizeof record.latestAddress, row[9]);
     record.cardKind = row[kKindColumn].empty() ? kResidentKind : row[kKindColumn][0];
     CopyGbk(record.englishName, sizeof record.englishName, row[kEnglishNameColumn]);
-    CopyGbk(record.nationality, sizeof record.nationality, row[kNationalityColumn]);
+    CopyGbk(record.nationality, sizeof record.nationality, row[kNationalityCodeColumn]);
     CopyGbk(record.passNumber, sizeof record.passNumber, row[kPassNumberColumn]);
     CopyGbk(record.issueCount, sizeof record.issueCount, row[kIssueCountColumn]);
     CopyGbk(record.cardVersion, sizeof record.cardVersion, row[kCardVersionColumn]);

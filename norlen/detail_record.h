@@ -10,7 +10,9 @@
 #include <string_view>
 
 // The row of a read: its time stamp text, record and section name (no station).
-ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record, const std::string& section);
+// checks: the words of the card checks the read raised, as the archive keeps them.
+ResultRow ResultRowOf(const std::string& timeText, const IdentityRecord& record, const std::string& section,
+                      std::string_view checks = {});
 
 // The photo path is empty (no photo) when the row's ID number or section name could name
 // no archived photo, or when the path would not fit the record's buffer.

@@ -5,6 +5,7 @@
 #include "common/station/station_dir.h"
 #include "norlen/norlen_app.h"
 #include "common/gate/qt_translations.h"
+#include "common/gate/program_start.h"
 
 #include <QApplication>
 
@@ -13,9 +14,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // The title of the viewer's message boxes.
     QApplication::setApplicationName(QStringLiteral("Norlen"));
-    InstallFontSubstitutions();
-    LoadQtTranslations();
-    if (!StartInStationFolder())
+    if (!StartSuiteProgram())
         return 1;
     return CNorlenApp().InitInstance();
 }

@@ -1,6 +1,8 @@
 // Month node data and the time window of a month.
 #include "norlen/month_tree.h"
 
+#include <algorithm>
+
 int MonthNodeData(int year, int month)
 {
     return year * 256 + month;
@@ -24,4 +26,14 @@ std::optional<MonthWindow> MonthWindowFor(int nodeData)
     window.start = SystemTime{year, month, 0, 1, 0, 0, 0, 0};
     window.end = SystemTime{year, month, 0, lastDay, 23, 59, 59, 0};
     return window;
+}
+
+std::vector<int> YearsToOpen(int oldestYear, int newestYear, int currentYear)
+{
+    std::vector<int> years;
+    for (int year = std::max(oldestYear, kTreeFirstYear); year <= std::min(newestYear, kTreeLastYear); ++year)
+        years.push_back(year);
+    if (years.empty() && currentYear >= kTreeFirstYear && currentYear <= kTreeLastYear)
+        years.push_back(currentYear);
+    return years;
 }

@@ -5,6 +5,7 @@
 #include "platform/systime.h"
 
 #include <optional>
+#include <vector>
 
 constexpr int kTreeFirstYear = 2006;
 constexpr int kTreeLastYear = 2035;
@@ -23,3 +24,7 @@ struct MonthWindow {
 // The time window of a node's item data; none for a year node (data 0). The month is
 // the data's low four bits.
 std::optional<MonthWindow> MonthWindowFor(int nodeData);
+
+// The years the tree opens at: those from the oldest read's to the newest's (0 for none),
+// within the tree; the current year when the archive holds no read the tree has.
+std::vector<int> YearsToOpen(int oldestYear, int newestYear, int currentYear);

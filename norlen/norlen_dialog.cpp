@@ -2,6 +2,7 @@
 // column sort, the month shortcut, the layout on resize, the detail window and export.
 #include "norlen/norlen_dialog.h"
 
+#include "norlen/export_reason_dialog.h"
 #include "common/files/blacklist_file.h"
 #include "common/gate/card_detail_dialog.h"
 #include "norlen/detail_record.h"
@@ -23,6 +24,7 @@
 #include "store/pg/store_settings.h"
 #include "norlen/viewer_layout.h"
 #include "norlen/viewer_template.h"
+#include "common/record/card_checks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,6 +104,22 @@ CNorlenDlg::CNorlenDlg(QWidget* parent)
     buildTree();
     // Read here, after the password gate: the save folder holds the archive.
     LoadSettings();
+    openTreeAtReads();
+}
+
+// The tree opens at the years that hold reads (the archive's; with a store, this year),
+// the newest of them current and in view.
+void CNorlenDlg::openTreeAtReads()
+{
+    const auto [oldest, newest] = m_storeQuery ? std::pair(0, 0) : ArchiveReadYears(GetSavePath());
+    const std::vector<int> years = YearsToOpen(oldest, newest, QDate::currentDate().year());
+    for (const int year : years)
+        m_treeMonths->topLevelItem(year - kTreeFirstYear)->setExpanded(true);
+    if (years.empty())
+        return;
+    QTreeWidgetItem* current = m_treeMonths->topLevelItem(years.back() - kTreeFirstYear);
+    m_treeMonths->setCurrentItem(current); // a year node runs no query
+    m_treeMonths->scrollToItem(current, QAbstractItemView::PositionAtTop);
 }
 
 void CNorlenDlg::buildControls()
@@ -252,11 +270,14 @@ void CNorlenDlg::chooseQuery()
     const StoreSettings store = LoadCompanionStoreSettings(SettingsPath(), kViewerConnectionKey);
     if (!store.enabled()) {
         m_query = std::make_unique<RecordQuery>(*this);
+        buildCardCheckFilter();
         // A connection that cannot be used is not passed over in silence.
         if (store.tooLong)
             m_staticTotal->setText(QStringLiteral("数据库设置有误：[Store] 的连接设置过长，查询的是本机档案"));
         return;
     }
+    // The store keeps no card checks yet: neither their column nor their filter.
+    m_listResults->setColumnHidden(kChecksColumn, true);
     auto query = std::make_unique<StoreRecordQuery>(*this, store);
     m_storeQuery = query.get();
     m_query = std::move(query);
@@ -280,6 +301,23 @@ void CNorlenDlg::chooseQuery()
     m_checkFlagged = new QCheckBox(QStringLiteral("时钟异常"), this);
     PlaceControl(m_checkFlagged, kIdViewerFlagged, 392, 44, 56, 14, units);
     setTabOrder(m_comboStation, m_checkFlagged);
+}
+
+// The card checks filter beside the sex boxes: every read, a read that raised any check,
+// or one that raised the check chosen.
+void CNorlenDlg::buildCardCheckFilter()
+{
+    const DialogBaseUnits units = DialogBaseUnitsOf(font());
+    auto* label = new QLabel(QStringLiteral("核查:"), this);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PlaceControl(label, kIdStatic, 356, 19, 22, 14, units);
+    m_comboCardCheck = new QComboBox(this);
+    m_comboCardCheck->addItem(QStringLiteral("全部"), QString());
+    m_comboCardCheck->addItem(QStringLiteral("有提示"), QString::fromLatin1(kAnyCardCheck));
+    for (const CardCheckName& name : CardCheckNames())
+        m_comboCardCheck->addItem(QString::fromUtf8(name.shortName), QString::fromLatin1(name.word));
+    PlaceControl(m_comboCardCheck, kIdViewerCardCheck, 380, 19, 68, 14, units);
+    setTabOrder(m_checkFemale, m_comboCardCheck);
 }
 
 // The stations that have sent reads so far, once the server answers, the text in the box
@@ -404,6 +442,8 @@ QueryCriteria CNorlenDlg::criteria() const
     if (m_comboStation)
         criteria.station = GbkFromQString(m_comboStation->currentText().trimmed());
     criteria.flaggedOnly = m_checkFlagged && m_checkFlagged->isChecked();
+    if (m_comboCardCheck)
+        criteria.cardCheck = m_comboCardCheck->currentData().toString().toStdString();
     return criteria;
 }
 
@@ -547,6 +587,14 @@ QString CNorlenDlg::ChooseExportPath()
 
 void CNorlenDlg::onExportClicked()
 {
+    // A bulk copy of the store's reads says why, before the file is chosen.
+    std::string reason;
+    if (m_storeQuery && m_storeQuery->ExportNeedsReason()) {
+        const std::optional<std::string> given = AskExportReason(this, m_storeQuery->Total());
+        if (!given)
+            return;
+        reason = *given;
+    }
     const QString path = ChooseExportPath();
     if (path.isEmpty())
         return;
@@ -557,7 +605,7 @@ void CNorlenDlg::onExportClicked()
     // The name as chosen, not passed through GBK: "naïve.xlsx" must not become "na?ve.xlsx".
     const std::string chosen = QFile::encodeName(path).toStdString();
     if (m_storeQuery)
-        m_storeQuery->Export(chosen, showFailure);
+        m_storeQuery->Export(chosen, reason, showFailure);
     else
         showFailure(ExportResults(*m_query, chosen));
 }

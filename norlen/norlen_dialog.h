@@ -72,6 +72,8 @@ private:
     void buildResultColumns();
     void buildTree();
     void chooseQuery();
+    void buildCardCheckFilter();
+    void openTreeAtReads();
     void refreshStations();
     void showDetail(const ResultRow& row, const std::optional<std::string>& storePhoto);
     QueryCriteria criteria() const;
@@ -111,6 +113,7 @@ private:
     StoreRecordQuery* m_storeQuery = nullptr;
     QComboBox* m_comboStation = nullptr;
     QCheckBox* m_checkFlagged = nullptr; // only reads whose time the server doubts
+    QComboBox* m_comboCardCheck = nullptr; // the archive's reads by the card checks they raised
     bool m_pagerWanted = false;          // the pager's state once the store's work is done
     bool m_monthQueryPending = false;    // a month picked while the store was still answering
     bool m_pagerHadFocus = false;        // the keyboard goes back to the pager after the store's work

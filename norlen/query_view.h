@@ -11,8 +11,9 @@
 // One result row: column texts (GBK): the read's ten, the hidden section name, the
 // shared store's station and clock mark ("异常" for a read whose time the server doubts;
 // both empty for the archive's rows), the card kind's name, the English name and the
-// nationality, then hidden the kind character and the fields only the card face shows.
-constexpr int kResultColumns = 21;
+// nationality's name, then hidden the kind character, the fields only the card face shows
+// and the nationality's code; last the card checks the read raised (short names, "、").
+constexpr int kResultColumns = 23;
 constexpr int kSectionColumn = 10;
 constexpr int kStationColumn = 11;
 constexpr int kClockColumn = 12;
@@ -24,6 +25,8 @@ constexpr int kPassNumberColumn = 17;
 constexpr int kIssueCountColumn = 18;
 constexpr int kCardVersionColumn = 19;
 constexpr int kIssuerCodeColumn = 20;
+constexpr int kNationalityCodeColumn = 21;
+constexpr int kChecksColumn = 22;
 using ResultRow = std::array<std::string, kResultColumns>;
 
 class QueryView {

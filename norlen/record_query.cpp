@@ -2,6 +2,8 @@
 // archive's sections, each walk on one read of the file.
 #include "norlen/record_query.h"
 
+#include "common/record/privacy_settings.h"
+#include "common/record/record_mask.h"
 #include "norlen/detail_record.h"
 
 #include "common/files/archive_scan.h"
@@ -10,9 +12,11 @@
 #include "norlen/query_criteria.h"
 #include "norlen/query_texts.h"
 #include "common/record/settings.h"
+#include "common/record/card_checks.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,7 +41,20 @@ std::string LocateArchive(const char* gbkSavePath)
     return folder + "persons.txt";
 }
 
-RecordQuery::RecordQuery(QueryView& view) : m_view(view) {}
+std::pair<int, int> ArchiveReadYears(const char* gbkSavePath)
+{
+    const ArchiveScan archive = ArchiveScan::Load(LocateArchive(gbkSavePath).c_str());
+    const int newest = static_cast<int>(archive.Counter());
+    SystemTime newestTime{};
+    if (newest < 1 || !archive.ReadTimeStamp(newest, newestTime))
+        return {0, 0};
+    SystemTime oldestTime{};
+    if (!archive.ReadTimeStamp(newest + 1, oldestTime) && !archive.ReadTimeStamp(1, oldestTime))
+        oldestTime = newestTime;
+    return {std::min(oldestTime.wYear, newestTime.wYear), newestTime.wYear};
+}
+
+RecordQuery::RecordQuery(QueryView& view) : m_view(view), m_bMask(LoadPrivacySettings(SettingsPath()).mask) {}
 
 QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
 {
@@ -51,19 +68,27 @@ QueryOutcome RecordQuery::RunQuery(const QueryCriteria& criteria)
     m_view.SetPagerEnabled(true);
     m_view.ClearRows();
 
-    if (!StoreCriteria(criteria)) {
-        // Nothing is left of the previous query: no totals above the empty list, and no
-        // archive for an export to walk with half-stored criteria.
+    // Nothing is left of a refused query: no totals above the empty list, and no archive for
+    // an export to walk with half-stored criteria.
+    const auto refused = [this] {
         m_view.SetTotalsText(std::string());
         m_view.SetPagerEnabled(false);
         m_archivePath.clear();
         return QueryOutcome::Rejected;
-    }
+    };
+    if (!StoreCriteria(criteria))
+        return refused();
 
     m_archivePath = LocateArchive(GetSavePath());
     // One read serves the counter, the counting pass and the first page, so the count
-    // and page 1 describe the same state of the file.
-    const ArchiveScan archive = ArchiveScan::Load(m_archivePath.c_str());
+    // and page 1 describe the same state of the file. An archive that is there but cannot
+    // be read is said so, not shown as empty.
+    FileContents contents = ReadWholeFile(m_archivePath);
+    if (contents.state == FileContents::State::Failed) {
+        m_view.ShowInformation(GbkFromUtf8("无法读取存档文件 persons.txt"));
+        return refused();
+    }
+    const ArchiveScan archive(std::move(contents.bytes));
     if (archive.Counter() == 0) {
         m_view.ShowInformation(GbkFromUtf8("数据库中没有记录"));
         m_view.SetTotalsText(TotalsText(0, 1, 0));
@@ -95,6 +120,7 @@ bool RecordQuery::StoreCriteria(const QueryCriteria& criteria)
     std::memset(m_szIdFilter, 0, sizeof m_szIdFilter);
     CopyGbk(m_szNameFilter, sizeof m_szNameFilter, checked.name);
     CopyGbk(m_szIdFilter, sizeof m_szIdFilter, checked.idNumber);
+    m_cardCheck = criteria.cardCheck;
     if (!checked.startKey.empty()) {
         CopyGbk(m_szStartKey, sizeof m_szStartKey, checked.startKey);
         CopyGbk(m_szEndKey, sizeof m_szEndKey, checked.endKey);
@@ -267,6 +293,13 @@ bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
     if (m_nSexFilter == 2 && SexOfHolder(m_baseMessage) != HolderSex::Female)
         return false;
 
+    if (!m_cardCheck.empty()) {
+        const std::vector<CardCheck> raised = CardChecksOfWords(archive.ReadChecks(m_nSection));
+        const std::vector<CardCheck> wanted = CardChecksOfWords(m_cardCheck);
+        if (raised.empty() || (!wanted.empty() && std::find(raised.begin(), raised.end(), wanted[0]) == raised.end()))
+            return false;
+    }
+
     // A section without a readable time stamp counts as time zero rather than keeping the
     // time of the section visited before it.
     if (!archive.ReadTimeStamp(m_nSection, m_timeStamp))
@@ -276,15 +309,19 @@ bool RecordQuery::MatchesCriteria(const ArchiveScan& archive, bool readSexBoxes)
 
 void RecordQuery::DecodeCurrentRecord(const ArchiveScan& archive)
 {
+    // A text no layout reads leaves the record empty but for its kind: the row still shows
+    // that the slot holds a read.
     DecodeBaseMessage(m_record, m_baseMessage);
     archive.ReadAddress(m_nSection, m_record.latestAddress, sizeof m_record.latestAddress);
+    if (m_bMask)
+        MaskIdentityRecord(m_record);
     std::snprintf(m_szSection, sizeof m_szSection, "%05d", m_nSection);
 }
 
 void RecordQuery::AppendCurrentRow(const ArchiveScan& archive)
 {
     DecodeCurrentRecord(archive);
-    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection));
+    m_view.AppendRow(ResultRowOf(TimeStampText(m_timeStamp), m_record, m_szSection, archive.ReadChecks(m_nSection)));
     ++m_nRowsOnPage;
 }
 

@@ -13,8 +13,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 class ArchiveScan;
+
+// The years of the oldest and the newest read in the save folder's archive, by the ring's
+// order (the slot after the counter holds the oldest once the ring has wrapped); 0 and 0
+// when it holds none.
+std::pair<int, int> ArchiveReadYears(const char* gbkSavePath);
 
 // The full path of persons.txt in the save folder; when the folder cannot be entered the
 // archive is looked for in the current directory instead.
@@ -73,6 +79,7 @@ private:
     int m_nSexFilter = 0;
     char m_szStartKey[50] = {};
     char m_szEndKey[50] = {};
+    std::string m_cardCheck; // as QueryCriteria::cardCheck
     std::string m_archivePath; // empty until a query has located the archive
     int m_nTotal = 0;
     int m_nPage = 1;
@@ -85,6 +92,7 @@ private:
     // Work buffers reused for every section visited.
     uint8_t m_baseMessage[kBaseMessageSize] = {};
     IdentityRecord m_record{};
+    const bool m_bMask; // [Privacy] Mask: numbers and addresses shown masked
     SystemTime m_timeStamp{};
     int m_nSection = 0;
     char m_szSection[12] = {};

@@ -17,7 +17,11 @@ struct QueryCriteria {
     SystemTime end{};
     std::string station; // GBK; the store's station filter, empty for all (files: unused)
     bool flaggedOnly = false; // the store's reads whose time the server doubts only (files: unused)
+    // The card checks: empty for every read, kAnyCardCheck for a read that raised any,
+    // else the word of one check (card_checks.h). The archive's only (the store: unused).
+    std::string cardCheck;
 };
+constexpr const char* kAnyCardCheck = "any";
 
 // One match for the export: its time stamp text, its record, its station (GBK; empty on
 // the archive file) and whether the server doubts its time (never on the archive file).

@@ -4,6 +4,7 @@
 #include "common/record/card_layout.h"
 #include "platform/gbk.h"
 #include "norlen/month_tree.h"
+#include "common/record/country_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -59,7 +60,7 @@ std::vector<std::string> SheetRowTexts(const std::string& timeText, const Identi
     }
     texts.push_back(CardKindName(record.cardKind));
     texts.push_back(record.englishName);
-    texts.push_back(record.nationality);
+    texts.push_back(NationalityText(record.nationality));
     return texts;
 }
 

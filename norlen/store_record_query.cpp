@@ -128,6 +128,7 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
             }
             m_criteria = answer.value->criteria;
             m_nTotal = static_cast<int>(answer.value->total);
+            m_exportReasonRows = answer.value->exportReasonRows;
             if (m_nTotal == 0) {
                 m_view.SetTotalsText(TotalsText(0, 1, 0));
                 m_view.SetPagerEnabled(false);
@@ -234,7 +235,8 @@ bool StoreRecordQuery::SortWholeResult(int column, bool ascending)
     return true;
 }
 
-void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done)
+void StoreRecordQuery::Export(const std::filesystem::path& path, const std::string& reason,
+                              std::function<void(const SheetSaveResult&)> done)
 {
     if (m_busy)
         return;
@@ -242,14 +244,17 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, std::function<v
     // boxes say now; before any query the walk hands over nothing.
     const std::optional<StoreQueryCriteria> criteria = m_criteria;
     RunBusy<SheetSaveResult>(
-        [criteria, path](PgConnection& connection) {
+        [criteria, path, reason](PgConnection& connection) {
             // The server writes the export's line in its log before it hands over a read.
             const ExportWalk walk = [&](const ExportVisit& visit) {
                 if (!criteria)
                     return true;
-                return VisitStoreReads(connection, *criteria, [&](const StoreReadRow& read) {
-                    visit(TimeStampText(read.stamp), read.record, read.station, read.clockFlag);
-                });
+                return VisitStoreReads(
+                    connection, *criteria,
+                    [&](const StoreReadRow& read) {
+                        visit(TimeStampText(read.stamp), read.record, read.station, read.clockFlag);
+                    },
+                    reason);
             };
             return ExportWalked(true, walk, path);
         },

@@ -56,9 +56,14 @@ public:
     // an empty list, as a refused one).
     void Cancel();
 
-    // The last query's reads (its criteria and bound) into a workbook; done hears how
-    // it went (not after a cancel). Before any query the sheet has headings only.
-    void Export(const std::filesystem::path& path, std::function<void(const SheetSaveResult&)> done);
+    // Whether an export of the last query's reads needs a reason: they are more than the
+    // store lets go without one.
+    bool ExportNeedsReason() const { return m_nTotal > m_exportReasonRows; }
+    // The last query's reads (its criteria and snapshot) into a workbook, with the reason
+    // for the access log; done hears how it went (not after a cancel). Before any query
+    // the sheet has headings only.
+    void Export(const std::filesystem::path& path, const std::string& reason,
+                std::function<void(const SheetSaveResult&)> done);
     // The stations that have sent reads (GBK), for the station filter; done is called
     // only with the server's answer.
     void LoadStations(std::function<void(const std::vector<std::string>&)> done);
@@ -92,4 +97,5 @@ private:
     int m_nTotal = 0;
     int m_nPage = 1;
     int m_nPageCount = 0;
+    long long m_exportReasonRows = 0;
 };

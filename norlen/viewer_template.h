@@ -26,8 +26,9 @@ constexpr int kIdViewerExport = 1015;
 constexpr int kIdViewerTree = 1016;
 constexpr int kIdViewerStation = 1017; // the shared store's station filter
 constexpr int kIdViewerFlagged = 1018; // the shared store's filter of reads with a doubted time
-constexpr int kIdViewerFigures = 1019; // 统计: the charts of the period's reads
-constexpr int kIdViewerPageJump = 1020; // beside the pager: first and last page, the page's number
+constexpr int kIdViewerCardCheck = 1019; // the archive's filter of reads by the card checks they raised
+constexpr int kIdViewerFigures = 1020; // 统计: the charts of the period's reads
+constexpr int kIdViewerPageJump = 1021; // beside the pager: first and last page, the page's number
 
 // The ID number box takes at most this many characters.
 constexpr int kViewerIdMaxChars = 18;
@@ -42,6 +43,7 @@ constexpr ResultColumn kResultColumnTable[kResultColumns] = {
     {"民族", 60},      {"生日", 96},     {"签发机构", 70}, {"有效时间", 140},
     {"地址", 250},     {"最新地址", 150}, {"", 0},
     {"站点", 80},      {"时钟", 40},      {"证件类型", 150}, {"英文姓名", 180},
-    {"国籍", 40},      {"", 0},           {"", 0},           {"", 0},
-    {"", 0},           {"", 0},
+    {"国籍", 60},      {"", 0},           {"", 0},           {"", 0},
+    {"", 0},           {"", 0},           {"", 0},
+    {"核查", 90},
 };

@@ -3,6 +3,7 @@
 
 #include "platform/gbk.h"
 #include "platform/large_buffer.h"
+#include "platform/durable_rename.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,7 +24,7 @@ namespace {
 
 // Large files are written in steps; each finished step is handed to the disk at once, so
 // the disk writes while the rest is still being copied and the closing fsync has little
-// left to wait for. The fsync alone makes the file durable.
+// left to wait for. The fsync alone (DurableRename's) makes the file durable.
 constexpr size_t kWriteStep = 8 << 20;
 
 // The pieces as write vectors of at most one step each.
@@ -172,9 +173,10 @@ TemporaryOpen OpenOrCreateTemporary(const fs::path& temp, int& fd)
 // us may have renamed it into place meanwhile, and then we start again with a new one.
 int OpenLockedTemporary(const fs::path& temp)
 {
-    // Something in the way of the name is removed, and a race with another writer's
-    // creation retried, a bounded number of times; losing the file to another writer is
-    // not counted, as each such loss is that writer finishing.
+    // Something in the way of the name is removed a bounded number of times. Losing the
+    // file to another writer is not counted, as each such loss is that writer getting on:
+    // it renamed the file we waited for, or made one between our two opens (the next open
+    // then finds it).
     for (int obstacles = 0; obstacles < 100;) {
         int fd = -1;
         switch (OpenOrCreateTemporary(temp, fd)) {
@@ -183,9 +185,9 @@ int OpenLockedTemporary(const fs::path& temp)
         case TemporaryOpen::InTheWay:
             if (unlink(temp.c_str()) != 0 && errno != ENOENT)
                 return -1;
-            [[fallthrough]];
-        case TemporaryOpen::Raced:
             ++obstacles;
+            continue;
+        case TemporaryOpen::Raced:
             continue;
         case TemporaryOpen::Failed:
             return -1;
@@ -288,8 +290,11 @@ bool ReplaceFileAtomicNative(const fs::path& path, const std::function<bool(int 
     bool ok = ftruncate(fd, 0) == 0 && writeContent(fd);
     if (ok && replacing)
         KeepOwner(fd, old);
-    ok = ok && fchmod(fd, replacing ? (old.st_mode & 07777) : 0644) == 0 && fsync(fd) == 0;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && fchmod(fd, replacing ? (old.st_mode & 07777) : 0644) == 0;
+    // A rename that is not durable still counts as done: the new bytes stand under the name
+    // and the old are gone, so a caller told otherwise would undo its other steps around a
+    // file that is in place. A disk that failed the folder's sync fails the next write too.
+    ok = ok && DurableRename(temp, target, fd) != RenameResult::NotRenamed;
     if (!ok)
         unlink(temp.c_str()); // still ours: we hold its lock
     close(fd);

@@ -1,5 +1,6 @@
 // Files and folders by GBK path. Every file written here is written whole or not at
-// all: the bytes go to a temporary file in the same folder, are flushed and renamed over.
+// all: the bytes go to a temporary file in the same folder, which is synced and renamed
+// over, and then the folder is synced (DurableRename), so the new file outlives a power cut.
 #pragma once
 
 #include "platform/large_buffer.h"

@@ -32,4 +32,13 @@ bool MakePrivateFolder(const std::string& gbkPath)
     return CreateOneDirectory(gbkPath) && SetPermissions(gbkPath, std::filesystem::perms::owner_all);
 }
 
-bool MakeFilePrivate(const std::string& gbkPath) { return FileExists(gbkPath) && SetPermissions(gbkPath, kOwnerFile); }
+bool MakeFilePrivate(const std::string& gbkPath)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(PathFromGbk(gbkPath), error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return false;
+    // Already closed to others (a file another user made for us, say): nothing to change.
+    constexpr auto kOthers = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+    return (status.permissions() & kOthers) == std::filesystem::perms::none || SetPermissions(gbkPath, kOwnerFile);
+}

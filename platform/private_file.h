@@ -12,5 +12,6 @@ bool WritePrivateFile(const std::string& gbkPath, std::string_view bytes);
 // Creates the folder when missing and leaves it open to its owner only.
 bool MakePrivateFolder(const std::string& gbkPath);
 
-// Makes an existing file owner-only; false when it is missing or cannot be changed.
+// Makes an existing file closed to everyone but its owner; false when it is missing or
+// stays open to others.
 bool MakeFilePrivate(const std::string& gbkPath);

@@ -22,6 +22,9 @@ constexpr int kCardInfoSize = 16;
 constexpr int kTextSize = 256;
 constexpr int kPhotoSize = 1024;
 
+// The station's own code for a photo decoder that is not there at all (no library loaded).
+constexpr int kPhotoDecoderMissing = -100;
+
 // Interface kind given to the photo decoder.
 constexpr int kInterfaceSerial = 1;
 constexpr int kInterfaceUsb = 2;
@@ -52,4 +55,7 @@ struct ReaderInterface {
     int (*GetCOMBaud)(int, unsigned int*);
     int (*SetCOMBaud)(int, unsigned int, unsigned int);
     int (*DecodePhoto)(const char*, int);
+    // The reader's own account of its last failure (GBK), empty while all is well; null
+    // for a reader that gives none (the reader libraries).
+    const char* (*StateText)() = nullptr;
 };

@@ -169,13 +169,3 @@ BuiltMessage BuildBaseMessage(const CardFields& fields)
     }
     return built;
 }
-
-char IdCheckCharacter(const std::string& first17Digits)
-{
-    static constexpr int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    static constexpr char kChecks[] = "10X98765432";
-    int sum = 0;
-    for (size_t i = 0; i < 17 && i < first17Digits.size(); ++i)
-        sum += (first17Digits[i] - '0') * kWeights[i];
-    return kChecks[sum % 11];
-}

@@ -3,6 +3,8 @@
 // up with blanks to its slot, the kind character at byte 248.
 #pragma once
 
+#include "common/record/id_number.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -37,6 +39,3 @@ struct BuiltMessage {
 };
 
 BuiltMessage BuildBaseMessage(const CardFields& fields);
-
-// The GB 11643 check character ('0'-'9' or 'X') of the first 17 digits of an ID number.
-char IdCheckCharacter(const std::string& first17Digits);

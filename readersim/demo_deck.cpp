@@ -47,7 +47,7 @@ const DemoRow kRows[] = {
      "银草市公安局", "20090716", "20290716",
      {kDarkSkin, kBlack, QColor(120, 40, 40), HairStyle::Receding, false}},
     {"06-zhuoma", "卓玛", "2", "04", "19951111", "雪岭自治区云顶市圣湖路3号", "94042119951111010",
-     "云顶市公安局", "20160822", "20260822",
+     "云顶市公安局", "20160822", "20360822",
      {kDarkSkin, kBlack, QColor(150, 30, 50), HairStyle::Long, false}},
     {"07-wang-jianguo", "王建国", "1", "01", "19500808", "云溪省青禾市白鹭区鼓楼巷2号", "91010219500808013",
      "青禾市公安局白鹭分局", "20100315", "长期",
@@ -91,7 +91,7 @@ CardFields PermitCard()
     return Fields("J", {{&F::name, "陈家乐"}, {&F::sex, "1"}, {&F::birth, "19900315"},
                         {&F::address, "云溪省青禾市明湖区港湾路8号"},
                         {&F::idNumber, std::string("81000019900315003") + IdCheckCharacter("81000019900315003")},
-                        {&F::issuer, "青禾市公安局明湖分局"}, {&F::validFrom, "20210705"}, {&F::validTo, "20260705"},
+                        {&F::issuer, "青禾市公安局明湖分局"}, {&F::validFrom, "20210705"}, {&F::validTo, "20310705"},
                         {&F::passNumber, "H90031500"}, {&F::issueCount, "02"}});
 }
 

@@ -42,6 +42,13 @@ std::optional<int> ReadInjected(const char* key, const std::string& ini)
     return static_cast<int>(value);
 }
 
+// A count from 0 to most; a negative value counts as 0.
+int ReadBounded(const char* key, int most, const std::string& ini)
+{
+    const int value = static_cast<int>(GetPrivateProfileInt(kSection, key, 0, ini.c_str()));
+    return std::clamp(value, 0, most);
+}
+
 } // namespace
 
 ReaderConfig LoadReaderConfig()
@@ -55,9 +62,20 @@ ReaderConfig LoadReaderConfig()
     config.cycleSeconds = static_cast<int>(GetPrivateProfileInt(kSection, "Cycle", 0, ini.c_str()));
     config.baud = GetPrivateProfileInt(kSection, "Baud", static_cast<int>(kDefaultBaud), ini.c_str());
     config.samResult = ReadInjected("SamResult", ini);
+    config.findResult = ReadInjected("FindResult", ini);
     config.selectResult = ReadInjected("SelectResult", ini);
     config.readResult = ReadInjected("ReadResult", ini);
+    config.addressResult = ReadInjected("AddressResult", ini);
     config.decodeResult = ReadInjected("DecodeResult", ini);
+    config.answerDelayMs = ReadBounded("AnswerDelay", 60'000, ini);
+    config.noiseBytes = ReadBounded("Noise", 4096, ini);
+    char word[16] = {};
+    GetPrivateProfileString(kSection, "Answer", "", word, sizeof word, ini.c_str());
+    config.answer = GbkCompareNoCase(word, "silent") == 0    ? SerialAnswer::Silent
+                    : GbkCompareNoCase(word, "garbage") == 0 ? SerialAnswer::Garbage
+                                                             : SerialAnswer::Normal;
+    GetPrivateProfileString(kSection, "Unplug", "", word, sizeof word, ini.c_str());
+    config.unplugDuringRead = GbkCompareNoCase(word, "read") == 0;
     return config;
 }
 

@@ -26,6 +26,8 @@ test_packages=(
   postgresql util-linux
   # the print system the printing test starts, its PDF printer, and the PDF read back to pixels
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  # the serial frame scanner's fuzz target (clang with its libFuzzer runtime, a recommended package)
+  clang
 )
 
 packages=("${run_packages[@]}")

@@ -2,6 +2,7 @@
 // "--name=value", "--name value", "-x value" or "-xvalue".
 #include "storeadmin/admin_command_line.h"
 
+#include "common/files/id_check.h"
 #include "common/record/read_figures.h"
 #include "store/schema/store_schema.h"
 
@@ -27,16 +28,23 @@ constexpr VerbWord kVerbs[] = {
     {"retention", Verb::Retention},
     {"maintain", Verb::Maintain},
     {"access-log", Verb::AccessLog},
+    {"person", Verb::Person},
+    {"erase-person", Verb::ErasePerson},
+    {"grant-full-view", Verb::GrantFullView},
+    {"revoke-full-view", Verb::RevokeFullView},
     {"report", Verb::Report},
     {"help", Verb::Help},
 };
 
 bool TakesName(Verb verb)
 {
-    return verb == Verb::AddDesk || verb == Verb::AddLogin || verb == Verb::NewPassword || verb == Verb::RemoveLogin;
+    return verb == Verb::AddDesk || verb == Verb::AddLogin || verb == Verb::NewPassword || verb == Verb::RemoveLogin ||
+           verb == Verb::GrantFullView || verb == Verb::RevokeFullView;
 }
 
-bool TakesArgument(Verb verb) { return TakesName(verb) || verb == Verb::Retention; }
+bool TakesNumber(Verb verb) { return verb == Verb::Person || verb == Verb::ErasePerson; }
+
+bool TakesArgument(Verb verb) { return TakesName(verb) || TakesNumber(verb) || verb == Verb::Retention; }
 
 // Longer than any site keeps identity card reads, and well inside an int of days.
 constexpr int kMostRetentionDays = 36500;
@@ -86,6 +94,9 @@ const std::vector<Option>& Options()
         {"viewer", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Viewer; }},
         {"since", 0, true, [](AdminCommand& c, const std::string& v) { c.since = v; }},
         {"store", 0, true, [](AdminCommand& c, const std::string& v) { c.store = v; }},
+        {"reason", 0, true, [](AdminCommand& c, const std::string& v) { c.reason = v; }},
+        {"with-blacklist", 0, false, [](AdminCommand& c, const std::string&) { c.withBlacklist = true; }},
+        {"full-view", 0, false, [](AdminCommand& c, const std::string&) { c.fullView = true; }},
         {"from", 0, true, [](AdminCommand& c, const std::string& v) { c.from = v; }},
         {"to", 0, true, [](AdminCommand& c, const std::string& v) { c.to = v; }},
         {"xlsx", 0, true, [](AdminCommand& c, const std::string& v) { c.xlsx = v; }},
@@ -133,6 +144,12 @@ std::string MisplacedOption(const AdminCommand& command, bool sawKind, bool sawR
         return "add-login needs --manager or --viewer";
     if (!command.since.empty() && command.verb != Verb::AccessLog)
         return "--since belongs to access-log";
+    if ((!command.reason.empty() || command.withBlacklist) && command.verb != Verb::ErasePerson)
+        return "--reason and --with-blacklist belong to erase-person";
+    if (command.verb == Verb::ErasePerson && command.reason.find_first_not_of(" \t") == std::string::npos)
+        return "erase-person needs --reason TEXT: why the person's data is erased";
+    if (command.fullView && !(command.verb == Verb::AddLogin && command.kind == LoginKind::Viewer))
+        return "--full-view belongs to add-login --viewer";
     if (!command.store.empty() && command.verb != Verb::Init)
         return "--store belongs to init";
     if (!command.store.empty() && !ValidStoreName(command.store))
@@ -230,7 +247,9 @@ AdminCommand ParseCommandLine(const std::vector<std::string>& args)
     }
     const size_t wanted = TakesArgument(command.verb) ? 2 : 1;
     if (words.size() < wanted)
-        command.error = words[0] + (command.verb == Verb::Retention ? " needs DAYS or off" : " needs a NAME");
+        command.error = words[0] + (command.verb == Verb::Retention ? " needs DAYS or off"
+                                    : TakesNumber(command.verb)  ? " needs an ID NUMBER"
+                                                                 : " needs a NAME");
     else if (words.size() > wanted)
         command.error = "unexpected argument \"" + words[wanted] + "\" after " + words[0];
     else if (kinds > 1)
@@ -243,6 +262,13 @@ AdminCommand ParseCommandLine(const std::vector<std::string>& args)
         else
             command.error = "retention takes a number of days from 1 to " + std::to_string(kMostRetentionDays) +
                             ", or off";
+    } else if (command.error.empty() && TakesNumber(command.verb)) {
+        const IdCheckResult number = CheckIdNumber(words[1]);
+        if (number.accepted())
+            command.name = number.number;
+        else
+            command.error = "\"" + words[1] + "\" is not an ID number (17 digits and a digit or X, or three capital "
+                            "letters and 12 digits)";
     } else if (command.error.empty() && wanted == 2) {
         command.name = words[1];
         const std::string problem = LoginNameProblem(command.name);

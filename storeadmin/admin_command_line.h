@@ -20,6 +20,10 @@ enum class Verb {
     Retention,
     Maintain,
     AccessLog,
+    Person,
+    ErasePerson,
+    GrantFullView,
+    RevokeFullView,
     Report,
     Help,
     Version,
@@ -38,7 +42,11 @@ struct AdminConnectionOptions {
 
 struct AdminCommand {
     Verb verb = Verb::None;
-    std::string name;           // the login of add-desk, add-login, new-password, remove-login
+    std::string name;           // the login of add-desk, add-login, new-password, remove-login, the
+                                // full-view verbs; the ID number of person and erase-person
+    std::string reason;         // erase-person --reason: why the person's data is erased
+    bool withBlacklist = false; // erase-person --with-blacklist: the blacklist's entry and history too
+    bool fullView = false;      // add-login --viewer --full-view: whole numbers and addresses
     int retentionDays = 0;      // retention: the days reads are kept; 0: for ever ("off")
     std::string since;          // access-log --since: the first day shown (YYYY-MM-DD); empty: 7 days
     std::string store;          // init --store: the new store's name (empty: the database's)

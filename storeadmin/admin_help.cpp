@@ -24,6 +24,11 @@ Verbs:
   maintain              the daily upkeep: next months' partitions, removing expired reads
   access-log [--since=YYYY-MM-DD]
                         who asked the store for which reads (the last 7 days by default)
+  person NUMBER         what the store holds on one ID number: reads, blacklist events, looks
+  erase-person NUMBER --reason TEXT [--with-blacklist]
+                        erase one ID number's reads and photos, here and at every desk
+  grant-full-view NAME  let a viewer login see whole ID numbers and addresses
+  revoke-full-view NAME show that viewer masked numbers and addresses again
   report --from=DAY --to=DAY --xlsx=FILE | --csv=FILE [--station=LABEL]
                         the reads' figures of a period as sheets: per day, per hour,
                         per station, per card kind, per nationality, hits and clocks
@@ -58,12 +63,14 @@ Example, on the database server as the postgres user:
       --sslrootcert /etc/idcard-suite/store-root.crt
 )";
 
-constexpr const char* kInit = R"(Usage: storeadmin [CONNECTION OPTION]... init
+constexpr const char* kInit = R"(Usage: storeadmin [CONNECTION OPTION]... init [--store NAME]
 
-Creates the store in the database: the group roles vossa_desk, vossa_manager and
-vossa_viewer (when missing; roles belong to the whole server), the store's tables and
-functions at this program's schema version, a store identity of its own, and exactly
-the grants each role needs. Apart from superusers, only the login running it may change
+Creates the store in the database, in a schema of its own (vossa): the group roles
+NAME_desk, NAME_manager, NAME_viewer and NAME_full_view (when missing; roles belong to
+the whole server, so each store on a server has a name of its own: by default the
+database's), the store's tables and functions at this program's schema version, a store
+identity of its own, and exactly the grants each role needs. Only the store's roles may
+connect to its database, and no login but the owner may make temporary tables there. Apart from superusers, only the login running it may change
 or drop the tables.
 
 Run it as a login that may create roles and will own the store (the postgres user, or
@@ -92,7 +99,7 @@ to give them to this login and stop that login: do so once every desk has its ow
 
 constexpr const char* kAddDesk = R"(Usage: storeadmin [CONNECTION OPTION]... add-desk NAME [REACH OPTION]...
 
-Makes NAME a login of its own for one desk (a member of vossa_desk) with a generated
+Makes NAME a login of its own for one desk (a member of the store's STORE_desk) with a generated
 password, and prints the lines for the [Store] section of that desk's Vossa.ini:
 
   [Store]
@@ -119,19 +126,22 @@ Reach options (how the desk reaches the server; default: as this command reached
   --sslmode=MODE        another sslmode for the desk (libpq's words)
 )";
 
-constexpr const char* kAddLogin = R"(Usage: storeadmin [CONNECTION OPTION]... add-login NAME --manager|--viewer
+constexpr const char* kAddLogin = R"(Usage: storeadmin [CONNECTION OPTION]... add-login NAME --manager|--viewer [--full-view]
                   [REACH OPTION]...
 
-Makes NAME a login for a blacklist manager (--manager, a member of vossa_manager) or a
-record viewer (--viewer, a member of vossa_viewer) with a generated password, and prints
+Makes NAME a login for a blacklist manager (--manager, a member of the store's manager
+role, STORE_manager) or a record viewer (--viewer, a member of STORE_viewer; with
+--full-view of STORE_full_view too) with a generated password, and prints
 the [Store] lines for the Vossa.ini of the folder those programs open:
 
   [Store]
   Connection=host=HOST port=PORT dbname=DB user=NAME password=...
 
-A manager login may read the reads and the blacklist with its history, and add and delete
-entries (each change is an event in the history under its name); a viewer login may only
-read. Neither may change or delete reads. The password is printed this once.
+A manager login may read the blacklist with its history, add and delete entries (each
+change is an event in the history under its name) and look up a listed number's latest
+read; a viewer login may query, page, export and open reads, with ID numbers and
+addresses masked unless --full-view. Every look is a line of the access log. Neither may
+change or delete reads. The password is printed this once.
 
 NAME and the reach options are as for add-desk (see storeadmin help add-desk).
 )";
@@ -217,6 +227,36 @@ criteria. The programs write it through the server; no login of a desk, manager 
 viewer may read, change or delete it.
 )";
 
+constexpr const char* kPerson = R"(Usage: storeadmin [CONNECTION OPTION]... person NUMBER
+
+Prints what the store holds on one ID number, to tell a person what is kept on them: each
+read (time, desk, station, whether with a photo), the blacklist's events of the number,
+and the lines of the access log whose looks could have shown those reads (a lookup or
+query of the number, or a query whose window, name, sex and station take in one of them).
+The report is a line of the access log itself. Says so when an earlier erasure named the
+number.
+)";
+
+constexpr const char* kErasePerson = R"(Usage: storeadmin [CONNECTION OPTION]... erase-person NUMBER --reason TEXT [--with-blacklist]
+
+Erases one ID number's reads and their photos from the server in one transaction, and
+with --with-blacklist its blacklist entry and history too (otherwise they stay). An
+erasure event records the time, the login and the reason, and names the number only by a
+keyed hash, so that a second request can be matched; every desk follows it as it follows
+the blacklist: within a minute while connected, or when it reconnects, it blanks that
+number's slots in its own archive, deletes their photos and drops its unsent reads.
+)";
+
+constexpr const char* kFullView = R"(Usage: storeadmin [CONNECTION OPTION]... grant-full-view NAME
+       storeadmin [CONNECTION OPTION]... revoke-full-view NAME
+
+A record viewer's login sees ID numbers masked (the first six and last four characters;
+a foreigner's 15-character number the first three and last four) and addresses cut to
+their first six characters, in the list, the detail window, print and export. grant-full-view
+lets the viewer login NAME see whole values (each look is then marked so in the access
+log); revoke-full-view withdraws it. add-login NAME --viewer --full-view makes such a login.
+)";
+
 constexpr const char* kReport = R"(Usage: storeadmin [CONNECTION OPTION]... report --from=YYYY-MM-DD --to=YYYY-MM-DD
                   [--xlsx=FILE] [--csv=FILE] [--station=LABEL]
 
@@ -268,6 +308,13 @@ const char* HelpText(Verb verb)
         return kMaintain;
     case Verb::AccessLog:
         return kAccessLog;
+    case Verb::Person:
+        return kPerson;
+    case Verb::ErasePerson:
+        return kErasePerson;
+    case Verb::GrantFullView:
+    case Verb::RevokeFullView:
+        return kFullView;
     case Verb::Report:
         return kReport;
     case Verb::None:

@@ -24,6 +24,9 @@ int RunListDesks(PgConnection& connection);
 int RunRetention(PgConnection& connection, const AdminCommand& command);
 int RunMaintain(PgConnection& connection);
 int RunAccessLog(PgConnection& connection, const AdminCommand& command);
+int RunPerson(PgConnection& connection, const AdminCommand& command);
+int RunErasePerson(PgConnection& connection, const AdminCommand& command);
+int RunFullView(PgConnection& connection, const AdminCommand& command);
 int RunReport(PgConnection& connection, const AdminCommand& command);
 
 // Prints "storeadmin: error: ..." and returns kExitRefused.

@@ -178,6 +178,9 @@ int RunAddLogin(PgConnection& connection, const AdminCommand& command)
     const std::string password = SetNewPassword(connection, command.name, true, GroupRole(*roles, kind));
     if (password.empty())
         return kExitRefused;
+    if (command.fullView &&
+        !RunFormatted(connection, "GRANT %I TO %I", {PgParam::Text(roles->fullView), PgParam::Text(command.name)}))
+        return kExitRefused;
     const bool desk = kind == LoginKind::Desk;
     std::fputs(StoreSectionLines(Reach(connection, command.reach), command.name, password, kind, true).c_str(), stdout);
     std::fprintf(stderr,

@@ -42,6 +42,13 @@ int RunVerb(PgConnection& connection, const AdminCommand& command)
         return RunMaintain(connection);
     case Verb::AccessLog:
         return RunAccessLog(connection, command);
+    case Verb::Person:
+        return RunPerson(connection, command);
+    case Verb::ErasePerson:
+        return RunErasePerson(connection, command);
+    case Verb::GrantFullView:
+    case Verb::RevokeFullView:
+        return RunFullView(connection, command);
     case Verb::Report:
         return RunReport(connection, command);
     case Verb::None:

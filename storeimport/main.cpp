@@ -91,8 +91,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "storeimport: Vossa.ini has no [Store] Connection\n");
         return kUsage;
     }
-    // The file holds the connection string, perhaps with a password.
-    MakeFilePrivate(SettingsPath());
+    // The file holds the connection string, perhaps with a password. One left open to
+    // others was so before; the import goes on, and the administrator is told.
+    if (!MakeFilePrivate(SettingsPath()))
+        std::fprintf(stderr, "storeimport: warning: cannot make Vossa.ini owner-only; other users may read its "
+                             "connection string\n");
     const std::string stationDir = CurrentDirGbk();
     const std::optional<std::string> deskId = LoadDeskIdentity(stationDir);
     if (!deskId) {

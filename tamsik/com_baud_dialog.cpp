@@ -5,6 +5,7 @@
 #include "common/gate/dialog_units.h"
 #include "common/gate/msgbox.h"
 #include "tamsik/port_list.h"
+#include "tamsik/serial_settings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,7 +27,11 @@ void ShowBaudMessage(QWidget* parent, const QString& text)
 
 CComBaudDlg::CComBaudDlg(const ReaderInterface& reader, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_reader(reader)
+      // Position 0 of the list is COM1.
+      m_getRate([&reader](int position, unsigned* rate) { return reader.GetCOMBaud(position + 1, rate); }),
+      m_setRate([&reader](int position, unsigned current, unsigned wanted) {
+          return reader.SetCOMBaud(position + 1, current, wanted);
+      })
 {
     setWindowTitle(QStringLiteral("设置串口速率"));
     setFont(QFont(QStringLiteral("宋体"), 10));
@@ -73,15 +78,34 @@ void CComBaudDlg::BuildControls()
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int CComBaudDlg::SelectedComNumber() const
+void CComBaudDlg::UseSerialDriver(const std::vector<SerialDeviceEntry>& entries, int selected,
+                                  SerialReaderOptions* options)
 {
-    return m_cbPort->currentIndex() + 1;
+    m_cbPort->clear();
+    for (const SerialDeviceEntry& entry : entries)
+        m_cbPort->addItem(entry.text);
+    m_cbPort->setCurrentIndex(selected);
+    const auto readerAt = [entries, options](int position) {
+        SerialReaderOptions at = *options;
+        if (position >= 0 && size_t(position) < entries.size())
+            at.device = entries[size_t(position)].device;
+        return SerialReader(at);
+    };
+    m_getRate = [readerAt](int position, unsigned* rate) { return readerAt(position).CurrentRate(*rate); };
+    m_setRate = [readerAt, options](int position, unsigned current, unsigned wanted) {
+        const int result = readerAt(position).SetRate(current, wanted);
+        if (result == kSdtSuccess) {
+            options->baud = wanted;
+            SaveSerialBaud(wanted);
+        }
+        return result;
+    };
 }
 
 void CComBaudDlg::OnGetClicked()
 {
     unsigned int rate = 0;
-    const int result = m_reader.GetCOMBaud(SelectedComNumber(), &rate);
+    const int result = m_getRate(m_cbPort->currentIndex(), &rate);
     if (result == kSdtSuccess) {
         if (IsTableRate(rate))
             m_editCurrentRate->setText(QString::number(rate));
@@ -96,7 +120,7 @@ void CComBaudDlg::OnSetClicked()
 {
     const unsigned current = ParseCurrentRate(m_editCurrentRate->text().toStdString());
     const unsigned wanted = kBaudRates[size_t(m_cbRate->currentIndex())];
-    const int result = m_reader.SetCOMBaud(SelectedComNumber(), current, wanted);
+    const int result = m_setRate(m_cbPort->currentIndex(), current, wanted);
     ShowBaudMessage(this, SetBaudMessage(result));
     if (result == kSdtSuccess)
         accept();

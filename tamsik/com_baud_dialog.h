@@ -3,8 +3,11 @@
 #pragma once
 
 #include "platform/sdtapi.h"
+#include "tamsik/serial_choice.h"
 
 #include <QDialog>
+#include <functional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -22,15 +25,22 @@ class CComBaudDlg : public QDialog {
 public:
     explicit CComBaudDlg(const ReaderInterface& reader, QWidget* parent = nullptr);
 
+    // The station's own serial driver: the port list offers these devices (the one at
+    // `selected` chosen), "获取" finds the rate the reader answers at and "设置" sends it
+    // the rate command. A rate set is kept in [Reader] Baud and in *options, so the
+    // station follows the reader.
+    void UseSerialDriver(const std::vector<SerialDeviceEntry>& entries, int selected, SerialReaderOptions* options);
+
 private slots:
     void OnGetClicked();
     void OnSetClicked();
 
 private:
     void BuildControls();
-    int SelectedComNumber() const;
 
-    const ReaderInterface& m_reader;
+    // The reader's two baud-rate calls for the port list's position.
+    std::function<int(int position, unsigned* rate)> m_getRate;
+    std::function<int(int position, unsigned current, unsigned wanted)> m_setRate;
     QComboBox* m_cbPort = nullptr;
     QLineEdit* m_editCurrentRate = nullptr;
     QComboBox* m_cbRate = nullptr;

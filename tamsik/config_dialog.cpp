@@ -10,7 +10,10 @@
 #include "tamsik/help_file.h"
 #include "common/gate/msgbox.h"
 #include "common/gate/qt_translations.h"
+#include "tamsik/serial_reader_table.h"
+#include "tamsik/serial_settings.h"
 #include "common/record/settings.h"
+#include "tamsik/settings_save.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,7 +25,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QAbstractItemView>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <optional>
 
 namespace {
@@ -100,6 +105,10 @@ void CConfigDlg::BuildControls()
     frame(new QLabel(QStringLiteral("端口号:"), this), 15, 64, 34, 10);
     m_cbPort = new QComboBox(this);
     at(m_cbPort, kIdConfigPortList, 52, 62, 60, 14);
+    m_lblModule = new QLabel(this);
+    m_lblModule->setFont(QFont(QStringLiteral("宋体"), 9));
+    at(m_lblModule, kIdConfigModuleNumber, 9, 77, 108, 9);
+    m_lblModule->hide();
 
     // Display.
     frame(new QGroupBox(QStringLiteral("显示"), this), 126, 30, 175, 58);
@@ -144,6 +153,10 @@ void CConfigDlg::BuildControls()
     at(exit, kIdConfigExit, 232, 172, 56, 16);
 
     connect(m_rbUsb, &QRadioButton::clicked, this, &CConfigDlg::OnPortTypeClicked);
+    connect(m_cbPort, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_serial)
+            RefreshModuleNumber();
+    });
     connect(m_rbSerial, &QRadioButton::clicked, this, &CConfigDlg::OnPortTypeClicked);
     const auto bindSetting = [this](QCheckBox* box, void (*set)(int)) {
         connect(box, &QCheckBox::clicked, this, [set](bool checked) { set(checked ? 1 : 0); });
@@ -188,13 +201,92 @@ int CConfigDlg::Run()
     return result;
 }
 
+CConfigDlg::~CConfigDlg()
+{
+    FinishModuleQuery();
+}
+
+void CConfigDlg::UseSerialDriver(const SerialReaderOptions& options)
+{
+    m_serial = options;
+    // The serial driver speaks to a serial line only.
+    SetPortType(0);
+    m_rbUsb->setEnabled(false);
+    m_lblModule->show();
+}
+
 void CConfigDlg::FillPortList(bool selectFirstOutOfRange)
 {
+    if (m_serial) {
+        FillSerialDeviceList();
+        return;
+    }
     const PortList list = GetPortType() == 1 ? UsbPortList(GetPortNumber(), selectFirstOutOfRange)
                                              : SerialPortList(GetPortNumber(), m_probeSerial);
     m_cbPort->clear();
     m_cbPort->addItems(list.entries);
     m_cbPort->setCurrentIndex(list.selected);
+}
+
+void CConfigDlg::FillSerialDeviceList()
+{
+    m_serialEntries = SerialDeviceEntries(*m_serial);
+    {
+        const QSignalBlocker quiet(m_cbPort);
+        m_cbPort->clear();
+        for (const SerialDeviceEntry& entry : m_serialEntries)
+            m_cbPort->addItem(entry.text);
+        m_cbPort->setCurrentIndex(SerialEntryIndex(m_serialEntries, m_serial->device));
+    }
+    m_cbPort->view()->setMinimumWidth(m_cbPort->view()->sizeHintForColumn(0) + 8);
+    RefreshModuleNumber();
+}
+
+SerialReaderOptions CConfigDlg::ChosenSerialOptions() const
+{
+    SerialReaderOptions options = *m_serial;
+    const int index = m_cbPort->currentIndex();
+    if (index >= 0 && size_t(index) < m_serialEntries.size())
+        options.device = m_serialEntries[size_t(index)].device;
+    return options;
+}
+
+void CConfigDlg::RefreshModuleNumber()
+{
+    m_moduleWanted = true;
+    m_lblModule->setText(QStringLiteral("正在查询模块号..."));
+    m_lblModule->setToolTip({});
+    StartModuleQuery();
+}
+
+void CConfigDlg::StartModuleQuery()
+{
+    if (m_moduleQuery.joinable())
+        return; // its answer starts the next question
+    m_moduleWanted = false;
+    m_moduleQuery = std::thread([this, options = ChosenSerialOptions()] {
+        const QString line = ModuleNumberLine(options);
+        QMetaObject::invokeMethod(this, [this, line] { OnModuleAnswered(line); }, Qt::QueuedConnection);
+    });
+}
+
+void CConfigDlg::OnModuleAnswered(const QString& line)
+{
+    if (m_moduleQuery.joinable())
+        m_moduleQuery.join();
+    if (m_moduleWanted) {
+        StartModuleQuery();
+        return;
+    }
+    const QFontMetrics metrics(m_lblModule->font());
+    m_lblModule->setText(metrics.elidedText(line, Qt::ElideMiddle, m_lblModule->width()));
+    m_lblModule->setToolTip(line);
+}
+
+void CConfigDlg::FinishModuleQuery()
+{
+    if (m_moduleQuery.joinable())
+        m_moduleQuery.join();
 }
 
 void CConfigDlg::OnPortTypeClicked()
@@ -221,11 +313,18 @@ void CConfigDlg::TakeNumberFields()
 void CConfigDlg::accept()
 {
     TakeNumberFields();
-    const bool usb = GetPortType() == 1;
-    SetPortNumber(1);
-    if (const int n = PortIndexOfEntry(m_cbPort->currentText(), usb))
-        SetPortNumber(n);
-    SaveSettings();
+    if (m_serial) {
+        if (m_cbPort->currentIndex() >= 0) {
+            m_serial->device = ChosenSerialOptions().device;
+            SaveSerialDevice(m_serial->device);
+        }
+    } else {
+        const bool usb = GetPortType() == 1;
+        SetPortNumber(1);
+        if (const int n = PortIndexOfEntry(m_cbPort->currentText(), usb))
+            SetPortNumber(n);
+    }
+    SaveSettingsOrTell(this); // the main window runs with the settings either way
     if (!RunMainWindowAndReturn()) {
         QDialog::accept();
         return;
@@ -239,7 +338,7 @@ void CConfigDlg::reject()
     TakeNumberFields();
     if (GetPortType() == 1 && m_cbPort->currentIndex() >= 0)
         SetPortNumber(m_cbPort->currentIndex() + 1);
-    SaveSettings();
+    SaveSettingsOrTell(this); // told; the program ends either way
     QDialog::reject();
 }
 
@@ -247,6 +346,10 @@ void CConfigDlg::reject()
 bool CConfigDlg::RunMainWindowAndReturn()
 {
     hide();
+    if (m_serial) {
+        FinishModuleQuery(); // the reader's line is the worker's now
+        ConfigureSerialReader(*m_serial);
+    }
     return m_runMainWindow() == QDialog::Accepted;
 }
 
@@ -287,7 +390,14 @@ void CConfigDlg::OnBrowseSavePath()
 
 void CConfigDlg::OnBaudClicked()
 {
-    CComBaudDlg(m_reader, this).exec();
+    CComBaudDlg dialog(m_reader, this);
+    if (m_serial) {
+        FinishModuleQuery();
+        dialog.UseSerialDriver(m_serialEntries, m_cbPort->currentIndex(), &*m_serial);
+    }
+    dialog.exec();
+    if (m_serial)
+        RefreshModuleNumber();
 }
 
 void CConfigDlg::CentreOnScreen()

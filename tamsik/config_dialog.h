@@ -4,12 +4,17 @@
 
 #include "tamsik/port_list.h"
 #include "platform/sdtapi.h"
+#include "tamsik/serial_choice.h"
 
 #include <QDialog>
 #include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -31,6 +36,8 @@ constexpr int kIdConfigStart = 1;
 constexpr int kIdConfigBaud = 3;
 constexpr int kIdConfigHelp = 9;
 constexpr int kIdConfigExit = 2;
+// The serial driver's module number line, below the port list (our own addition).
+constexpr int kIdConfigModuleNumber = 1021;
 
 // Runs the main window modally and returns its result: QDialog::Accepted sends the
 // operator back here, anything else ends the program. The main window has stopped its
@@ -42,6 +49,13 @@ class CConfigDlg : public QDialog {
 public:
     CConfigDlg(const ReaderInterface& reader, MainWindowRunner runMainWindow,
                SerialProbe probeSerial = ProbeSerialPort, QWidget* parent = nullptr);
+    ~CConfigDlg() override;
+
+    // The station reads through its own serial driver: the port list offers the serial
+    // devices by name with the module number of the one chosen below it, "开始验卡" keeps
+    // the choice ([Reader] Device) and hands it to the driver, and "串口配置" sets the
+    // rate of the reader on it. Call it before OnInitDialog.
+    void UseSerialDriver(const SerialReaderOptions& options);
 
     // Fills the controls from the settings and returns true; with the Dialog setting at 0
     // it runs the main window first and returns false when the program is to end there.
@@ -64,6 +78,16 @@ private slots:
 private:
     void BuildControls();
     void FillPortList(bool selectFirstOutOfRange);
+    void FillSerialDeviceList();
+    // The driver's options with the device chosen in the list.
+    SerialReaderOptions ChosenSerialOptions() const;
+    // The module number of the chosen device, asked on a thread of its own; one question
+    // at a time, the last choice asked once the one under way is answered.
+    void RefreshModuleNumber();
+    void StartModuleQuery();
+    void OnModuleAnswered(const QString& line);
+    // Waits for the question under way, so the line is free.
+    void FinishModuleQuery();
     void TakeNumberFields();
     bool RunMainWindowAndReturn();
     void CentreOnScreen();
@@ -85,4 +109,10 @@ private:
     QLineEdit* m_editMaxCount = nullptr;
     int m_nReservedTime = 0; // the number fields' values
     int m_nMaxCount = 0;
+
+    std::optional<SerialReaderOptions> m_serial; // set when the serial driver reads
+    std::vector<SerialDeviceEntry> m_serialEntries;
+    QLabel* m_lblModule = nullptr;
+    std::thread m_moduleQuery;
+    bool m_moduleWanted = false;
 };

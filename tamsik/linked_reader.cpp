@@ -4,6 +4,8 @@
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/profile.h"
+#include "tamsik/serial_reader_table.h"
+#include "tamsik/serial_settings.h"
 #include "common/record/settings.h"
 
 #include <dlfcn.h>
@@ -122,7 +124,7 @@ ReaderLibraryPaths ConfiguredReaderLibraries()
 
 LinkedReader LoadReaderLibraries(const ReaderLibraryPaths& paths)
 {
-    LinkedReader linked{kAbsentReader, {}};
+    LinkedReader linked{kAbsentReader, {}, {}};
     ReaderInterface& r = linked.reader;
     LibraryBinder reader(paths.reader, "reader library", linked.fault);
     reader.Bind(r.OpenPort, "SDT_OpenPort");
@@ -138,7 +140,32 @@ LinkedReader LoadReaderLibraries(const ReaderLibraryPaths& paths)
     return linked;
 }
 
+LinkedReader LoadSerialReader(const std::string& decoderPath)
+{
+    LinkedReader linked{kAbsentReader, {}, {}};
+    std::optional<SerialReaderOptions> options = LoadSerialReaderOptions(linked.fault);
+    if (!options)
+        return linked;
+    // Without a decoder the station still reads: it shows the card's text and says the
+    // decoder is missing (standard error names the library).
+    std::string decoderFault;
+    int (*decodePhoto)(const char*, int) = [](const char*, int) { return kPhotoDecoderMissing; };
+    LibraryBinder decoder(decoderPath, "photo decoder", decoderFault);
+    decoder.Bind(decodePhoto, "GetBmp");
+    ConfigureSerialReader(*options);
+    linked.reader = SerialReaderTable(decodePhoto);
+    linked.serial = std::move(options);
+    return linked;
+}
+
 LinkedReader LoadLinkedReader()
 {
-    return LoadReaderLibraries(ConfiguredReaderLibraries());
+    const ReaderLibraryPaths paths = ConfiguredReaderLibraries();
+    const std::string driver = ConfiguredReaderDriver();
+    if (driver.empty())
+        return LoadReaderLibraries(paths);
+    if (GbkCompareNoCase(driver, kSerialDriverName) == 0)
+        return LoadSerialReader(paths.decoder);
+    std::fprintf(stderr, "tamsik: unknown reader driver %s in [Reader] Driver\n", driver.c_str());
+    return LinkedReader{kAbsentReader, GbkFromUtf8("未知的读卡器驱动 Driver=") + driver, {}};
 }

@@ -1,10 +1,14 @@
-// The reader library and photo decoder the station loads at start (dlopen): by default the
-// simulated reader packaged with the suite; a site names its reader maker's libraries in
-// "Vossa.ini" [Reader] or in the environment, which wins for one run.
+// The reader the station uses, chosen at start: the reader library and photo decoder it
+// loads (dlopen), by default the simulated reader packaged with the suite, where a site
+// names its reader maker's libraries in "Vossa.ini" [Reader] or in the environment, which
+// wins for one run; or, with [Reader] Driver=serial, the station's own serial driver with
+// the photo decoder alone.
 #pragma once
 
 #include "platform/sdtapi.h"
+#include "tamsik/serial_reader.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,13 +47,22 @@ struct LinkedReader {
     // is not there would (no port, no card, no photo).
     ReaderInterface reader{};
     // GBK status text naming (by file name) the library that failed to load, or the
-    // library and the function it lacks; empty when both libraries are whole.
+    // library and the function it lacks; empty when both libraries are whole. The station
+    // does not read while it is set.
     std::string fault;
+    // The serial driver's options when it is the reader (its dialogs then offer the serial
+    // devices).
+    std::optional<SerialReaderOptions> serial;
 };
 
 // Loads both libraries (they stay loaded for the life of the process). The details of a
 // load failure go to standard error as well.
 LinkedReader LoadReaderLibraries(const ReaderLibraryPaths& paths);
 
-// LoadReaderLibraries(ConfiguredReaderLibraries()).
+// The serial driver configured from the settings, with the photo decoder of that path; a
+// decoder that cannot be loaded answers kPhotoDecoderMissing (reading goes on).
+LinkedReader LoadSerialReader(const std::string& decoderPath);
+
+// The reader the settings choose: LoadReaderLibraries(ConfiguredReaderLibraries()), or the
+// serial driver; an unknown Driver is a fault.
 LinkedReader LoadLinkedReader();

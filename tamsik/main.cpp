@@ -4,6 +4,7 @@
 #include "common/gate/qt_translations.h"
 #include "common/station/station_dir.h"
 #include "tamsik/tamsik_app.h"
+#include "common/gate/program_start.h"
 
 #include <QApplication>
 
@@ -11,9 +12,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamsik"));
-    InstallFontSubstitutions();
-    LoadQtTranslations();
-    if (!StartInStationFolder())
+    if (!StartSuiteProgram())
         return 1;
     return CTamsikApp().InitInstance();
 }

@@ -2,10 +2,7 @@
 #include "tamsik/port_list.h"
 
 #include "platform/sdtapi.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "tamsik/serial_devices.h"
 
 #include <string>
 
@@ -20,13 +17,7 @@ QString EntryText(bool usb, int n)
 
 bool ProbeSerialPort(int comNumber)
 {
-    const std::string device = "/dev/ttyS" + std::to_string(comNumber - 1);
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd); // also drops the lock
-    return free;
+    return SerialDevicePresent("/dev/ttyS" + std::to_string(comNumber - 1));
 }
 
 PortList UsbPortList(int portNumber, bool selectFirstOutOfRange)

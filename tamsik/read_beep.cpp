@@ -48,6 +48,7 @@ bool PlayTone(int frequencyHz, int durationMs)
 
 void PlayReadBeep()
 {
+    // A station without a sound device reads on in silence.
     if (GetSound() == 1)
         PlayTone(500, 100);
 }

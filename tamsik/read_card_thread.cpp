@@ -10,15 +10,19 @@
 #include "tamsik/read_cycle.h"
 #include "tamsik/read_cycle_texts.h"
 #include "common/record/settings.h"
+#include "common/record/card_checks.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,7 +41,15 @@ constexpr const char* kBitmapFile = "image.bmp";
 // per folder, so a second station there would pair one holder's text with another's photo.
 constexpr const char* kStationLockFile = "station.lock";
 
-// Lets the worker wait for the operator to close the blacklist warning.
+// The sounds of the two kinds of warning: the blacklist's low and long, a check's higher.
+struct WarningTone {
+    int frequencyHz;
+    int durationMs;
+};
+constexpr WarningTone kBlacklistTone{440, 600};
+constexpr WarningTone kCheckTone{880, 250};
+
+// Lets the worker wait for the operator to close a warning.
 struct WarningClosed {
     std::mutex lock;
     std::condition_variable changed;
@@ -50,8 +62,10 @@ public:
         : m_reader(*context.reader),
           m_display(*context.display),
           m_window(context.window),
+          m_run(*context.run),
           m_wait(std::move(context.wait)),
           m_archived(std::move(context.archived)),
+          m_warningRepeatMs(context.warningRepeatMs),
           m_port(GetPortNumber()),
           m_interfaceKind(GetPortType() == 1 ? kInterfaceUsb : kInterfaceSerial),
           m_autoSave(GetAutoSave() == 1),
@@ -59,7 +73,8 @@ public:
           m_savePath(GetSavePath()),
           m_baseMsgPath(m_savePath + kBaseMsgFile),
           m_photoPath(m_savePath + kPhotoFile),
-          m_bitmapPath(m_savePath + kBitmapFile)
+          m_bitmapPath(m_savePath + kBitmapFile),
+          m_archive{m_savePath, GetMaxCount(), context.archiveRepairAfter}
     {
     }
 
@@ -67,14 +82,14 @@ public:
     {
         if (CreatePathFolders(m_savePath.c_str())) {
             const auto saveFolder = TakeSaveFolder();
-            while (ReadRunState() == kReadRunning)
+            while (m_run.load() == kReadRunning)
                 RunCycle();
         } else if (m_window) {
             SetStatus(CreateFolderFailedText(), &DisplayState::m_rcStatus);
         }
         m_reader.ClosePort(m_port);
         // The last act: once "stopped" is seen, the window may go away.
-        ReadRunState() = kReadStopped;
+        m_run.Stopped();
         return 0;
     }
 
@@ -85,7 +100,7 @@ private:
     std::unique_ptr<FileLock> TakeSaveFolder()
     {
         bool told = false;
-        while (ReadRunState() == kReadRunning) {
+        while (m_run.load() == kReadRunning) {
             auto lock = std::make_unique<FileLock>(m_savePath + kStationLockFile, FileLock::Wait::No);
             if (!lock->busy())
                 return lock->locked() ? std::move(lock) : nullptr;
@@ -104,14 +119,15 @@ private:
             m_portOpen = true;
         const int sam = m_reader.GetSAMID(m_port, samId, 0);
         if (sam != kSdtSuccess) {
-            if (sam < kConnectFailedBelow)
-                ShowConnectFailure();
+            if (!ShowReaderState() && sam < kConnectFailedBelow)
+                ShowConnectFailure(m_failureText);
             Wait(kIdleWait);
             return;
         }
         unsigned char info[kCardInfoSize] = {};
         if (m_reader.StartFindIDCard(m_port, info, 0) != kSdtCardPresent) {
-            ShowNoCard();
+            if (!ShowReaderState())
+                ShowNoCard();
             Wait(kIdleWait);
             return;
         }
@@ -120,6 +136,7 @@ private:
         // A card that cannot be selected is tried again after the idle pause, as after a
         // failed find: retried at once it would keep the reader and a core busy.
         if (m_reader.SelectIDCard(m_port, info, 0) != kSdtSuccess) {
+            ShowReaderState();
             Wait(kIdleWait);
             return;
         }
@@ -135,15 +152,17 @@ private:
         unsigned int photoLength = 0;
         const int result = m_reader.ReadBaseMsg(m_port, text, &textLength, photo, &photoLength, 0);
         ClosePort();
-        if (result != kSdtSuccess || !SaveLastReadFiles(text, textLength, photo, photoLength))
+        if (result != kSdtSuccess) {
+            ShowReaderState();
+            return;
+        }
+        if (!SaveLastReadFiles(text, textLength, photo, photoLength))
             return;
 
-        char idNumber[sizeof(IdentityRecord::idNumber)];
         bool decodedText = false;
         {
             std::lock_guard guard(m_display.m_lock);
             decodedText = DecodeBaseMessage(m_display.m_record, text);
-            std::memcpy(idNumber, m_display.m_record.idNumber, sizeof idNumber);
             // A text no layout reads is shown as nothing rather than as some other card.
             if (!decodedText)
                 m_display.m_record = IdentityRecord{};
@@ -153,25 +172,72 @@ private:
             return;
         }
         const int decoded = m_reader.DecodePhoto(m_photoPath.c_str(), m_interfaceKind);
+        if (decoded == kPhotoDecoderMissing) {
+            // The text is all there is: shown and looked up, not archived (an archive slot
+            // always has its photo).
+            const bool listed = m_window && ShowReadCard(PhotoDecodeMessage(decoded), false);
+            const std::vector<CardCheck> checks = CheckCard(text, GetCardChecks(), GetLocalTime());
+            if (m_window && (listed || !checks.empty()))
+                ShowNotices(listed, checks);
+            return;
+        }
         if (decoded != kPhotoDecoded) {
             SetStatus(PhotoDecodeMessage(decoded), &DisplayState::m_rcCard);
             return;
         }
-        const bool listed = m_window && ShowReadCard();
-        // The number decoded from this read, not whatever the display holds by now (the
-        // window's timed clear may have blanked it meanwhile).
+        const bool listed = m_window && ShowReadCard(ReadOkText(), true);
+        const std::vector<CardCheck> checks = CheckCard(text, GetCardChecks(), GetLocalTime());
         // A read that is not in the archive is not a success: the operator must know.
-        if (m_autoSave && idNumber[0] != '\0')
-            Archive();
-        if (listed)
-            WaitForBlacklistWarning();
+        if (m_autoSave)
+            Archive(text, CardCheckWords(checks));
+        if (m_window && (listed || !checks.empty()))
+            ShowNotices(listed, checks);
     }
 
-    // Archives the last read and tells whoever follows the archive.
-    void Archive()
+    // The blacklist warning first, then one notice per check the card failed, each in
+    // turn; polling pauses while one is open, and the status line says so.
+    void ShowNotices(bool listed, const std::vector<CardCheck>& checks)
     {
+        std::string before;
+        QRect area;
+        {
+            std::lock_guard guard(m_display.m_lock);
+            before = m_display.m_szStatus;
+            CopyGbk(m_display.m_szStatus, kStatusSize, ReadingPausedText());
+            area = m_display.m_rcStatus;
+        }
+        m_window->Invalidate(area);
+        if (listed)
+            WaitForWarning(QStringLiteral("此人已被列入黑名单。"), MsgIcon::Error, kBlacklistTone);
+        for (const CardCheck check : checks)
+            if (m_run.load() == kReadRunning)
+                WaitForWarning(QString::fromUtf8(CardCheckNotice(check)), MsgIcon::Warning, kCheckTone);
+        {
+            std::lock_guard guard(m_display.m_lock);
+            if (std::strcmp(m_display.m_szStatus, ReadingPausedText()) == 0)
+                CopyGbk(m_display.m_szStatus, kStatusSize, before);
+            area = m_display.m_rcStatus;
+        }
+        m_window->Invalidate(area);
+    }
+
+    // Archives the last read and tells whoever follows the archive. A card text without a
+    // holder (a resident card without a name) is refused: the viewer takes such a slot for
+    // the end of the archive, so it would hide every read after it.
+    void Archive(const unsigned char* text, const std::string& checks)
+    {
+        if (HoldsNoCard(text)) {
+            SetStatus(EmptyCardText(), &DisplayState::m_rcStatus);
+            return;
+        }
         ArchiveAddition archived;
-        if (!ArchiveLastRead(m_archived ? &archived : nullptr))
+        const ArchiveResult result = ArchiveLastRead(m_archive, m_archived ? &archived : nullptr, checks);
+        if (!result.damagedIndexKept.empty()) {
+            const std::string kept = result.damagedIndexKept.substr(result.damagedIndexKept.rfind('/') + 1);
+            SetStatus(IndexRepairedText(kept).c_str(), &DisplayState::m_rcStatus);
+            std::fprintf(stderr, "%s\n", Utf8FromGbk(IndexRepairedText(result.damagedIndexKept)).c_str());
+        }
+        if (!result.archived)
             SetStatus(ArchiveFailedText(), &DisplayState::m_rcStatus);
         else if (m_archived)
             m_archived(archived);
@@ -198,14 +264,16 @@ private:
         return failed == nullptr;
     }
 
-    // Shows a read whose photo decoded; returns whether the holder is listed.
-    bool ShowReadCard()
+    // Shows a read with its status, and with its photo when that decoded; returns whether
+    // the holder is listed.
+    bool ShowReadCard(const char* status, bool withPhoto)
     {
         IdentityRecord shown;
         {
             std::lock_guard guard(m_display.m_lock);
-            CopyGbk(m_display.m_record.photoPath, sizeof m_display.m_record.photoPath, m_bitmapPath);
-            CopyGbk(m_display.m_szStatus, kStatusSize, ReadOkText());
+            if (withPhoto)
+                CopyGbk(m_display.m_record.photoPath, sizeof m_display.m_record.photoPath, m_bitmapPath);
+            CopyGbk(m_display.m_szStatus, kStatusSize, status);
             shown = m_display.m_record;
             m_display.m_nHideTicks = 0;
             m_display.m_nClearTicks = 0;
@@ -226,36 +294,57 @@ private:
         return listed;
     }
 
-    // Polling pauses while the warning is open; a stop request ends the pause, so a
-    // stop never waits for the operator.
-    void WaitForBlacklistWarning()
+    // Polling pauses while the box is open; a stop request ends the pause, so a stop never
+    // waits for the operator. Until the box is closed its sound comes again and it asks
+    // again to be seen, every warningRepeatMs.
+    void WaitForWarning(const QString& text, MsgIcon icon, const WarningTone& tone)
     {
         auto state = std::make_shared<WarningClosed>();
-        m_window->ShowWarning(
-            MessageBoxCall{QStringLiteral("此人已被列入黑名单。"), QStringLiteral("Tamsik"), MsgIcon::Error,
-                           MsgButtons::Ok},
-            [state] {
-                {
-                    std::lock_guard guard(state->lock);
-                    state->closed = true;
-                }
-                state->changed.notify_all();
-            });
-        std::unique_lock lock(state->lock);
-        while (!state->closed && ReadRunState() == kReadRunning)
-            state->changed.wait_for(lock, std::chrono::milliseconds(10));
+        m_window->ShowWarning(MessageBoxCall{text, QStringLiteral("Tamsik"), icon, MsgButtons::Ok}, [state] {
+            {
+                std::lock_guard guard(state->lock);
+                state->closed = true;
+            }
+            state->changed.notify_all();
+        });
+        auto nextCall = std::chrono::steady_clock::now();
+        for (bool first = true;; first = false) {
+            {
+                std::unique_lock lock(state->lock);
+                while (!state->closed && m_run.load() == kReadRunning && std::chrono::steady_clock::now() < nextCall)
+                    state->changed.wait_for(lock, std::chrono::milliseconds(10));
+                if (state->closed || m_run.load() != kReadRunning)
+                    return;
+            }
+            if (!first)
+                m_window->AskForAttention();
+            if (GetSound() == 1)
+                PlayTone(tone.frequencyHz, tone.durationMs);
+            nextCall = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_warningRepeatMs);
+        }
     }
 
-    void ShowConnectFailure()
+    // The reader's own account of a failure (the serial driver gives one) on the status
+    // line, as a failed connection; false when the reader gives none.
+    bool ShowReaderState()
+    {
+        const char* state = m_reader.StateText ? m_reader.StateText() : nullptr;
+        if (!state || *state == '\0')
+            return false;
+        ShowConnectFailure(state);
+        return true;
+    }
+
+    void ShowConnectFailure(const std::string& text)
     {
         if (!m_window)
             return;
         QRect area;
         {
             std::lock_guard guard(m_display.m_lock);
-            if (m_failureText == m_display.m_szStatus)
+            if (text == m_display.m_szStatus)
                 return;
-            CopyGbk(m_display.m_szStatus, kStatusSize, m_failureText);
+            CopyGbk(m_display.m_szStatus, kStatusSize, text);
             area = m_display.m_rcStatus;
         }
         m_window->Invalidate(area);
@@ -263,8 +352,9 @@ private:
     }
 
     // "请放卡..." unless the status line still has something to say: the success text of
-    // a read card on display, or the failure of the last read or print, which stays until
-    // the next read or a change of the reader's state. Anything else (the start-up text above a
+    // a read card on display, the failure of the last read or print, the mistakes of the
+    // site's layout file, or a repaired index, which stays until the next read or a change
+    // of the reader's state. Anything else (the start-up text above a
     // card loaded from the last-read files, say) gives way at once.
     void ShowNoCard()
     {
@@ -277,6 +367,7 @@ private:
             const bool readCardShown =
                 m_display.m_record.photoPath[0] != '\0' && std::strcmp(status, ReadOkText()) == 0;
             if (readCardShown || IsReadFailureText(status) || IsPrintFailureText(status) ||
+                IsCardLayoutProblemText(status) || IsIndexRepairedText(status) ||
                 std::strcmp(status, PlaceCardText()) == 0)
                 return;
             CopyGbk(m_display.m_szStatus, kStatusSize, PlaceCardText());
@@ -327,14 +418,16 @@ private:
         if (m_wait)
             m_wait(ms);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            m_run.Pause(std::chrono::milliseconds(ms));
     }
 
     const ReaderInterface& m_reader;
     DisplayState& m_display;
     ReadCycleWindow* const m_window;
+    ReadRunState& m_run;
     const std::function<void(int)> m_wait;
     const std::function<void(const ArchiveAddition&)> m_archived;
+    const int m_warningRepeatMs;
     const int m_port;
     const int m_interfaceKind;
     const bool m_autoSave;
@@ -343,6 +436,7 @@ private:
     const std::string m_baseMsgPath;
     const std::string m_photoPath;
     const std::string m_bitmapPath;
+    const ArchivePlace m_archive;
     bool m_portOpen = false;
 };
 

@@ -1,9 +1,5 @@
-// The run flag, starting and stopping the worker, and the last read record.
+// The run flag, the worker's thread and the last read record.
 #include "tamsik/read_cycle.h"
-
-#include <chrono>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -12,27 +8,63 @@ IdentityRecord g_lastRead{};
 
 } // namespace
 
-std::atomic<int>& ReadRunState()
+int ReadRunState::load() const
 {
-    static std::atomic<int> state{kReadStopRequested};
-    return state;
+    std::lock_guard guard(m_lock);
+    return m_state;
 }
 
-void StartReadCycle(const ReadCycleContext& context)
+void ReadRunState::Start()
 {
-    ReadRunState() = kReadRunning;
-    std::thread(ReadCardThread, context).detach();
+    std::lock_guard guard(m_lock);
+    m_state = kReadRunning;
 }
 
-void StopReadCycle()
+void ReadRunState::RequestStop()
 {
-    // Compare-and-swap, so a worker that ends between the test and the store keeps its
-    // "stopped" and the wait below cannot hang.
-    int state = ReadRunState().load();
-    while (state != kReadStopped && !ReadRunState().compare_exchange_weak(state, kReadStopRequested)) {
+    {
+        std::lock_guard guard(m_lock);
+        if (m_state != kReadStopped)
+            m_state = kReadStopRequested;
     }
-    while (ReadRunState().load() != kReadStopped)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_changed.notify_all();
+}
+
+void ReadRunState::Stopped()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_state = kReadStopped;
+    }
+    m_changed.notify_all();
+}
+
+void ReadRunState::Pause(std::chrono::milliseconds ms)
+{
+    std::unique_lock lock(m_lock);
+    m_changed.wait_for(lock, ms, [this] { return m_state != kReadRunning; });
+}
+
+ReadCycleThread::~ReadCycleThread()
+{
+    Stop();
+}
+
+void ReadCycleThread::Start(ReadCycleContext context)
+{
+    Stop();
+    m_run.Start();
+    context.run = &m_run;
+    m_thread = std::thread(ReadCardThread, std::move(context));
+}
+
+void ReadCycleThread::Stop()
+{
+    // The thread's end is what the stop waits for: once joined, the worker has set the flag
+    // to stopped and touches nothing of the window any more.
+    m_run.RequestStop();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 IdentityRecord LastReadRecord()

@@ -21,6 +21,7 @@ struct DecoderText {
 constexpr DecoderText kDecoderTexts[] = {
     {0, "调用sdtapi.dll错误"},   {-1, "相片解码错误"},   {-2, "wlt文件后缀错误"},
     {-3, "wlt文件打开错误"}, {-4, "wlt文件格式错误"}, {-6, "设备连接错误"},
+    {kPhotoDecoderMissing, "缺少相片解码库，相片未显示，未存档"},
     {1, "未知错误"},
 };
 constexpr int kDecoderTextCount = static_cast<int>(std::size(kDecoderTexts));
@@ -94,7 +95,7 @@ bool IsReadFailureText(const char* status)
     for (const std::string& decoderText : DecoderTextsGbk())
         if (text == decoderText)
             return true;
-    if (text == ArchiveFailedText())
+    if (text == ArchiveFailedText() || text == EmptyCardText())
         return true;
     return text.size() > WriteFailedPrefix().size() + WriteFailedSuffix().size() &&
            text.starts_with(WriteFailedPrefix()) && text.ends_with(WriteFailedSuffix());
@@ -105,6 +106,26 @@ const char* ArchiveFailedText()
     static const std::string text = GbkFromUtf8("存档失败! 本次读卡未存入 persons.txt");
     return text.c_str();
 }
+
+const char* EmptyCardText()
+{
+    static const std::string text = GbkFromUtf8("证件无持证人姓名，本次读卡未存档");
+    return text.c_str();
+}
+
+namespace {
+
+const std::string& IndexRepairedPrefix()
+{
+    static const std::string text = GbkFromUtf8("persons.txt 已损坏，已重建；原文件另存为 ");
+    return text;
+}
+
+} // namespace
+
+std::string IndexRepairedText(const std::string& keptGbk) { return IndexRepairedPrefix() + keptGbk; }
+
+bool IsIndexRepairedText(const char* status) { return std::string_view(status).starts_with(IndexRepairedPrefix()); }
 
 const char* SaveFolderBusyText()
 {
@@ -139,5 +160,11 @@ const char* ReadingText()
 const char* ReadOkText()
 {
     static const std::string text = GbkFromUtf8("读卡成功! 请放下一张卡...");
+    return text.c_str();
+}
+
+const char* ReadingPausedText()
+{
+    static const std::string text = GbkFromUtf8("读卡已暂停: 请先关闭提示窗口");
     return text.c_str();
 }

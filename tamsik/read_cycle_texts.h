@@ -16,12 +16,17 @@ std::string WriteFailedText(const char* fileName);
 std::string UnknownCardText(char kind);
 
 // True for the texts that name the failure of one read: a photo decoder result, a
-// last-read file that could not be written, a read that could not be archived, or a card
-// of an unknown kind.
+// last-read file that could not be written, a read that could not be archived (or was
+// refused for want of a holder), or a card of an unknown kind.
 bool IsReadFailureText(const char* status);
 
 const char* ArchiveFailedText();      // "存档失败! 本次读卡未存入 persons.txt"
+const char* EmptyCardText();          // "证件无持证人姓名，本次读卡未存档"
 const char* SaveFolderBusyText();     // "保存目录正被另一台阅读站使用，等待中..."
+
+// "persons.txt 已损坏，已重建；原文件另存为 " and where the damaged index is kept.
+std::string IndexRepairedText(const std::string& keptGbk);
+bool IsIndexRepairedText(const char* status);
 
 // True for the line that tells a print failed ("打印失败: ..."); it stays until the next read.
 bool IsPrintFailureText(const char* status);
@@ -30,3 +35,4 @@ const char* CreateFolderFailedText(); // "创建目录失败，请退出系统�
 const char* PlaceCardText();          // "请放卡..."
 const char* ReadingText();            // "正在读卡..."
 const char* ReadOkText();             // "读卡成功! 请放下一张卡..."
+const char* ReadingPausedText();      // "读卡已暂停: 请先关闭提示窗口"

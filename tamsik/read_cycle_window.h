@@ -1,6 +1,6 @@
 // The only ways the read worker reaches the station window. The window implements them
 // with queued calls into its own thread: none of them may wait for the window thread,
-// because that thread may itself be waiting in StopReadCycle.
+// because that thread may itself be waiting for the worker to end (ReadCycleThread::Stop).
 #pragma once
 
 #include "common/gate/msgbox.h"
@@ -24,4 +24,7 @@ public:
     // (by the operator, or by the window as it stops the worker). onClosed stays valid after
     // the worker has ended.
     virtual void ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed) = 0;
+    // The open box asks again to be seen: shown, raised, given the keyboard where the
+    // session allows, or marked urgent.
+    virtual void AskForAttention() = 0;
 };

@@ -25,3 +25,10 @@ QRect ToolbarRect(const QSize& client);
 
 // The window outline: the rectangle with corners rounded by 50 x 50 ellipses.
 QRegion RoundedWindowRegion(const QSize& size);
+
+// Where a warning of the size (its frame included) goes so that it leaves the holder's
+// name, sex, nation, birth date and address on the station's face in view: below the
+// station, else above it, beside it on the right or the left, where the screen has room;
+// else over the lower part of the face, under the address. station: the window's screen
+// rectangle; screen: the available area.
+QPoint WarningTopLeft(const QRect& station, const QSize& box, const QRect& screen);

@@ -15,6 +15,7 @@
 #include "common/record/settings.h"
 #include "tamsik/station_geometry.h"
 #include "tamsik/store_line.h"
+#include "tamsik/settings_save.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -64,7 +66,9 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
       m_nTickMs(options.tickMs),
       m_szReaderFault(std::move(options.readerFault)),
       m_storeLine(std::move(options.storeLine)),
-      m_archived(std::move(options.archived))
+      m_archived(std::move(options.archived)),
+      m_nWarningRepeatMs(options.warningRepeatMs),
+      m_nKeyGuardMs(options.keyGuardMs)
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
@@ -83,8 +87,12 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
     if (GetLoadLast() != 0)
         LoadLastRead();
 
+    // A site's layout file with mistakes says so until the first card is read.
+    const std::string layoutProblem = CardLayoutProblemText();
     CopyGbk(m_display.m_szStatus, kStatusSize,
-            m_szReaderFault.empty() ? GbkFromUtf8("正在初始化...") : m_szReaderFault);
+            !m_szReaderFault.empty() ? m_szReaderFault
+            : !layoutProblem.empty() ? layoutProblem
+                                     : GbkFromUtf8("正在初始化..."));
     RefreshStoreLine();
     StartWorker();
 }
@@ -162,16 +170,12 @@ void CTamsikDlg::StartWorker()
 {
     if (!m_szReaderFault.empty())
         return;
-    m_bWorkerRunning = true;
-    StartReadCycle(ReadCycleContext{&m_reader, &m_display, this, {}, m_archived});
+    m_worker.Start(ReadCycleContext{&m_reader, &m_display, this, nullptr, {}, m_archived, m_nWarningRepeatMs});
 }
 
 void CTamsikDlg::StopWorker()
 {
-    if (!m_bWorkerRunning)
-        return;
-    StopReadCycle();
-    m_bWorkerRunning = false;
+    m_worker.Stop();
 }
 
 void CTamsikDlg::done(int result)
@@ -179,12 +183,25 @@ void CTamsikDlg::done(int result)
     CloseWarning();
     StopWorker();
     m_timer.stop();
+    ShowMissedWarnings();
     QDialog::done(result);
+}
+
+// A read that ended while the worker was being stopped (Esc as a card came) may have
+// asked for a warning that nobody waits for any more: it is shown all the same, once, so
+// no listed holder passes unseen.
+void CTamsikDlg::ShowMissedWarnings()
+{
+    QCoreApplication::sendPostedEvents(m_fromWorker, QEvent::MetaCall);
+    const std::vector<MessageBoxCall> missed = std::exchange(m_missedWarnings, {});
+    for (const MessageBoxCall& box : missed)
+        ShowMessageBox(this, box.text, box.caption, box.icon, box.buttons);
 }
 
 void CTamsikDlg::OnCommand(int id)
 {
     switch (id) {
+    // A companion that cannot be started is not reported: nothing happens, as designed.
     case kIdTbBlacklist: LaunchCompanion(kBlacklistProgram); break;
     case kIdTbQuery: LaunchCompanion(kViewerProgram); break;
     case kIdTbConfig:
@@ -206,7 +223,8 @@ void CTamsikDlg::ToggleSound()
 {
     m_bSound = m_bSound == 1 ? 0 : 1;
     SetSound(m_bSound);
-    SaveSettings();
+    SaveSettingsOrTell(this); // told; the switch holds until the program ends
+
 }
 
 void CTamsikDlg::Print()
@@ -214,6 +232,7 @@ void CTamsikDlg::Print()
     CloseWarning();
     StopWorker();
     m_timer.stop();
+    ShowMissedWarnings();
     const IdentityRecord last = LastReadRecord(); // all empty when nothing was read yet
     const QString failure = PrintRecord(this, last);
     if (!failure.isEmpty()) {
@@ -263,7 +282,12 @@ void CTamsikDlg::contextMenuEvent(QContextMenuEvent* event)
 
 void CTamsikDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if ((enter || event->key() == Qt::Key_Escape) && KeyMeantForAWarning(*event)) {
+        event->accept();
+        return;
+    }
+    if (enter) {
         OnCommand(kIdTbConfig);
         return;
     }
@@ -283,13 +307,7 @@ void CTamsikDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && WarningOpen())
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (WarningOpen())
-                    BringBoxForward(m_warning);
-            },
-            Qt::QueuedConnection);
+        AskForAttention();
 }
 
 void CTamsikDlg::resizeEvent(QResizeEvent* event)
@@ -353,6 +371,7 @@ void CTamsikDlg::RefreshStoreLine()
 void CTamsikDlg::OnTimer()
 {
     RefreshStoreLine();
+    m_keeper.Tick(GetLocalTime());
     const IdleTickResult tick = OnIdleTick(m_display, GetReservedTime(), GetClear(), IdleHold{InUse(), WarningOpen()});
     if (tick.minimise)
         showMinimized();
@@ -391,56 +410,86 @@ QByteArray CTamsikDlg::StatusText()
 
 void CTamsikDlg::PostCardFound()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCardFound(); }, Qt::QueuedConnection);
+    m_fromWorker->Post([this] { OnCardFound(); });
 }
 
 void CTamsikDlg::PostCardRead()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCardRead(); }, Qt::QueuedConnection);
+    m_fromWorker->Post([this] { OnCardRead(); });
 }
 
 void CTamsikDlg::Invalidate(const QRect& area)
 {
     // Before the first paint the areas are still empty: then the whole window is due, or
     // a card read before the window was first painted would never be shown.
-    QMetaObject::invokeMethod(
-        this,
-        [this, area] {
-            if (area.isEmpty())
-                update();
-            else
-                update(area.translated(ClientRectOf(size()).topLeft()));
-        },
-        Qt::QueuedConnection);
+    m_fromWorker->Post([this, area] {
+        if (area.isEmpty())
+            update();
+        else
+            update(area.translated(ClientRectOf(size()).topLeft()));
+    });
 }
 
 void CTamsikDlg::Restore()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (isMinimized())
-                showNormal();
-        },
-        Qt::QueuedConnection);
+    m_fromWorker->Post([this] {
+        if (isMinimized())
+            showNormal();
+    });
 }
 
 void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed)
 {
-    QMetaObject::invokeMethod(
-        this,
+    m_fromWorker->Post(
         [this, box, onClosed = std::move(onClosed)] {
             // A warning that arrives once the worker has been stopped (the window is being
             // left or prints) has nobody waiting for it.
-            if (!m_bWorkerRunning) {
+            if (m_worker.State() != kReadRunning) {
+                m_missedWarnings.push_back(box);
                 onClosed();
                 return;
             }
             // The window's own box: the window's modal loop lets it take input, and it
             // stands above the window.
-            m_warning = ShowMessageBoxModeless(this, box, onClosed);
+            m_warning = ShowMessageBoxModeless(this, box, [this, onClosed] {
+                m_warningClosed.start();
+                onClosed();
+            });
+            PlaceWarning();
+        });
+}
+
+// Clear of the holder's name, nation and address on the face; the frame the window
+// manager adds is allowed for by its title bar's usual height where it is not known yet.
+void CTamsikDlg::PlaceWarning()
+{
+    if (!m_warning || !screen())
+        return;
+    constexpr int kFrameAllowance = 40;
+    const QRect frame = m_warning->frameGeometry();
+    const QSize size = frame.size() == m_warning->size()
+                           ? m_warning->size() + QSize(kFrameAllowance / 4, kFrameAllowance)
+                           : frame.size();
+    const QPoint at = WarningTopLeft(frameGeometry(), size, screen()->availableGeometry());
+    m_warning->move(at);
+}
+
+void CTamsikDlg::AskForAttention()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (WarningOpen())
+                BringBoxForward(m_warning);
         },
         Qt::QueuedConnection);
+}
+
+// A key that repeats, or comes within the guard time after a warning closed, was pressed
+// for the warning: the operator pressed twice, or held the key.
+bool CTamsikDlg::KeyMeantForAWarning(const QKeyEvent& event) const
+{
+    return event.isAutoRepeat() || (m_warningClosed.isValid() && m_warningClosed.elapsed() < m_nKeyGuardMs);
 }
 
 bool CTamsikDlg::WarningOpen() const

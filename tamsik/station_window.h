@@ -4,18 +4,25 @@
 // clear; it hosts the read worker from opening to closing.
 #pragma once
 
+#include "common/record/privacy_settings.h"
+#include "common/record/settings.h"
+#include "tamsik/archive_keep.h"
 #include "tamsik/display_state.h"
 #include "tamsik/read_cycle.h"
 #include "tamsik/read_cycle_window.h"
 #include "platform/sdtapi.h"
+#include "platform/cross_thread_calls.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
+class QKeyEvent;
 class QMenu;
 
 // Command ids of the toolbar, the context menu and the Enter key.
@@ -46,6 +53,11 @@ struct StationWindowOptions {
     // Told of each read archived, on the read worker's thread (the shared store); none
     // without a store.
     std::function<void(const ArchiveAddition&)> archived = nullptr;
+    // How often an open warning sounds again and asks again to be seen.
+    int warningRepeatMs = 4000;
+    // After a warning closes, Enter and Esc are not taken for this long: a second press
+    // (or the key's repeat) was meant for the warning, not for leaving the station.
+    int keyGuardMs = 1000;
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -67,13 +79,17 @@ public:
     IdentityRecord ShownRecord();
     QByteArray StatusText();
     const QImage& Photo() const { return m_hPhoto; }
+    // The read worker's run flag (ReadRunState).
+    int WorkerState() const { return m_worker.State(); }
 
-    // ReadCycleWindow, called from the worker thread: each becomes a queued call.
+    // ReadCycleWindow, called from the worker thread: each becomes a call on the window's
+    // thread (m_fromWorker).
     void PostCardFound() override;
     void PostCardRead() override;
     void Invalidate(const QRect& area) override;
     void Restore() override;
     void ShowWarning(const MessageBoxCall& box, std::function<void()> onClosed) override;
+    void AskForAttention() override;
 
 public slots:
     // Stops the worker before the window ends, whatever ends it.
@@ -101,6 +117,9 @@ private:
     void StartWorker();
     void StopWorker();
     bool WarningOpen() const;
+    bool KeyMeantForAWarning(const QKeyEvent& event) const;
+    void PlaceWarning();
+    void ShowMissedWarnings();
     void CloseWarning();
     bool InUse() const;
 
@@ -115,11 +134,18 @@ private:
     QWidget* m_wndToolBar = nullptr;
     QList<QAction*> m_toolbarActions; // toolbar commands with a shortcut, for the context menu
     QTimer m_timer;
+    ArchiveKeeper m_keeper{LoadPrivacySettings(SettingsPath()).keepDays};
     int m_nTickMs = 1000;
-    bool m_bWorkerRunning = false;
     std::string m_szReaderFault;
     std::function<std::string()> m_storeLine;
     QString m_szStoreLine;
     std::function<void(const ArchiveAddition&)> m_archived;
-    QPointer<QWidget> m_warning; // the listed holder's warning, once shown
+    QPointer<QWidget> m_warning; // the warning or notice open now, once shown
+    int m_nWarningRepeatMs = 4000;
+    int m_nKeyGuardMs = 1000;
+    QElapsedTimer m_warningClosed; // since the last warning or notice closed; invalid before
+    std::vector<MessageBoxCall> m_missedWarnings; // asked for while the worker was stopping
+    CrossThreadCalls* const m_fromWorker = new CrossThreadCalls(this); // the worker's calls, run here
+    // Last, so it is destroyed first: the worker has ended before anything it uses goes.
+    ReadCycleThread m_worker;
 };

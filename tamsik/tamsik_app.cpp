@@ -8,6 +8,7 @@
 #include "common/record/settings.h"
 #include "store/desk/station_store.h"
 #include "tamsik/station_window.h"
+#include "tamsik/settings_save.h"
 
 #include <QDateTime>
 
@@ -22,7 +23,7 @@ int CTamsikApp::InitInstance()
     // made owner-only, and every later write of it keeps that.
     std::unique_ptr<StationStore> store;
     if (const StoreSettings settings = LoadStoreSettings(SettingsPath()); settings.enabled()) {
-        MakeFilePrivate(SettingsPath());
+        MakeSettingsPrivateOrTell();
         store = std::make_unique<StationStore>(settings, CurrentDirGbk(), GetSavePath(), GetMaxCount());
     }
     const LinkedReader linked = LoadLinkedReader();
@@ -39,6 +40,8 @@ int CTamsikApp::InitInstance()
         }
         return CTamsikDlg(linked.reader, options).exec();
     });
+    if (linked.serial)
+        dialog.UseSerialDriver(*linked.serial);
     dialog.Run();
     return 0;
 }

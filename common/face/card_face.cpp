@@ -63,12 +63,13 @@ void DrawPlacedText(QPainter& painter, const TextPlace& place, const QString& te
         DrawTextIn(painter, place.rect, place.flags, text);
 }
 
-// A text that must stay whole: wrapped in its rectangle at the largest font that fits.
+// A text that must stay whole: wrapped in its rectangle (inside a word only where the word
+// is wider than the rectangle) at the largest font that fits.
 void DrawFittedText(QPainter& painter, const QRect& rect, int maxHeight, const QString& text)
 {
     const QFont font = painter.font();
-    painter.setFont(FaceFont(FittingCellHeight(text, rect.size(), maxHeight, std::max(1, maxHeight / 3))));
-    DrawTextIn(painter, rect, Qt::TextWordWrap | Qt::AlignTop | Qt::AlignLeft, text);
+    painter.setFont(FaceFont(FittingCellHeight(text, rect.size(), maxHeight, SmallestFittedHeight(maxHeight))));
+    DrawTextIn(painter, rect, Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignTop | Qt::AlignLeft, text);
     painter.setFont(font);
 }
 
@@ -103,10 +104,11 @@ void DrawDetailPhoto(QPainter& painter, const QRect& box, const IdentityRecord& 
         DrawMark(painter, box, kIconBlacklistMark);
 }
 
-// The status line's rectangle, ending where a control over it begins. In the small station
-// window the toolbar covers most of the line: the text stays on one line there, set
-// narrower or cut off at its end.
-void DrawStatus(QPainter& painter, const TextPlace& place, const QRect& cover, const QString& text)
+// The status line's rectangle, ending where a control over it begins (the station's
+// toolbar, in every size): the text wraps there onto as many lines as it needs, at the
+// largest font that keeps it whole, down to two thirds of the value font; only a text too
+// long even then is set narrower and cut at its end.
+void DrawStatus(QPainter& painter, const TextPlace& place, const QRect& cover, const QString& text, int maxHeight)
 {
     if (cover.isEmpty() || !cover.intersects(place.rect)) {
         DrawPlacedText(painter, place, text);
@@ -114,7 +116,15 @@ void DrawStatus(QPainter& painter, const TextPlace& place, const QRect& cover, c
     }
     QRect rect = place.rect;
     rect.setRight(std::min(rect.right(), cover.left() - 1));
-    DrawTextElided(painter, rect, text);
+    const int smallest = SmallestFittedHeight(maxHeight);
+    const int height = FittingCellHeight(text, rect.size(), maxHeight, smallest);
+    const QFont font = painter.font();
+    painter.setFont(FaceFont(height));
+    if (TextFitsAt(text, rect.size(), height))
+        DrawTextIn(painter, rect, Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignVCenter | Qt::AlignLeft, text);
+    else
+        DrawTextElided(painter, rect, text);
+    painter.setFont(font);
 }
 
 } // namespace
@@ -163,8 +173,8 @@ CardFaceAreas DrawCardFace(QPainter& painter, const QRect& client, const Identit
 
     if (variant == CardFaceVariant::Station && status != nullptr) {
         painter.setPen(kStatusColor);
-        DrawStatus(painter, layout.status, statusCover,
-                   QStringFromGbk(std::string_view(status, strnlen(status, 128))));
+        DrawStatus(painter, layout.status, statusCover, QStringFromGbk(std::string_view(status, strnlen(status, 128))),
+                   layout.valueHeight);
     }
 
     painter.restore();

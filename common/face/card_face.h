@@ -27,7 +27,7 @@ struct CardFaceAreas {
 // null. photo: Station - the photo to stretch into the box, or null/empty; Detail - the
 // window's cache, filled here on first use. status: GBK text, Station only (may be null).
 // statusCover: a control of the window lying over the status line (the station's toolbar),
-// or empty; the status text ends left of it, on two lines where one is too long.
+// or empty; the status text ends left of it, on as many lines as it needs.
 // The painter's font, pen and clipping are as before when it returns.
 CardFaceAreas DrawCardFace(QPainter& painter, const QRect& client, const IdentityRecord& record,
                            const QImage* background, QImage* photo, bool blacklisted,

@@ -2,6 +2,7 @@
 #include "common/face/card_kind_face.h"
 
 #include "platform/gbk.h"
+#include "common/record/country_names.h"
 
 #include <QStringList>
 #include <Qt>
@@ -98,7 +99,8 @@ KindFace PermitFace(const IdentityRecord& record, const CardLayout& card, const 
 }
 
 // The foreigner's permanent residence card: the English name over three rows beside the
-// photo (wrapped and shrunk to stay whole), then the Chinese name, sex and nationality,
+// photo, the Chinese name and the nationality (each wrapped or shrunk to stay whole, never
+// under the photo), then the Chinese name, sex and nationality,
 // birth date, number, issuing office code and card version, validity.
 KindFace ForeignerFace(const IdentityRecord& record, const CardLayout& card, const CardFaceLayout& l)
 {
@@ -109,12 +111,16 @@ KindFace ForeignerFace(const IdentityRecord& record, const CardLayout& card, con
     const int issuerBottom = l.labels[LabelIssuer].rect.bottom() + 1;
     const int right = l.values[ValueIssuer].rect.right() + 1;
     FaceBuilder b{card, {kHeadlineCountry, QStringLiteral("外国人永久居留身份证"), {}, {}}};
+    // The texts beside the photo end a column short of it.
+    const int besidePhoto = e + (3 * k) / 4 - c;
     b.Add(F::EnglishName, QStringLiteral("英文姓名"), l.labels[LabelName], Text(record.englishName),
-          PlaceIn(e + 7 * c, 7 * r, e + (3 * k) / 4 - c, 10 * r, kWordBreak), true);
-    b.Add(F::Name, QStringLiteral("中文姓名"), PlaceAt(e + c, 10 * r), Text(record.name), PlaceAt(e + 7 * c, 10 * r));
+          PlaceIn(e + 7 * c, 7 * r, besidePhoto, 10 * r, kWordBreak), true);
+    b.Add(F::Name, QStringLiteral("中文姓名"), PlaceAt(e + c, 10 * r), Text(record.name),
+          PlaceIn(e + 7 * c, 10 * r, besidePhoto, sexRow, kWordBreak), true);
     b.Add(F::Sex, QStringLiteral("性 别"), PlaceAt(e + c, sexRow), Text(record.sex), PlaceAt(e + 7 * c, sexRow));
-    b.Add(F::Nationality, QStringLiteral("国 籍"), PlaceAt(e + 11 * c, sexRow), Text(record.nationality),
-          PlaceAt(e + 15 * c, sexRow));
+    b.Add(F::Nationality, QStringLiteral("国 籍"), PlaceAt(e + 11 * c, sexRow),
+          QStringFromGbk(NationalityText(record.nationality)),
+          PlaceIn(e + 15 * c, sexRow, besidePhoto, 13 * r, kWordBreak), true);
     b.Add(F::BirthDate, QStringLiteral("出生日期"), PlaceAt(e + c, 13 * r), Text(record.birthDate),
           PlaceAt(e + 7 * c, 13 * r));
     b.AddLabel(F::IdNumber, QStringLiteral("证件号码"), l.labels[LabelIdNumber]);
@@ -165,19 +171,38 @@ int FittingCellHeight(const QString& text, const QSize& size, int maxHeight, int
         bool fits = true;
         for (const QString& word : words) {
             const int units = HalfEms(word);
-            if (units > lineUnits) {
-                fits = false;
-                break;
-            }
             if (lines > 0 && used + 1 + units <= lineUnits) {
                 used += 1 + units;
-            } else {
-                ++lines;
-                used = units;
+                continue;
+            }
+            // A word wider than a line is broken between its characters.
+            ++lines;
+            used = 0;
+            for (const QChar ch : word) {
+                const int charUnits = HalfEms(QString(ch));
+                if (charUnits > lineUnits) {
+                    fits = false;
+                    break;
+                }
+                if (used + charUnits > lineUnits) {
+                    ++lines;
+                    used = 0;
+                }
+                used += charUnits;
             }
         }
         if (fits && lines * height <= size.height())
             return height;
     }
     return minHeight;
+}
+
+bool TextFitsAt(const QString& text, const QSize& size, int cellHeight)
+{
+    return FittingCellHeight(text, size, cellHeight, cellHeight - 1) == cellHeight;
+}
+
+int SmallestFittedHeight(int valueHeight)
+{
+    return (2 * valueHeight) / 3;
 }

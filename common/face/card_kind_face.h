@@ -13,7 +13,7 @@
 struct FaceText {
     TextPlace place;
     QString text;
-    bool fit = false; // shrink the font until the wrapped text fits the rectangle whole
+    bool fit = false; // wrap, and shrink the font only as far as the text needs to fit whole
 };
 
 struct KindFace {
@@ -27,6 +27,14 @@ struct KindFace {
 KindFace FaceOfRecord(const IdentityRecord& record, const CardFaceLayout& layout);
 
 // The largest cell height up to maxHeight (and at least minHeight) at which the text,
-// wrapped at blanks with Latin characters half an em wide and ideographs a whole one,
-// fits the size: no word wider than the width, the lines no taller than the height.
+// wrapped at blanks (a word wider than the width between its characters) with Latin
+// characters half an em wide and ideographs a whole one, fits the size: the lines no
+// taller than the height.
 int FittingCellHeight(const QString& text, const QSize& size, int maxHeight, int minHeight);
+
+// True when the text fits the size whole at that cell height, wrapped as above.
+bool TextFitsAt(const QString& text, const QSize& size, int cellHeight);
+
+// The smallest cell height a fitted value is shrunk to: two thirds of the value font's,
+// still easily read.
+int SmallestFittedHeight(int valueHeight);

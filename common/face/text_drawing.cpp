@@ -44,10 +44,10 @@ QList<QTextLayout::FormatRange> HalfWidthRuns(const QString& text, const QFont& 
 
 // Lays the text out in lines of the given width (one line without wrapping). Advances are
 // the faces' design widths, not rounded per glyph, so half an em stays half an em.
-int LayOut(QTextLayout& layout, int lineWidth, bool wrap)
+int LayOut(QTextLayout& layout, int lineWidth, QTextOption::WrapMode wrap)
 {
     QTextOption option;
-    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setWrapMode(wrap);
     option.setUseDesignMetrics(true);
     layout.setTextOption(option);
     layout.setFormats(HalfWidthRuns(layout.text(), layout.font()));
@@ -83,7 +83,7 @@ void DrawTextAt(QPainter& painter, const QPoint& cellTopLeft, const QString& tex
     if (text.isEmpty())
         return;
     QTextLayout layout(text, painter.font(), painter.device());
-    const int lines = LayOut(layout, kUnboundedWidth, false);
+    const int lines = LayOut(layout, kUnboundedWidth, QTextOption::NoWrap);
     DrawLines(painter, layout, lines, cellTopLeft.x(), cellTopLeft.y(), 0);
 }
 
@@ -94,7 +94,10 @@ void DrawTextIn(QPainter& painter, const QRect& rect, int flags, const QString& 
     const QFont& font = painter.font();
     const int cell = EmPixels(font);
     QTextLayout layout(text, font, painter.device());
-    const int lines = LayOut(layout, rect.width(), (flags & Qt::TextWordWrap) != 0);
+    const QTextOption::WrapMode wrap = !(flags & Qt::TextWordWrap)   ? QTextOption::NoWrap
+                                       : (flags & Qt::TextWrapAnywhere) ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                                        : QTextOption::WordWrap;
+    const int lines = LayOut(layout, rect.width(), wrap);
 
     // Vertical placement of the first cell: centre and bottom place the block of lines.
     int top = rect.top();
@@ -112,7 +115,7 @@ void DrawTextIn(QPainter& painter, const QRect& rect, int flags, const QString& 
 double HalfWidthTextWidth(const QFont& font, const QString& text)
 {
     QTextLayout layout(text, font);
-    LayOut(layout, kUnboundedWidth, false);
+    LayOut(layout, kUnboundedWidth, QTextOption::NoWrap);
     return layout.lineAt(0).naturalTextWidth();
 }
 

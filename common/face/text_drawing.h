@@ -15,7 +15,8 @@ class QPainter;
 void DrawTextAt(QPainter& painter, const QPoint& cellTopLeft, const QString& text);
 
 // The text in the rectangle, clipped to it. flags: Qt::TextSingleLine or Qt::TextWordWrap
-// (wrapped at word breaks and between ideographs), one horizontal alignment (left or
+// (wrapped at word breaks and between ideographs; with Qt::TextWrapAnywhere also inside a
+// word wider than the rectangle), one horizontal alignment (left or
 // centre) and one vertical (top, centre or bottom; centre and bottom place the lines as a
 // block, as they place a single line).
 void DrawTextIn(QPainter& painter, const QRect& rect, int flags, const QString& text);

@@ -11,28 +11,62 @@
 #include "platform/profile_file.h"
 #include "common/record/settings.h"
 #include "platform/systime.h"
+#include "common/files/archive_repair.h"
+#include "common/files/archive_slots.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool AllDigits(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+// How long the index has stood as it is without being whole; any change starts it afresh.
+class IndexDamage {
+public:
+    // Whether bytes (an index that is not whole) have stood unchanged for time.
+    bool StoodFor(std::string_view bytes, std::chrono::milliseconds time)
+    {
+        const size_t print = std::hash<std::string_view>{}(bytes);
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_since || print != m_print || bytes.size() != m_size) {
+            m_since = now;
+            m_print = print;
+            m_size = bytes.size();
+        }
+        return now - *m_since >= time;
+    }
 
-// A card may carry its check character as a lower-case "x"; it names a photo as given.
-bool IsPhotoNumber(std::string_view number)
+private:
+    std::optional<std::chrono::steady_clock::time_point> m_since;
+    size_t m_print = 0;
+    size_t m_size = 0;
+};
+
+// Keeps the damaged index under its dated name beside the file itself (beside a link's
+// target): a second name for the same file, so its bytes, owner and mode stay as they were
+// and nothing is copied. Returns that path, or empty when no such name could be made; the
+// index is then not rebuilt, and the write fails as for any index that is not whole.
+std::string KeepDamagedIndex(const std::string& index, const SystemTime& now)
 {
-    if (number.empty() || number.back() != 'x')
-        return IsAcceptedIdNumber(number);
-    std::string upper(number);
-    upper.back() = 'X';
-    return IsAcceptedIdNumber(upper);
+    const fs::path target = PathFromGbk(WriteTargetPath(index));
+    const fs::path first = target.parent_path() / DamagedIndexName(now);
+    for (int n = 1; n < 100; ++n) {
+        const fs::path kept = n == 1 ? first : fs::path(first.string() + "-" + std::to_string(n));
+        if (linkat(AT_FDCWD, target.c_str(), AT_FDCWD, kept.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return GbkFromUtf8(kept.string());
+        if (errno != EEXIST)
+            break;
+    }
+    return std::string();
 }
 
 // Only the temporary files among a slot's files: no index ever names them.
@@ -60,43 +94,12 @@ void RemoveUnnamedPhotos(const std::string& savePath, const std::string& index, 
 
 } // namespace
 
-int NextArchiveSlot(int64_t counter, int maxCount)
+ArchiveResult ArchiveLastRead(const ArchivePlace& place, ArchiveAddition* archived, std::string_view checks)
 {
-    const int64_t next = counter + 1;
-    return next < 1 || next > maxCount ? 1 : static_cast<int>(next);
-}
-
-std::string ArchiveSlotName(int slot)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "%05d", slot);
-    return name;
-}
-
-std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName)
-{
-    if (!IsPhotoNumber(idNumber) || !AllDigits(slotName))
-        return std::string();
-    return "P" + std::string(idNumber) + "_" + std::string(slotName) + ".bmp";
-}
-
-std::string ArchivePhotoPath(std::string_view savePath, std::string_view idNumber, std::string_view slotName)
-{
-    const std::string name = ArchivePhotoFileName(idNumber, slotName);
-    return name.empty() ? name : std::string(savePath) + name;
-}
-
-std::string IdNumberFromBaseMessage(const uint8_t* message)
-{
-    return IdNumberOfMessage(message);
-}
-
-bool ArchiveLastRead(ArchiveAddition* archived)
-{
-    const std::string savePath = GetSavePath();
+    const std::string& savePath = place.savePath;
     const auto lastRead = ReadFileBytes(savePath + "basemsg.txt");
     if (!lastRead)
-        return false;
+        return {};
     uint8_t message[kBaseMessageSize] = {};
     std::copy_n(lastRead->begin(), std::min<size_t>(lastRead->size(), kBaseMessageSize), message);
     const std::string newNumber = IdNumberFromBaseMessage(message);
@@ -109,7 +112,9 @@ bool ArchiveLastRead(ArchiveAddition* archived)
     std::string newPhoto;
     bool photoStored = false;
     // A copy the index will not name (its write failed, or the index is read again and
-    // the slot may change) goes; the old slot's photo under the same name stays.
+    // the slot may change) goes; the old slot's photo under the same name stays. One that
+    // cannot be removed is removed by the next write of its slot, which keeps only the
+    // photo the index names.
     const auto dropNewPhoto = [&] {
         if (photoStored && newPhoto != oldPhoto)
             DeleteFileIfPresent(newPhoto);
@@ -119,11 +124,29 @@ bool ArchiveLastRead(ArchiveAddition* archived)
     // The photo is read before the lock is taken, so the lock is held no longer than the
     // index takes to write.
     const auto photo = ReadFileBytes(savePath + "image.bmp");
-    // The edited sections live here: the pieces written point into them.
+    // An index that is not whole is read again while another program may be writing it;
+    // once it has stood so, unchanged, for the repair time, it is taken as it is and rebuilt.
+    IndexDamage damage;
+    bool waitingForWhole = false;
+    const auto isWhole = [&](std::string_view bytes) {
+        waitingForWhole = !IsWholeArchiveIndex(bytes) && !damage.StoodFor(bytes, place.repairAfter);
+        return !waitingForWhole;
+    };
+    ArchiveResult result;
+    // The edited sections, and a rebuilt index, live here: the pieces written point into them.
     ArchiveIndexUpdate update;
+    std::string rebuilt;
     const auto edit = [&](std::string_view bytes) -> std::optional<FilePieces> {
         dropNewPhoto();
-        update = UpdateArchiveIndex(bytes, message, GetMaxCount(), now);
+        result.damagedIndexKept.clear();
+        if (!IsWholeArchiveIndex(bytes)) {
+            result.damagedIndexKept = KeepDamagedIndex(index, now);
+            if (result.damagedIndexKept.empty())
+                return std::nullopt;
+            rebuilt = RebuildArchiveIndex(bytes);
+            bytes = rebuilt;
+        }
+        update = UpdateArchiveIndex(bytes, message, place.maxCount, now, checks);
         oldPhoto = ArchivePhotoPath(savePath, update.oldNumber, update.slot);
         newPhoto = ArchivePhotoPath(savePath, newNumber, update.slot);
         RemoveSlotPhotos(savePath, Temporaries(OtherSlotPhotos(savePath, update.slot, "")));
@@ -135,11 +158,20 @@ bool ArchiveLastRead(ArchiveAddition* archived)
         return ArchiveIndexPieces(bytes, update);
     };
     const FileState indexBefore = archived ? FileStateOf(index) : FileState{};
-    if (!UpdateProfileFilePieces(index.c_str(), edit, IsWholeArchiveIndex)) {
+    // Each update reads the index again for a while; one that another program keeps
+    // changing without making it whole is given up in the end, as a failed write.
+    const auto giveUp = std::chrono::steady_clock::now() + 4 * place.repairAfter;
+    bool written = false;
+    do {
+        written = UpdateProfileFilePieces(index.c_str(), edit, isWhole);
+    } while (!written && waitingForWhole && std::chrono::steady_clock::now() < giveUp);
+    if (!written) {
         dropNewPhoto();
-        return false;
+        return {};
     }
+    result.archived = true;
     const FileState indexAfter = archived ? FileStateOf(index) : FileState{};
+    // A replaced photo that cannot be removed goes at the next write of its slot.
     if (oldPhoto != newPhoto && !oldPhoto.empty())
         DeleteFileIfPresent(oldPhoto);
     const std::string newName = newPhoto.empty() ? std::string() : newPhoto.substr(savePath.size());
@@ -147,8 +179,11 @@ bool ArchiveLastRead(ArchiveAddition* archived)
     RemoveSlotPhotos(savePath, OtherSlotPhotos(savePath, update.slot, newName));
     RemoveUnnamedPhotos(savePath, index, update.previousSlot);
     if (archived) {
+        // A rebuilt index changed more than this slot: a follower must read it again.
+        const std::optional<FileState> before =
+            result.damagedIndexKept.empty() ? std::optional(indexBefore) : std::nullopt;
         *archived = {std::atoi(update.slot.c_str()), now, std::string(reinterpret_cast<const char*>(message), sizeof message),
-                     newPhoto.empty() ? std::string() : *photo, indexBefore, indexAfter};
+                     newPhoto.empty() ? std::string() : *photo, std::string(checks), before, indexAfter};
     }
-    return true;
+    return result;
 }

@@ -1,15 +1,28 @@
 // The archive of reads in the save folder: a ring of numbered slots in "persons.txt"
-// (counter, the card's text block as "Info", the time as "TimeStamp") and one photo per
-// slot named "P" + ID number + "_" + slot + ".bmp". The reader station is the only writer;
-// the companions read it with the helpers below.
+// (counter, the card's text block as "Info", the time as "TimeStamp", the card checks it
+// raised as "Checks") and one photo per slot named "P" + ID number + "_" + slot + ".bmp"
+// (archive_slots.h names them). The reader station is the only writer; the companions
+// read it with the helpers beside this one.
 #pragma once
 
 #include "platform/files.h"
 #include "platform/systime.h"
 
-#include <cstdint>
+#include <chrono>
+#include <optional>
 #include <string>
-#include <string_view>
+
+// An index that is not whole (see IsWholeArchiveIndex) and stays so, unchanged, this long is
+// taken as damaged and repaired; another program rewriting it in place makes it whole well
+// within this time.
+constexpr std::chrono::milliseconds kArchiveRepairAfter{3000};
+
+// Where the archive is and how large its ring is.
+struct ArchivePlace {
+    std::string savePath; // the save folder, ending with '/'
+    int maxCount = 0;     // slots in the ring
+    std::chrono::milliseconds repairAfter = kArchiveRepairAfter;
+};
 
 // What one archiving stored, for a follower of the archive in the same process (the
 // station's store thread), which then need not read the whole index again to find it: the
@@ -21,33 +34,28 @@ struct ArchiveAddition {
     SystemTime stamp{};
     std::string message; // the 256-byte card text
     std::string photo;   // the photo file's bytes; empty when no photo was stored
-    FileState indexBefore;
+    std::string checks;  // the card checks the read raised, as the slot's "Checks" words
+    std::optional<FileState> indexBefore; // none when a damaged index was rebuilt
     FileState indexAfter;
 };
 
+struct ArchiveResult {
+    bool archived = false;
+    // Not empty when a damaged index was rebuilt on the way: the name (in the save folder)
+    // the damaged file is kept under.
+    std::string damagedIndexKept;
+};
+
 // Archives the last-read files of the save folder ("basemsg.txt", "image.bmp") as the next
-// slot. True once the slot is in the index with its photo; false when nothing was
+// slot. Archived once the slot is in the index with its photo; not when nothing was
 // archived: "basemsg.txt" missing, the photo or the index not written (a full disk, a
-// read-only file), or an index that stayed a fragment (see IsWholeArchiveIndex). The
-// archive is then as it was: a slot is never indexed without the photo its number names.
-// When archived is given, a success fills it.
-bool ArchiveLastRead(ArchiveAddition* archived = nullptr);
+// read-only file), or an index that another program kept changing without making it whole.
+// The archive is then as it was: a slot is never indexed without the photo its number names.
+// An index that stays not whole for place.repairAfter is rebuilt (archive_repair.h) first,
+// its damaged bytes kept beside it. checks: the words of the card checks the read raised
+// (card_checks.h), kept as the slot's "Checks". When archived is given, a success fills it.
+ArchiveResult ArchiveLastRead(const ArchivePlace& place, ArchiveAddition* archived = nullptr,
+                              std::string_view checks = {});
 
-// The slot that follows the counter in a ring of maxCount slots (1 when it would leave
-// the ring, and always 1 when maxCount is 0 or less).
-int NextArchiveSlot(int64_t counter, int maxCount);
-
-// The section name of a slot: "%05d".
-std::string ArchiveSlotName(int slot);
-
-// "P" + number + "_" + slot name + ".bmp", or empty when the number is not an accepted ID
-// number (17 digits and a digit, X or x; or three capital letters and 12 digits), or the
-// slot name is not all digits: no other name is ever built from them.
-std::string ArchivePhotoFileName(std::string_view idNumber, std::string_view slotName);
-
-// The photo's full path in the save folder (which ends with '/'), or empty as above.
-std::string ArchivePhotoPath(std::string_view savePath, std::string_view idNumber, std::string_view slotName);
-
-// The ID number of a 256-byte card text block, where its kind's layout puts it, as GBK;
-// empty for a kind no layout has.
-std::string IdNumberFromBaseMessage(const uint8_t* message);
+// The slot key of the card checks a read raised.
+constexpr const char* kChecksKey = "Checks";

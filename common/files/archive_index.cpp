@@ -8,6 +8,7 @@
 #include "platform/profile_edit.h"
 #include "platform/profile_lines.h"
 #include "platform/profile_read.h"
+#include "common/files/archive_slots.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ bool IsWholeArchiveIndex(std::string_view bytes)
 }
 
 ArchiveIndexUpdate UpdateArchiveIndex(std::string_view bytes, const uint8_t* message, int maxCount,
-                                      const SystemTime& time)
+                                      const SystemTime& time, std::string_view checks)
 {
     ArchiveIndexUpdate update;
     const auto summary = SectionSpan(bytes, "Summary");
@@ -72,9 +73,15 @@ ArchiveIndexUpdate UpdateArchiveIndex(std::string_view bytes, const uint8_t* mes
 
     // The counter goes first, so a new "Summary" section lands before a new slot section.
     update.edits.push_back(EditSection(bytes, summary, "Summary", {{"counter", update.slot}}));
-    update.edits.push_back(EditSection(bytes, slot, update.slot,
-                                       {{"Info", EncodeProfileStruct(message, kBaseMessageSize)},
-                                        {"TimeStamp", EncodeProfileStruct(&time, sizeof time)}}));
+    std::vector<KeyValue> writes = {{"Info", EncodeProfileStruct(message, kBaseMessageSize)},
+                                    {"TimeStamp", EncodeProfileStruct(&time, sizeof time)}};
+    // The checks the read raised; the replaced read's are emptied, never left to the new one.
+    char oldChecks[8] = {};
+    const bool hadChecks = ReadProfileString(LineProfileLookup(slotBytes), update.slot.c_str(), kChecksKey, "",
+                                             oldChecks, sizeof oldChecks) > 0;
+    if (!checks.empty() || hadChecks)
+        writes.push_back({kChecksKey, std::string(checks)});
+    update.edits.push_back(EditSection(bytes, slot, update.slot, writes));
     return update;
 }
 

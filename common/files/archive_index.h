@@ -28,11 +28,12 @@ struct ArchiveIndexUpdate {
     std::vector<ArchiveSectionEdit> edits;
 };
 
-// The change that writes the 256-byte card text and the time into the slot after the
+// The change that writes the 256-byte card text, the time and the checks the read raised
+// (kChecksKey, only when there are some or the slot had some) into the slot after the
 // counter, following the profile rules (keys replaced in place, new keys after a section's
 // last key, new sections appended).
 ArchiveIndexUpdate UpdateArchiveIndex(std::string_view bytes, const uint8_t* message, int maxCount,
-                                      const SystemTime& time);
+                                      const SystemTime& time, std::string_view checks = {});
 
 // Whether the index read looks whole rather than the front part of a file another program
 // is rewriting in place: empty, or ending at a line end with the slot its counter names

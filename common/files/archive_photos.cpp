@@ -4,6 +4,7 @@
 #include "common/files/archive.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "common/files/archive_slots.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A photo the folder holds: its slot and the number its name carries (18 characters, or
-// 15 padded with zeros), 24 bytes each, so that 100,000 of them stay small. Temporary
+// 15 padded with zeros, or none), 24 bytes each, so that 100,000 of them stay small. Temporary
 // files of photos are rare and kept by name.
 struct Photo {
     int slot;
@@ -59,11 +60,12 @@ std::string PhotoName(const Photo& photo)
     return ArchivePhotoFileName(number, ArchiveSlotName(photo.slot));
 }
 
-// The photo a name "P<number>_<slot>.bmp" stands for, the number 18 or 15 characters long.
+// The photo a name "P<number>_<slot>.bmp" stands for, the number 18 or 15 characters long
+// or absent ("P_<slot>.bmp").
 std::optional<Photo> PhotoOfName(std::string_view name)
 {
     const size_t underscore = name.rfind('_');
-    if (!name.starts_with("P") || !name.ends_with(".bmp") || (underscore != 19 && underscore != 16) ||
+    if (!name.starts_with("P") || !name.ends_with(".bmp") || (underscore != 19 && underscore != 16 && underscore != 1) ||
         name.size() < underscore + 5)
         return std::nullopt;
     Photo photo{SlotNumber(name.substr(underscore + 1, name.size() - underscore - 5)), {}};

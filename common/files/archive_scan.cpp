@@ -84,7 +84,7 @@ void ArchiveScan::Scan()
         } else if (parsed.kind == ProfileLineKind::Key && current != kNone) {
             ArchiveSlotValues& values = m_sections[current];
             for (auto [name, value] : {std::pair{"Info", &values.info}, std::pair{"TimeStamp", &values.timeStamp},
-                                       std::pair{"Address", &values.address}}) {
+                                       std::pair{"Address", &values.address}, std::pair{"Checks", &values.checks}}) {
                 if (!*value && ProfileNamesEqual(parsed.name, name)) {
                     *value = parsed.value;
                     break;
@@ -184,4 +184,10 @@ void ArchiveScan::ReadAddress(int n, char* buffer, uint32_t size) const
 {
     const ArchiveSlotValues* slot = Slot(n);
     CopyProfileValue(slot && slot->address ? StripProfileQuotes(*slot->address) : std::string_view(), buffer, size);
+}
+
+std::string ArchiveScan::ReadChecks(int n) const
+{
+    const ArchiveSlotValues* slot = Slot(n);
+    return slot && slot->checks ? std::string(StripProfileQuotes(*slot->checks)) : std::string();
 }

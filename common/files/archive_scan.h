@@ -1,5 +1,5 @@
 // One read of the archive index "persons.txt", laid out by slot: where the first section
-// of each slot name keeps its "Info", "TimeStamp" and "Address" values. The layout comes
+// of each slot name keeps its "Info", "TimeStamp", "Address" and "Checks" values. The layout comes
 // from one pass over the file's bytes under the profile rules (the first section of a
 // name and the first key of a name count, names match without regard to case, blanks
 // around names and values are trimmed), so a walk over 100,000 slots costs little more
@@ -22,6 +22,7 @@ struct ArchiveSlotValues {
     std::optional<std::string_view> info;
     std::optional<std::string_view> timeStamp;
     std::optional<std::string_view> address;
+    std::optional<std::string_view> checks;
 };
 
 class ArchiveScan {
@@ -52,8 +53,12 @@ public:
     // Starts bringing those bytes in from memory, for a walk that peeks there soon.
     void PrefetchInfoIdNumber(int n) const;
     bool ReadTimeStamp(int n, SystemTime& time) const;
+    // The bytes the layout points into.
+    std::string_view Bytes() const { return {m_bytes.data(), m_bytes.size()}; }
     // The slot's "Address" into buffer (size bytes), "" when missing.
     void ReadAddress(int n, char* buffer, uint32_t size) const;
+    // The slot's "Checks": the words of the card checks its read raised, "" when missing.
+    std::string ReadChecks(int n) const;
 
 private:
     void Scan();

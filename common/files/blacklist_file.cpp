@@ -28,6 +28,8 @@ std::string ReadReason(const std::string& path, const char* key, const std::stri
 
 } // namespace
 
+std::string_view EntryNumber(std::string_view line) { return line.substr(0, line.find(' ')); }
+
 std::string BlacklistFilePath() { return CurrentDirGbk() + "/blacklist.txt"; }
 
 int IsBlacklisted(const char* idNumber)

@@ -49,5 +49,8 @@ std::vector<std::string> LoadBlacklistReasons();
 // The list lines of all entries, "<number> <value>", in file order.
 std::vector<std::string> LoadBlacklistEntries();
 
+// The number of a list line "<number> <value>": its text before the first blank.
+std::string_view EntryNumber(std::string_view line);
+
 // "<cwd>/blacklist.txt".
 std::string BlacklistFilePath();

@@ -2,6 +2,7 @@
 #include "common/files/id_check.h"
 
 #include "platform/gbk.h"
+#include "common/record/id_number.h"
 
 #include <algorithm>
 
@@ -71,7 +72,10 @@ IdCheckResult CheckIdNumber(std::string_view typed)
         number = UpperAscii(number);
     else if (number.back() == 'x')
         number.back() = 'X';
-    return CheckForm(std::move(number));
+    IdCheckResult checked = CheckForm(std::move(number));
+    if (checked.accepted() && checked.number.size() == kIdLength && !IdCheckCharacterMatches(checked.number))
+        return Refuse("身份证号码校验位错误");
+    return checked;
 }
 
 IdCheckResult CheckIdNumberFilter(std::string_view typed)

@@ -1,7 +1,8 @@
 // The form check of a typed ID number: seventeen ASCII digits and a final digit or
 // upper-case X (resident cards, residence permits, the foreigner's card of 2023), or three
-// capital letters and twelve digits (the foreigner's card of 2017). Only the shape is
-// checked, not the check character, birth date or region.
+// capital letters and twelve digits (the foreigner's card of 2017). The manager also
+// checks the check character of an 18-character number (the viewer does not: it must find
+// the reads of a card whose number is wrong); neither checks the birth date or region.
 #pragma once
 
 #include <string>
@@ -24,7 +25,8 @@ bool IsAcceptedIdNumber(std::string_view number);
 bool IsIdNumberLength(size_t length);
 
 // The blacklist manager's check: a number is required; the text is taken as typed, only
-// its 18th character is upper-cased (a typed x becomes X), or the letters of a 15-byte one.
+// its 18th character is upper-cased (a typed x becomes X), or the letters of a 15-byte one;
+// an 18-character number must end in its check character ("身份证号码校验位错误").
 IdCheckResult CheckIdNumber(std::string_view typed);
 
 // The record viewer's check: the whole text is upper-cased and trailing white space

@@ -4,6 +4,7 @@
 
 #include "common/face/text_drawing.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -33,6 +34,8 @@ QSize HalfWidthDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     QSize hint = QStyledItemDelegate::sizeHint(option, index);
     const int textWidth = int(std::ceil(HalfWidthTextWidth(cell.font, cell.text)));
     hint.setWidth(std::max(hint.width(), textWidth + 2 * TextMargin(cell.widget) + 2));
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(cell.widget); view && m_width == RowWidth::View)
+        hint.setWidth(std::min(hint.width(), view->viewport()->width()));
     return hint;
 }
 

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace {
@@ -11,6 +13,9 @@ MessageBoxHandler& Handler()
     static MessageBoxHandler handler;
     return handler;
 }
+
+// Room the window manager's title bar takes beside the title: its buttons and margins.
+constexpr int kTitleBarAllowance = 140;
 
 void Configure(QMessageBox& box, const MessageBoxCall& call)
 {
@@ -28,6 +33,14 @@ void Configure(QMessageBox& box, const MessageBoxCall& call)
     case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    }
+    // A short text makes a narrow box, and the window manager then cuts its title ("N...en"):
+    // the box is at least as wide as the title with the title bar's buttons. (Added last:
+    // setting the icon lays the box out anew.)
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = QFontMetrics(QApplication::font()).horizontalAdvance(call.caption) * 5 / 4;
+        grid->addItem(new QSpacerItem(titleWidth + kTitleBarAllowance, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
 }
 } // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* kLayoutFileName = "CardLayout.ini";
 constexpr const char* kBlankSection = "blank";
+constexpr int kBlockBytes = 256;
 
 // The file's key of each field, in CardField order.
 constexpr const char* kFieldKeys[kCardFieldCount] = {
@@ -79,22 +82,38 @@ bool SameName(std::string_view a, std::string_view b)
            });
 }
 
-// "offset,length": both even, inside the block, and never over the kind character.
-std::optional<FieldSpan> ParseSpan(std::string_view text)
-{
+// A span as the file gives it, or what is wrong with it (UTF-8).
+struct ParsedSpan {
     FieldSpan span;
+    const char* problem = nullptr;
+};
+
+// "offset,length": two decimal numbers, both even, inside the block, and never over the
+// kind character.
+ParsedSpan ParseSpan(std::string_view text)
+{
+    ParsedSpan parsed;
+    FieldSpan& span = parsed.span;
     const size_t comma = text.find(',');
-    if (comma == std::string_view::npos)
-        return std::nullopt;
     const std::string_view offset = text.substr(0, comma);
-    const std::string_view length = text.substr(comma + 1);
-    if (std::from_chars(offset.data(), offset.data() + offset.size(), span.offset).ptr != offset.data() + offset.size() ||
-        std::from_chars(length.data(), length.data() + length.size(), span.length).ptr != length.data() + length.size())
-        return std::nullopt;
-    const bool inside = span.offset >= 0 && span.length > 0 && span.offset % 2 == 0 && span.length % 2 == 0 &&
-                        span.offset + span.length <= 256;
-    const bool overKind = span.offset <= kCardKindOffset && span.offset + span.length > kCardKindOffset;
-    return inside && !overKind ? std::optional<FieldSpan>(span) : std::nullopt;
+    const std::string_view length = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    const auto number = [](std::string_view digits, int& value) {
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+    };
+    if (comma == std::string_view::npos)
+        parsed.problem = "应为“偏移,长度”（字节）";
+    else if (!number(offset, span.offset) || !number(length, span.length))
+        parsed.problem = "偏移和长度应为整数，且不超过 256";
+    else if (span.length == 0)
+        parsed.problem = "长度为 0（去掉字段请留空）";
+    else if (span.offset < 0 || span.length < 0 || span.offset + span.length > kBlockBytes)
+        parsed.problem = "超出 256 字节的文本块";
+    else if (span.offset % 2 != 0 || span.length % 2 != 0)
+        parsed.problem = "偏移和长度应为偶数";
+    else if (span.offset <= kCardKindOffset && span.offset + span.length > kCardKindOffset)
+        parsed.problem = "盖住了第 248 字节的证件类型";
+    return parsed;
 }
 
 // The kind character a section names: "blank" or one printable ASCII character.
@@ -114,34 +133,107 @@ std::optional<CardFace> FaceOfKind(const CardLayoutTable& table, std::string_vie
     return layout ? std::optional<CardFace>(layout->face) : std::nullopt;
 }
 
-void ApplySection(CardLayoutTable& table, const std::string& section, char kind, const char* path)
+// Collects what is wrong with the file.
+class ProblemList {
+public:
+    explicit ProblemList(std::vector<CardLayoutProblem>* problems) : m_problems(problems) {}
+    void Add(const std::string& section, const std::string& key, const std::string& value, const std::string& what)
+    {
+        if (m_problems)
+            m_problems->push_back({Utf8FromGbk(section), Utf8FromGbk(key), Utf8FromGbk(value), what});
+    }
+
+private:
+    std::vector<CardLayoutProblem>* m_problems;
+};
+
+// At most limit bytes of UTF-8 text, cut between characters.
+std::string Shortened(const std::string& utf8, size_t limit)
 {
-    auto found = std::find_if(table.layouts.begin(), table.layouts.end(), [&](const CardLayout& l) { return l.kind == kind; });
-    CardLayout* layout = found == table.layouts.end() ? nullptr : &*found;
-    if (layout == nullptr) {
-        const std::optional<CardFace> face = FaceOfKind(table, ReadValue(section.c_str(), "Face", path));
-        if (!face)
+    if (utf8.size() <= limit)
+        return utf8;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end;
+    return utf8.substr(0, end) + "...";
+}
+
+// The first two fields of the layout whose spans share a byte, or nothing.
+std::optional<std::pair<int, int>> OverlappingFields(const CardLayout& layout)
+{
+    for (int a = 0; a < kCardFieldCount; ++a)
+        for (int b = a + 1; b < kCardFieldCount; ++b) {
+            const FieldSpan& x = layout.fields[static_cast<size_t>(a)];
+            const FieldSpan& y = layout.fields[static_cast<size_t>(b)];
+            if (x.present() && y.present() && x.offset < y.offset + y.length && y.offset < x.offset + x.length)
+                return std::pair(a, b);
+        }
+    return std::nullopt;
+}
+
+// Applies one section to a copy of the kind's layout; a value that is wrong keeps the
+// field as it was, and a section whose fields would overlap is not used at all.
+void ApplySection(CardLayoutTable& table, const std::string& section, char kind, const char* path,
+                  ProblemList& problems)
+{
+    const CardLayout* known = table.Find(kind);
+    CardLayout layout;
+    if (known) {
+        layout = *known;
+    } else {
+        const std::string faceText = ReadValue(section.c_str(), "Face", path);
+        const std::optional<CardFace> face = FaceOfKind(table, faceText);
+        if (!face) {
+            problems.Add(section, "Face", faceText, "新的证件类型要有 Face=blank、I 或 J，该节未采用");
             return;
-        CardLayout added;
-        added.kind = kind;
-        added.face = *face;
-        added.name = GbkFromUtf8(FaceName(*face));
-        table.layouts.push_back(added);
-        layout = &table.layouts.back();
+        }
+        layout.kind = kind;
+        layout.face = *face;
+        layout.name = GbkFromUtf8(FaceName(*face));
     }
     for (const std::string& key : NameList(section.c_str(), path)) {
         const std::string value = ReadValue(section.c_str(), key.c_str(), path);
-        if (SameName(key, "KindName") && !value.empty())
-            layout->name = value;
-        for (int f = 0; f < kCardFieldCount; ++f) {
-            if (!SameName(key, kFieldKeys[f]))
-                continue;
-            if (value.empty())
-                layout->fields[static_cast<size_t>(f)] = FieldSpan{};
-            else if (const std::optional<FieldSpan> span = ParseSpan(value))
-                layout->fields[static_cast<size_t>(f)] = *span;
+        if (SameName(key, "KindName")) {
+            if (!value.empty())
+                layout.name = value;
+            continue;
         }
+        if (SameName(key, "Face")) {
+            if (known)
+                problems.Add(section, key, value, "Face 只用于新的证件类型，未采用");
+            continue;
+        }
+        const auto field = std::find_if(std::begin(kFieldKeys), std::end(kFieldKeys),
+                                        [&](const char* name) { return SameName(key, name); });
+        if (field == std::end(kFieldKeys)) {
+            problems.Add(section, key, value, "不认识的键，未采用");
+            continue;
+        }
+        FieldSpan& span = layout.fields[static_cast<size_t>(field - std::begin(kFieldKeys))];
+        if (value.empty()) {
+            if (SameName(key, "IdNumber"))
+                problems.Add(section, key, value, "证件号码不能去掉，未采用");
+            else
+                span = FieldSpan{};
+            continue;
+        }
+        const ParsedSpan parsed = ParseSpan(value);
+        if (parsed.problem)
+            problems.Add(section, key, value, std::string(parsed.problem) + "，未采用");
+        else
+            span = parsed.span;
     }
+    if (const auto overlap = OverlappingFields(layout)) {
+        const std::string what = std::string(kFieldKeys[overlap->first]) + " 与 " + kFieldKeys[overlap->second] +
+                                 " 重叠，该节未采用";
+        problems.Add(section, "", "", what);
+        return;
+    }
+    const auto at = std::find_if(table.layouts.begin(), table.layouts.end(), [&](const CardLayout& l) { return l.kind == kind; });
+    if (at != table.layouts.end())
+        *at = layout;
+    else
+        table.layouts.push_back(layout);
 }
 
 } // namespace
@@ -185,19 +277,78 @@ CardLayoutTable BuiltInCardLayouts()
     return table;
 }
 
-CardLayoutTable ApplyCardLayoutFile(CardLayoutTable base, const char* gbkPath)
+CardLayoutTable ApplyCardLayoutFile(CardLayoutTable base, const char* gbkPath, std::vector<CardLayoutProblem>* problems)
 {
-    for (const std::string& section : NameList(nullptr, gbkPath))
+    ProblemList list(problems);
+    for (const std::string& section : NameList(nullptr, gbkPath)) {
         if (const std::optional<char> kind = SectionKind(section))
-            ApplySection(base, section, *kind, gbkPath);
+            ApplySection(base, section, *kind, gbkPath, list);
+        else
+            list.Add(section, "", "", "节名应为 blank 或一个字符（证件类型），该节未采用");
+    }
     return base;
 }
 
+namespace {
+
+struct StationLayouts {
+    CardLayoutTable table;
+    std::vector<CardLayoutProblem> problems;
+};
+
+// Read once per process; what is wrong with the file goes to standard error then.
+const StationLayouts& StationFolderLayouts()
+{
+    static const StationLayouts layouts = [] {
+        StationLayouts loaded;
+        const std::string path = CurrentDirGbk() + "/" + kLayoutFileName;
+        loaded.table = ApplyCardLayoutFile(BuiltInCardLayouts(), path.c_str(), &loaded.problems);
+        for (const CardLayoutProblem& problem : loaded.problems)
+            std::fprintf(stderr, "%s: %s\n", Utf8FromGbk(path).c_str(), problem.Line().c_str());
+        return loaded;
+    }();
+    return layouts;
+}
+
+} // namespace
+
 const CardLayoutTable& CardLayouts()
 {
-    static const CardLayoutTable table =
-        ApplyCardLayoutFile(BuiltInCardLayouts(), (CurrentDirGbk() + "/" + kLayoutFileName).c_str());
-    return table;
+    return StationFolderLayouts().table;
+}
+
+std::string CardLayoutProblem::Line() const
+{
+    std::string line = "[" + section + "]";
+    if (!key.empty())
+        line += " " + key + "=" + value;
+    return line + ": " + what;
+}
+
+const std::vector<CardLayoutProblem>& CardLayoutProblems()
+{
+    return StationFolderLayouts().problems;
+}
+
+std::string CardLayoutProblemText()
+{
+    const std::vector<CardLayoutProblem>& problems = CardLayoutProblems();
+    if (problems.empty())
+        return std::string();
+    // The value and long names only on standard error: the line has room for 127 bytes.
+    const CardLayoutProblem& first = problems.front();
+    std::string text = std::string(kLayoutFileName) + " [" + Shortened(first.section, 8) + "]";
+    if (!first.key.empty())
+        text += " " + Shortened(first.key, 16);
+    text += ": " + first.what;
+    if (problems.size() > 1)
+        text += "（共 " + std::to_string(problems.size()) + " 处）";
+    return GbkFromUtf8(text);
+}
+
+bool IsCardLayoutProblemText(std::string_view gbkStatus)
+{
+    return gbkStatus.starts_with(std::string(kLayoutFileName) + " [");
 }
 
 const CardLayout* LayoutOfMessage(const uint8_t* message)

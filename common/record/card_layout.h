@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int kCardKindOffset = 248;
@@ -46,6 +47,7 @@ struct FieldSpan {
     int length = 0;
     bool present() const { return length > 0; }
     int chars() const { return length / 2; }
+    bool operator==(const FieldSpan&) const = default;
 };
 
 struct CardLayout {
@@ -76,13 +78,30 @@ CardLayoutTable BuiltInCardLayouts();
 // character ("blank" for the resident card); its keys are field names ("IdNumber") with
 // "offset,length" in bytes, or an empty value for a field the kind lacks; "Name" of a
 // kind's own list name is "KindName". A section for a new kind character needs "Face"
-// (blank, I or J: whose face it is drawn with). Values that do not fit the block
-// (odd, negative, past byte 256) are ignored. A missing file leaves the base as it is.
-CardLayoutTable ApplyCardLayoutFile(CardLayoutTable base, const char* gbkPath);
+// (blank, I or J: whose face it is drawn with). A value that is wrong (not two even
+// numbers inside the 256 bytes, over the kind character, an unknown key, the ID number
+// taken away) is not used: the field keeps its span. A section whose fields would
+// overlap, or a new kind without a face, is not used at all. Each such problem is added
+// to problems, if given. A missing file leaves the base as it is.
+struct CardLayoutProblem {
+    std::string section, key, value; // UTF-8; key and value empty for the whole section
+    std::string what;                // what was wrong and what was done, UTF-8
+    // "[section] key=value: what".
+    std::string Line() const;
+};
+CardLayoutTable ApplyCardLayoutFile(CardLayoutTable base, const char* gbkPath,
+                                    std::vector<CardLayoutProblem>* problems = nullptr);
 
 // The station folder's layouts: built in, with "CardLayout.ini" of the working directory
-// applied, read once per process.
+// applied, read once per process; its problems are written to standard error then, one
+// line each with the file's path.
 const CardLayoutTable& CardLayouts();
+const std::vector<CardLayoutProblem>& CardLayoutProblems();
+
+// The station's status line for the layout file's problems: "CardLayout.ini " and the
+// first problem and, when there are more, how many in all (GBK); empty when there are none.
+std::string CardLayoutProblemText();
+bool IsCardLayoutProblemText(std::string_view gbkStatus);
 
 // The layout of a block by the station folder's layouts, or null for an unknown kind.
 const CardLayout* LayoutOfMessage(const uint8_t* message);

@@ -10,11 +10,11 @@
 #include <strings.h>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kDateChars = 8;
-constexpr int kDateBytes = 8; // one YYYYMMDD date as GBK text
 
 // Nation names by code 1..56, UTF-8 here and converted to GBK once on first use.
 constexpr const char* kNationsUtf8[] = {
@@ -106,12 +106,28 @@ int ParseLeadingDigits(const char* text)
     return value;
 }
 
-// Up to count bytes of text from offset, stopping at its end.
-std::string DatePart(const char* date, size_t length, size_t offset, size_t count)
+// The byte offsets at which the first kDateChars characters of a GBK text end (a
+// double-byte character counts once), stopping at the text's end: a date with other
+// characters than digits is cut between characters, never inside one.
+std::vector<size_t> DateCharEnds(const char* date)
 {
-    if (offset >= length)
+    std::vector<size_t> ends;
+    size_t at = 0;
+    while (ends.size() < static_cast<size_t>(kDateChars) && date[at] != '\0') {
+        at += IsGbkLeadByte(static_cast<unsigned char>(date[at])) && date[at + 1] != '\0' ? 2 : 1;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+// The characters first to first + count of the date, as far as it has them.
+std::string DatePart(const char* date, const std::vector<size_t>& ends, size_t first, size_t count)
+{
+    if (first >= ends.size())
         return {};
-    return std::string(date + offset, std::min(count, length - offset));
+    const size_t from = first == 0 ? 0 : ends[first - 1];
+    const size_t to = ends[std::min(first + count, ends.size()) - 1];
+    return std::string(date + from, to - from);
 }
 
 // The name by the layout, with or without the trimming of DecodeBaseMessage.
@@ -125,8 +141,7 @@ void ConvertName(const uint8_t* message, const CardLayout& layout, char* name, b
     }
 }
 
-// The validity "from-to" in style 2. The two dates are converted as one text when they
-// lie side by side, as on every card, so that the second starts 8 bytes into it.
+// The validity "from-to" in style 2, each date converted on its own.
 void DecodeValidity(IdentityRecord& record, const uint8_t* message, const CardLayout& layout)
 {
     const FieldSpan& from = layout[CardField::ValidFrom];
@@ -134,22 +149,15 @@ void DecodeValidity(IdentityRecord& record, const uint8_t* message, const CardLa
     if (!from.present() && !to.present())
         return;
     char fromText[2 * kDateChars + 1] = {};
-    char toText[4 * kDateChars + 1] = {};
-    const char* toDate = toText;
-    if (from.chars() == kDateChars && to.present() && to.offset == from.offset + from.length) {
-        ConvertChars(message, from.offset, kDateChars + std::min(to.chars(), kDateChars), toText, 4 * kDateChars);
-        std::memcpy(fromText, toText, kDateBytes);
-        toDate = toText + kDateBytes;
-    } else {
-        if (from.present())
-            ConvertChars(message, from.offset, std::min(from.chars(), kDateChars), fromText, 2 * kDateChars);
-        if (to.present())
-            ConvertChars(message, to.offset, std::min(to.chars(), kDateChars), toText, 2 * kDateChars);
-    }
+    char toText[2 * kDateChars + 1] = {};
+    if (from.present())
+        ConvertChars(message, from.offset, std::min(from.chars(), kDateChars), fromText, 2 * kDateChars);
+    if (to.present())
+        ConvertChars(message, to.offset, std::min(to.chars(), kDateChars), toText, 2 * kDateChars);
     char fromFormatted[20];
     char toFormatted[20];
     FormatCardDate(fromFormatted, sizeof fromFormatted, fromText, 2);
-    FormatCardDate(toFormatted, sizeof toFormatted, toDate, 2);
+    FormatCardDate(toFormatted, sizeof toFormatted, toText, 2);
     std::snprintf(record.validPeriod, sizeof record.validPeriod, "%s-%s", fromFormatted, toFormatted);
 }
 
@@ -320,10 +328,10 @@ void FormatCardDate(char* out, int size, const char* date, int style)
     if (size <= 0)
         return;
     out[0] = '\0';
-    const size_t length = strnlen(date, kDateBytes);
-    const std::string year = DatePart(date, length, 0, 4);
-    const std::string month = DatePart(date, length, 4, 2);
-    const std::string day = DatePart(date, length, 6, 2);
+    const std::vector<size_t> ends = DateCharEnds(date);
+    const std::string year = DatePart(date, ends, 0, 4);
+    const std::string month = DatePart(date, ends, 4, 2);
+    const std::string day = DatePart(date, ends, 6, 2);
     if (style == 1) {
         static const std::string yearMark = GbkFromUtf8("年");
         static const std::string monthMark = GbkFromUtf8("月");
@@ -331,7 +339,7 @@ void FormatCardDate(char* out, int size, const char* date, int style)
         CopyGbk(out, static_cast<size_t>(size), year + yearMark + month + monthMark + day + dayMark);
     } else if (style == 2) {
         static const std::string longTerm = GbkFromUtf8("长期");
-        const std::string text = year == longTerm ? longTerm : year + "." + month + "." + day;
+        const std::string text = year.starts_with(longTerm) ? longTerm : year + "." + month + "." + day;
         CopyGbk(out, static_cast<size_t>(size), text);
     }
 }

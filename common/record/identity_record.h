@@ -36,9 +36,10 @@ struct IdentityRecord {
 // origin, "其他" for anything else.
 const char* NationName(int code);
 
-// Formats the 8-character date text (YYYYMMDD; at most 8 bytes are read, fewer when the
-// text ends sooner) into out (size bytes). Style 1:
-// "YYYY年MM月DD日"; style 2: "长期" when the year part is 长期, else "YYYY.MM.DD";
+// Formats the 8-character date text (YYYYMMDD in GBK; at most 8 characters are read, a
+// double-byte character counting once, fewer when the text ends sooner) into out (size
+// bytes), cutting it into year, month and day between characters. Style 1:
+// "YYYY年MM月DD日"; style 2: "长期" when the year part begins with 长期, else "YYYY.MM.DD";
 // other styles leave out empty.
 void FormatCardDate(char* out, int size, const char* date, int style);
 

@@ -6,7 +6,10 @@
 #include "platform/gbk.h"
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +24,23 @@ Settings g_settings;
 int ReadInt(const char* section, const char* key, int defaultValue, const std::string& file)
 {
     return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, file.c_str()));
+}
+
+// A switch: 1 (or any other number but 0), warn, on or yes switch it on; 0, off or no off;
+// anything else (or nothing) leaves the default.
+bool ReadSwitch(const char* section, const char* key, bool defaultValue, const std::string& file)
+{
+    char value[16] = {};
+    GetPrivateProfileString(section, key, "", value, sizeof value, file.c_str());
+    std::string word(value);
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+        return std::atoi(word.c_str()) != 0;
+    if (word == "warn" || word == "on" || word == "yes")
+        return true;
+    if (word == "off" || word == "no")
+        return false;
+    return defaultValue;
 }
 
 // Copies a folder and ends it with '/' when it is not empty and does not end with one yet.
@@ -46,7 +66,7 @@ void LoadSettings()
     const std::string file = SettingsPath();
     const std::string cwd = CurrentDirGbk();
     Settings& s = g_settings;
-    std::memset(&s, 0, sizeof s);
+    s = Settings{};
 
     s.dialog = ReadInt("Display", "Dialog", 1, file);
     s.loadLast = ReadInt("Display", "LoadLast", 0, file);
@@ -80,6 +100,12 @@ void LoadSettings()
     s.usbPort = ReadInt("Port", "USBPort", kUsbPortBase + 1, file);
 
     s.readAppend = ReadInt("Card", "ReadAppend", 0, file);
+
+    // Edited by hand, never written.
+    s.checks.expired = ReadSwitch("Checks", "Expired", true, file);
+    s.checks.notYetValid = ReadSwitch("Checks", "NotYetValid", true, file);
+    s.checks.minor = ReadSwitch("Checks", "Minor", false, file);
+    s.checks.numberMismatch = ReadSwitch("Checks", "NumberMismatch", true, file);
 
     s.xPosFront = ReadInt("Print", "xPosFront", 0, file) * kPrintOffsetScale;
     s.yPosFront = ReadInt("Print", "yPosFront", 0, file) * kPrintOffsetScale;
@@ -122,6 +148,8 @@ int GetReservedTime() { return g_settings.reservedTime; }
 int GetSound() { return std::atomic_ref<int>(g_settings.sound).load(); }
 const char* GetBgBmp() { return g_settings.bgBmp; }
 int GetClear() { return g_settings.clear; }
+CardCheckSwitches GetCardChecks() { return g_settings.checks; }
+void SetCardChecks(const CardCheckSwitches& checks) { g_settings.checks = checks; }
 int GetAutoSave() { return g_settings.autoSave; }
 int GetMaxCount() { return g_settings.maxCount; }
 const char* GetSavePath() { return g_settings.savePath; }

@@ -2,6 +2,8 @@
 // read once at start by LoadSettings; only the reader station writes it back.
 #pragma once
 
+#include "common/record/card_checks.h"
+
 #include <string>
 
 struct Settings {
@@ -26,6 +28,7 @@ struct Settings {
     int yPosFront;
     int xPosBack;
     int yPosBack;
+    CardCheckSwitches checks; // [Checks] Expired, NotYetValid, Minor, NumberMismatch (1 on, 0 off)
 };
 
 // "<cwd>/Vossa.ini" (GBK): the settings file of the station folder.
@@ -45,6 +48,8 @@ int GetReservedTime();
 int GetSound();
 const char* GetBgBmp();
 int GetClear();
+CardCheckSwitches GetCardChecks();
+void SetCardChecks(const CardCheckSwitches& checks);
 int GetAutoSave();
 int GetMaxCount();
 const char* GetSavePath();

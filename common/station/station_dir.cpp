@@ -3,14 +3,13 @@
 
 #include "platform/files.h"
 #include "platform/gbk.h"
-#include "common/gate/msgbox.h"
+#include "platform/durable_rename.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -96,8 +95,9 @@ QString CreateStationFolder(const fs::path& folder, const fs::path& dataFolder)
     std::error_code error;
     if (filled)
         fs::permissions(partial, NewFolderPerms(), error);
-    if (filled && !error)
-        fs::rename(partial, folder, error);
+    // A rename that is in place but not yet durable is a folder made: it is there to work in.
+    if (filled && !error && DurableRename(partial, folder) == RenameResult::NotRenamed)
+        error = std::error_code(errno, std::generic_category());
     if (filled && (!error || fs::is_directory(folder))) {
         if (error)
             Undo(partial, {});
@@ -170,18 +170,12 @@ QString EnterStationFolder(const fs::path& folder, const fs::path& dataFolder)
     return {};
 }
 
-bool StartInStationFolder()
+QString StartInStationFolder()
 {
     const StationArguments parsed = ParseStationArguments(QCoreApplication::arguments().mid(1),
                                                           std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    QString failure = parsed.error;
-    if (failure.isEmpty() && parsed.enter) {
-        const fs::path data = fs::path(QCoreApplication::applicationDirPath().toStdString()) / SUITE_DATA_DIR_FROM_BIN;
-        failure = EnterStationFolder(parsed.folder, data.lexically_normal());
-    }
-    if (failure.isEmpty())
-        return true;
-    std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
-    ShowMessageBox(nullptr, failure, QCoreApplication::applicationName(), MsgIcon::Error);
-    return false;
+    if (!parsed.error.isEmpty() || !parsed.enter)
+        return parsed.error;
+    const fs::path data = fs::path(QCoreApplication::applicationDirPath().toStdString()) / SUITE_DATA_DIR_FROM_BIN;
+    return EnterStationFolder(parsed.folder, data.lexically_normal());
 }

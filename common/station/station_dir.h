@@ -35,6 +35,6 @@ extern const char* const kStationStartFiles[5];
 QString EnterStationFolder(const std::filesystem::path& folder, const std::filesystem::path& dataFolder);
 
 // For main(), once the application exists: reads the program's arguments and enters the
-// folder they name. A bad argument or folder is shown in a message box (and on standard
-// error) and answers false: the program should end.
-bool StartInStationFolder();
+// folder they name. Returns the message for a bad argument or folder (the program shows it
+// and ends), or nothing.
+QString StartInStationFolder();

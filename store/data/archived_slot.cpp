@@ -5,6 +5,7 @@
 #include "common/files/archive_scan.h"
 #include "platform/files.h"
 #include "common/record/identity_record.h"
+#include "common/files/archive_slots.h"
 
 std::optional<StoredRead> ReadArchivedSlot(const ArchiveScan& archive, const std::string& savePath, int slot)
 {
@@ -17,6 +18,7 @@ std::optional<StoredRead> ReadArchivedSlot(const ArchiveScan& archive, const std
     char address[72] = {};
     archive.ReadAddress(slot, address, sizeof address);
     read.latestAddress = address;
+    read.checks = archive.ReadChecks(slot);
     const std::string number = IdNumberFromBaseMessage(reinterpret_cast<const uint8_t*>(read.baseMessage.data()));
     const std::string photo = ArchivePhotoPath(savePath, number, ArchiveSlotName(slot));
     if (!photo.empty())

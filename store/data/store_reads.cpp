@@ -50,11 +50,11 @@ std::string EnglishNameKey(std::string_view name)
 namespace {
 
 // The columns a desk fills, in the order of each row's values: the desk and its label
-// ($1 and $2, the same for every row), then twelve of the read's own.
+// ($1 and $2, the same for every row), then thirteen of the read's own.
 constexpr const char* kInsertReads =
     "INSERT INTO vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, photo, name, sex, id_number,"
-    " latest_address, read_at_utc, card_kind, english_name, nationality) VALUES ";
-constexpr int kValuesPerRead = 12;
+    " latest_address, read_at_utc, card_kind, english_name, nationality, card_checks) VALUES ";
+constexpr int kValuesPerRead = 13;
 
 // A read the server could make nothing of: a time record or card text of the wrong size.
 bool WellFormed(const StoredRead& read)
@@ -82,6 +82,7 @@ PgResult InsertReads(PgConnection& connection, const StoreDesk& desk, std::span<
         SystemTime time;
         std::memcpy(&time, read.stamp.data(), sizeof time);
         IdentityRecord record{};
+        // A text no layout reads is stored as it came, with empty search columns.
         DecodeBaseMessage(record, reinterpret_cast<const uint8_t*>(read.baseMessage.data()));
         const std::string utc = ServerUtcText(time);
         params.push_back(PgParam::Binary(read.stamp));
@@ -96,6 +97,7 @@ PgResult InsertReads(PgConnection& connection, const StoreDesk& desk, std::span<
         params.push_back(PgParam::Text(CardKindText(record.cardKind)));
         params.push_back(PgParam::Text(EnglishNameKey(record.englishName)));
         params.push_back(PgParam::Text(Utf8FromGbk(record.nationality)));
+        params.push_back(PgParam::Text(read.checks));
     }
     sql += " ON CONFLICT DO NOTHING";
     return connection.exec(sql.c_str(), params);
@@ -117,7 +119,8 @@ std::vector<StoredRead> ReadBatch::take()
 
 size_t StoredReadBytes(const StoredRead& read)
 {
-    return read.stamp.size() + read.baseMessage.size() + read.photo.size() + read.latestAddress.size();
+    return read.stamp.size() + read.baseMessage.size() + read.photo.size() + read.latestAddress.size() +
+           read.checks.size();
 }
 
 StoreBatchResult StoreReads(PgConnection& connection, const StoreDesk& desk, std::span<const StoredRead> reads)

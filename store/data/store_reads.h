@@ -19,6 +19,7 @@ struct StoredRead {
     std::string baseMessage;   // the card's 256-byte text block, as read
     std::string photo;         // the archived photo (a BMP file), empty when there was none
     std::string latestAddress; // the slot's optional "Address", GBK
+    std::string checks;        // the card checks the read raised: the slot's "Checks" words
 };
 
 enum class StoreReadResult {

@@ -2,6 +2,7 @@
 #include "store/desk/archive_capture.h"
 
 #include "store/data/archived_slot.h"
+#include "common/files/archive_slots.h"
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ StoredRead ReadOfNote(const ArchiveAddition& note)
     read.stamp.assign(reinterpret_cast<const char*>(&note.stamp), sizeof note.stamp);
     read.baseMessage = note.message;
     read.photo = note.photo;
+    read.checks = note.checks;
     return read;
 }
 

@@ -43,6 +43,7 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
     FollowResult result;
     // The list and the position it stands at, from one snapshot.
     const auto failed = [&](const PgResult& why) {
+        // The failure told is the statement's; a lost connection ends the transaction too.
         connection.execScript("ROLLBACK");
         result.failure = StatementFailure(why);
         return result;

@@ -7,6 +7,7 @@
 #include "common/record/identity_record.h"
 #include "store/pg/pg_connection.h"
 #include "store/data/store_reads.h"
+#include "common/files/archive_slots.h"
 
 #include <algorithm>
 #include <set>

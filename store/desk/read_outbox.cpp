@@ -5,6 +5,7 @@
 #include "platform/gbk.h"
 #include "common/record/identity_record.h"
 #include "platform/private_file.h"
+#include "platform/durable_rename.h"
 
 #include <QByteArray>
 
@@ -22,8 +23,11 @@ namespace {
 // address's length and the address, and the photo up to the end.
 constexpr std::string_view kReadMagic = "VOSSA-READ 1\n";
 // A file of a batch: the number of reads, then each read as above with its photo's length
-// before the photo.
-constexpr std::string_view kBatchMagic = "VOSSA-READS 2\n";
+// before the photo. Version 3 has the card checks' words (their length, then the words)
+// after the address; files of version 2 are still read, without checks.
+constexpr std::string_view kBatchMagic = "VOSSA-READS 3\n";
+constexpr std::string_view kBatchMagicWithoutChecks = "VOSSA-READS 2\n";
+static_assert(kBatchMagic.size() == kBatchMagicWithoutChecks.size());
 constexpr const char* kSuffix = ".read";
 constexpr size_t kNumberDigits = 12;
 constexpr size_t kFixed = sizeof(SystemTime) + kBaseMessageSize;
@@ -118,7 +122,7 @@ int ReadsInFile(const std::filesystem::path& path)
         ::close(fd);
     std::string_view bytes(head, got > 0 ? static_cast<size_t>(got) : 0);
     uint32_t count = 0;
-    if (!bytes.starts_with(kBatchMagic))
+    if (!bytes.starts_with(kBatchMagic) && !bytes.starts_with(kBatchMagicWithoutChecks))
         return 1;
     bytes.remove_prefix(kBatchMagic.size());
     return TakeUint32(bytes, count) ? static_cast<int>(count) : 1;
@@ -134,7 +138,7 @@ std::string EncodeOutboxReads(std::span<const StoredRead> reads)
 {
     size_t size = kBatchMagic.size() + 4;
     for (const StoredRead& read : reads)
-        size += kFixed + 8 + read.latestAddress.size() + read.photo.size();
+        size += kFixed + 12 + read.latestAddress.size() + read.checks.size() + read.photo.size();
     std::string bytes;
     bytes.reserve(size);
     bytes += kBatchMagic;
@@ -144,6 +148,8 @@ std::string EncodeOutboxReads(std::span<const StoredRead> reads)
         bytes += read.baseMessage;
         AppendUint32(bytes, static_cast<uint32_t>(read.latestAddress.size()));
         bytes += read.latestAddress;
+        AppendUint32(bytes, static_cast<uint32_t>(read.checks.size()));
+        bytes += read.checks;
         AppendUint32(bytes, static_cast<uint32_t>(read.photo.size()));
         bytes += read.photo;
     }
@@ -161,7 +167,8 @@ std::optional<std::vector<StoredRead>> DecodeOutboxReads(std::string_view bytes)
         return reads;
     }
     uint32_t count = 0;
-    if (!bytes.starts_with(kBatchMagic))
+    const bool withChecks = bytes.starts_with(kBatchMagic);
+    if (!withChecks && !bytes.starts_with(kBatchMagicWithoutChecks))
         return std::nullopt;
     bytes.remove_prefix(kBatchMagic.size());
     // Each read takes more than its fixed part, so a count larger than that is damage.
@@ -170,7 +177,16 @@ std::optional<std::vector<StoredRead>> DecodeOutboxReads(std::string_view bytes)
     reads.resize(count);
     for (StoredRead& read : reads) {
         uint32_t photoSize = 0;
-        if (!TakeReadFront(bytes, read) || !TakeUint32(bytes, photoSize) || photoSize > bytes.size())
+        uint32_t checksSize = 0;
+        if (!TakeReadFront(bytes, read))
+            return std::nullopt;
+        if (withChecks) {
+            if (!TakeUint32(bytes, checksSize) || checksSize > bytes.size())
+                return std::nullopt;
+            read.checks = bytes.substr(0, checksSize);
+            bytes.remove_prefix(checksSize);
+        }
+        if (!TakeUint32(bytes, photoSize) || photoSize > bytes.size())
             return std::nullopt;
         read.photo = bytes.substr(0, photoSize);
         bytes.remove_prefix(photoSize);
@@ -219,17 +235,52 @@ bool ReadOutbox::Add(std::span<const StoredRead> reads, const OutboxProgress& pr
 
 void ReadOutbox::Sent()
 {
+    // A file that cannot be removed is sent again at the next start, and the store keeps
+    // one copy of a read however often it arrives.
     DeleteFileIfPresent(m_waiting.front().path);
     m_waitingReads -= m_waiting.front().reads;
     m_waiting.pop_front();
 }
 
+std::optional<int> ReadOutbox::Drop(const std::function<bool(const StoredRead&)>& unwanted)
+{
+    int dropped = 0;
+    for (auto file = m_waiting.begin(); file != m_waiting.end();) {
+        const auto bytes = ReadFileBytes(file->path);
+        const auto reads = bytes ? DecodeOutboxReads(std::string_view(bytes->data(), bytes->size())) : std::nullopt;
+        if (!reads)
+            return std::nullopt;
+        std::vector<StoredRead> kept;
+        for (const StoredRead& read : *reads) {
+            if (!unwanted(read))
+                kept.push_back(read);
+        }
+        const int gone = static_cast<int>(reads->size() - kept.size());
+        if (gone == 0) {
+            ++file;
+            continue;
+        }
+        if (kept.empty()) {
+            if (!DeleteFileIfPresent(file->path))
+                return std::nullopt;
+        } else if (!WritePrivateFile(file->path, EncodeOutboxReads(kept))) {
+            return std::nullopt;
+        }
+        dropped += gone;
+        m_waitingReads -= gone;
+        file->reads -= gone;
+        file = kept.empty() ? m_waiting.erase(file) : std::next(file);
+    }
+    return dropped;
+}
+
 void ReadOutbox::Refused(std::span<const StoredRead> refused, bool all)
 {
+    // A file that cannot be put aside stays in the outbox: it is sent again at the next
+    // start and refused again, so nothing is lost either way.
     const std::string& file = m_waiting.front().path;
-    std::error_code error;
     if (all)
-        std::filesystem::rename(PathFromGbk(file), PathFromGbk(file + ".refused"), error);
+        DurableRename(PathFromGbk(file), PathFromGbk(file + ".refused"));
     else if (WritePrivateFile(file + ".refused", EncodeOutboxReads(refused)))
         DeleteFileIfPresent(file);
     m_waitingReads -= m_waiting.front().reads;

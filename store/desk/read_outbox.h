@@ -15,6 +15,7 @@
 #include "store/data/store_reads.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,6 +64,10 @@ public:
     // look at (all of its reads refused: the file itself is renamed).
     void Sent();
     void Refused(std::span<const StoredRead> refused, bool all);
+    // Takes the waiting reads that unwanted picks out of their files (each file rewritten
+    // whole, or removed when nothing is left in it); how many went, or nullopt when a file
+    // could not be read or written (it is then as it was).
+    std::optional<int> Drop(const std::function<bool(const StoredRead&)>& unwanted);
 
 private:
     const std::string m_stationDir;

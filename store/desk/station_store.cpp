@@ -3,6 +3,7 @@
 
 #include "store/desk/archive_capture.h"
 #include "store/desk/blacklist_follow.h"
+#include "store/desk/erasure_follow.h"
 #include "platform/files.h"
 #include "store/desk/read_gap_fill.h"
 #include "store/desk/read_outbox.h"
@@ -28,18 +29,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The greeting tells the server this desk is alive and how many reads wait, brings the
-// store's identity and epoch (an administrator's acceptance is seen within it), and
-// catches up with the blacklist's history, in case a notification was missed (the server
-// notifies every listening desk at each change, so that is rare: a tighter period would
-// cost every idle desk a statement every few seconds for nothing).
-constexpr auto kGreetPeriod = std::chrono::seconds(30);
-// The archive index's state is looked at for a change from outside whenever the thread
-// is awake anyway (an idle desk: at each greeting), at most this often, and a change that
-// no note explains a second time after a moment: waking up only to look would cost an
-// idle desk more than all its other work.
-constexpr auto kLookPeriod = std::chrono::seconds(10);
-constexpr auto kLookAgain = std::chrono::seconds(1);
+// The periods (StationStorePeriods' defaults). The greeting tells the server this desk is
+// alive and how many reads wait, brings the store's identity and epoch (an administrator's
+// acceptance is seen within it), and catches up with the blacklist's history, in case a
+// notification was missed (the server notifies every listening desk at each change, so
+// that is rare: a tighter period than 30 s would cost every idle desk a statement every few
+// seconds for nothing). The archive index's state is looked at for a change from outside
+// whenever the thread is awake anyway (an idle desk: at each greeting), at most every 10 s,
+// and a change that no note explains a second time after a second: waking up only to look
+// would cost an idle desk more than all its other work.
 // The longest the thread copies or sends at one go before it looks at the server's
 // notifications and its clocks again.
 constexpr auto kWorkSlice = std::chrono::milliseconds(500);
@@ -57,9 +55,10 @@ int MsUntil(Clock::time_point when)
 
 } // namespace
 
-StationStore::StationStore(StoreSettings settings, std::string stationDir, std::string savePath, int maxCount)
-    : m_settings(std::move(settings)), m_stationDir(std::move(stationDir)), m_savePath(std::move(savePath)),
-      m_maxCount(maxCount)
+StationStore::StationStore(StoreSettings settings, std::string stationDir, std::string savePath, int maxCount,
+                           StationStorePeriods periods)
+    : m_settings(std::move(settings)), m_stationDir(std::move(stationDir)), m_periods(periods),
+      m_savePath(std::move(savePath)), m_maxCount(maxCount)
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -153,6 +152,7 @@ void StationStore::Run()
     bool lookAgain = false;
     bool gapFilled = false;
     bool notified = false;
+    std::optional<DeskGreeting> greeted; // the last greeting's answer: the store and epoch followed
 
     // A failure drops the connection; the next try waits the longer the more failed in a row.
     const auto fail = [&](const StoreFailure& why) {
@@ -173,6 +173,15 @@ void StationStore::Run()
     // Reads go to the store this desk follows; to another database only once an
     // administrator has accepted it.
     const auto sending = [&] { return connection && status.stop != FollowStop::AnotherStore; };
+    // The store's erasures reach the archive, the outbox and the blacklist of a desk that
+    // follows that store.
+    const auto erase = [&](const std::string& savePath) {
+        if (!connection || !greeted || status.stop != FollowStop::None)
+            return;
+        if (const ErasureFollowResult erased = FollowErasures(*connection, m_stationDir, savePath, *greeted, outbox);
+            !erased.failure.ok())
+            fail(erased.failure);
+    };
 
     while (!StopRequested()) {
         // The doorbell first: a note that comes after the notes are taken rings it again.
@@ -188,7 +197,7 @@ void StationStore::Run()
         }
         if (Clock::now() >= nextLook) {
             lookAgain = capture.LookForOutsideChange();
-            nextLook = Clock::now() + (lookAgain ? kLookAgain : kLookPeriod);
+            nextLook = Clock::now() + (lookAgain ? m_periods.lookAgain : m_periods.look);
         }
         // A capture that cannot write is tried again at the next look, not at once.
         const Clock::time_point sliceEnd = Clock::now() + kWorkSlice;
@@ -230,8 +239,10 @@ void StationStore::Run()
                 status.failure = {};
                 status.clockOffsetMs = greeting->clockOffsetMs;
                 failures = 0;
-                nextGreeting = Clock::now() + kGreetPeriod;
+                nextGreeting = Clock::now() + m_periods.greet;
+                greeted = greeting;
                 followed(SyncBlacklist(*connection, m_stationDir, *desk, *greeting));
+                erase(savePath);
             } else {
                 fail(why);
             }
@@ -250,8 +261,10 @@ void StationStore::Run()
                 fail(filled.failure);
             gapFilled = true;
         }
-        if (connection && status.stop == FollowStop::None && notified)
+        if (connection && status.stop == FollowStop::None && notified) {
             followed(CatchUpBlacklist(*connection, m_stationDir));
+            erase(savePath);
+        }
         // A connection cut short by the stop is no change of state worth telling.
         if (!StopRequested())
             Publish(status);

@@ -17,15 +17,26 @@
 #include "store/desk/station_store_status.h"
 #include "store/pg/store_settings.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+// How often the thread greets the server, and looks at the archive for a change from
+// outside (and again after a change no note explains); station_store.cpp says why these.
+// A test passes shorter ones.
+struct StationStorePeriods {
+    std::chrono::milliseconds greet{30000};
+    std::chrono::milliseconds look{10000};
+    std::chrono::milliseconds lookAgain{1000};
+};
+
 class StationStore {
 public:
     // Starts the thread for the station folder stationDir (GBK, the working directory).
-    StationStore(StoreSettings settings, std::string stationDir, std::string savePath, int maxCount);
+    StationStore(StoreSettings settings, std::string stationDir, std::string savePath, int maxCount,
+                 StationStorePeriods periods = {});
     // Stops the thread at once, whatever the server is doing (a wait for it is cut short).
     ~StationStore();
     StationStore(const StationStore&) = delete;
@@ -53,6 +64,7 @@ private:
 
     const StoreSettings m_settings;
     const std::string m_stationDir;
+    const StationStorePeriods m_periods;
     PgInterrupt m_interrupt;
     PgInterrupt m_noted; // rung by each note, so the thread wakes for it
 

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +50,16 @@ std::string OneLine(const std::string& text)
         at = end + 1;
     }
     return line;
+}
+
+// "<program>: WARNING:  <message>" on standard error, one line per notice.
+void PrintServerNotice(void*, const PGresult* notice)
+{
+    char* text = PQresultVerboseErrorMessage(notice, PQERRORS_DEFAULT, PQSHOW_CONTEXT_NEVER);
+    if (!text)
+        return; // out of memory: the notice is lost, nothing else is
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, OneLine(text).c_str());
+    PQfreemem(text);
 }
 
 } // namespace
@@ -177,9 +189,9 @@ bool PgConnection::connect(const std::string& connection, const PgSessionOptions
         drop(m_conn ? PQerrorMessage(m_conn) : "out of memory");
         return false;
     }
-    // The server's notices (schema already there, shutdown) are for no one: the programs
-    // keep no log of them and a window has no place for them.
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    // The server's notices and warnings (a schema already there, a shutdown, a setting it
+    // ignores) go to standard error as psql prints them, named by the program.
+    PQsetNoticeReceiver(m_conn, PrintServerNotice, nullptr);
     // A refusal during the login names its SQLSTATE this way (wrong password, no such
     // database), whatever language the server's messages are in.
     PQsetErrorVerbosity(m_conn, PQERRORS_VERBOSE);

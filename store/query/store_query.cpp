@@ -155,7 +155,8 @@ std::optional<std::vector<StoreReadRow>> LoadStorePage(PgConnection& connection,
     const PgResult result =
         connection.exec("SELECT * FROM vossa.vossa_page_reads($1, $2, $3, $4::timestamp, $5::timestamp + "
                         "interval '1 second', $6, $7, $8, $9, $10, $11::boolean, $12::pg_snapshot, $13::timestamp, "
-                        "$14::bigint, $15::boolean, $16::integer, $17, $18::boolean, $19::bigint)",
+                        "$14::bigint, $15::boolean, $16::integer, p_sort => $17, p_descending => $18::boolean,"
+                        " p_offset => $19::bigint)",
                         params);
     if (!result.ok())
         return std::nullopt;
@@ -180,7 +181,7 @@ std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& conn
 }
 
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
-                     const std::function<void(const StoreReadRow&)>& visit)
+                     const std::function<void(const StoreReadRow&)>& visit, const std::string& reason)
 {
     // One call of the export's function (its one line in the log) behind a cursor, read a
     // slice at a time, so that neither side holds the whole result in one answer.
@@ -189,9 +190,10 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
     const auto walked = [&] {
         std::vector<PgParam> params = CriteriaParams(criteria);
         params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
+        params.push_back(PgParam::Text(reason));
         const std::string declare = std::string("DECLARE vossa_export NO SCROLL CURSOR FOR SELECT * FROM "
                                                 "vossa.vossa_page_reads('export', ") +
-                                    kCriteriaArguments + ", $11::pg_snapshot, NULL, NULL, false, NULL, NULL, NULL, NULL)";
+                                    kCriteriaArguments + ", $11::pg_snapshot, NULL, NULL, false, NULL, $12)";
         if (!connection.exec(declare.c_str(), params).ok())
             return false;
         const std::string fetch = "FETCH " + std::to_string(kExportSlice) + " FROM vossa_export";

@@ -101,10 +101,11 @@ std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& conn
                                                               const StoreQueryCriteria& criteria,
                                                               const StoreReadKey& before, int limit);
 
-// Every matching read in time order for the export, as one look in the access log,
-// fetched in slices. False when the server failed on the way.
+// Every matching read in time order for the export, as one look in the access log with
+// the reason given (the server refuses an export of more reads than its limit without
+// one), fetched in slices. False when the server failed or refused on the way.
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
-                     const std::function<void(const StoreReadRow&)>& visit);
+                     const std::function<void(const StoreReadRow&)>& visit, const std::string& reason = {});
 
 // The photo (a BMP file's bytes) of a read; empty when it has none. desk: the program's
 // station label (UTF-8) for the access log.

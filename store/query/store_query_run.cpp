@@ -11,12 +11,15 @@ std::optional<StoreQueryRun> RunStoreQuery(PgConnection& connection, StoreQueryC
     criteria.desk = desk;
     StoreQueryRun run;
     const std::optional<StoreQueryCount> counted = QueryStoreReads(connection, criteria, pageSize, &run.firstPage);
-    if (!counted || !connection.execScript("COMMIT").ok()) {
+    // The server's first refusal is the one the viewer shows: nothing more is asked after it.
+    const PgResult limit = counted ? connection.exec("SELECT vossa.vossa_export_reason_rows()") : PgResult();
+    if (!counted || !limit.ok() || limit.rows() != 1 || !connection.execScript("COMMIT").ok()) {
         connection.execScript("ROLLBACK");
         return std::nullopt;
     }
     criteria.snapshot = counted->snapshot;
     run.criteria = std::move(criteria);
     run.total = counted->total;
+    run.exportReasonRows = limit.integer(0, 0);
     return run;
 }

@@ -16,6 +16,7 @@ struct StoreQueryRun {
     StoreQueryCriteria criteria; // as asked, with its snapshot
     long long total = 0;
     std::vector<StoreReadRow> firstPage;
+    long long exportReasonRows = 0; // an export of more reads than this needs a reason
 };
 
 // nullopt when the server failed, the log line included; desk is the program's station

@@ -53,9 +53,7 @@ void StoreWorker::loop()
         }
         const StoreFailure failure = perform(job);
         const bool cancelled = job.generation != m_generation.load();
-        QMetaObject::invokeMethod(
-            this, [finished = std::move(job.finished), failure, cancelled] { finished(failure, cancelled); },
-            Qt::QueuedConnection);
+        m_answers->Post([finished = std::move(job.finished), failure, cancelled] { finished(failure, cancelled); });
     }
 }
 

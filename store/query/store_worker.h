@@ -7,6 +7,7 @@
 
 #include "store/pg/pg_connection.h"
 #include "store/pg/store_failure.h"
+#include "platform/cross_thread_calls.h"
 
 #include <QObject>
 
@@ -68,6 +69,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
+    CrossThreadCalls* const m_answers = new CrossThreadCalls(this); // to this object's thread
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -3,15 +3,25 @@
 
 #include "store/schema/schema_sql.h"
 
+#include <functional>
 #include <regex>
 #include <string>
 
 namespace {
 
 // The steps of the stores made by older programs: kSteps[N - 1] leads to version N. An
-// empty database gets the current schema whole instead.
-const char* const kSteps[] = {kStep1Sql, kStep2Sql, kStep3Sql, kStep4Sql};
+// empty database gets the current schema whole instead. The step to version 3 moves every
+// read into a new table: it is run apart (UpgradeToThree).
+const char* const kSteps[] = {kStep1Sql, kStep2Sql, kStep3FinishSql, kStep4Sql};
 static_assert(sizeof kSteps / sizeof kSteps[0] == kStoreSchemaVersion);
+
+// How many old reads move in one transaction of the step to version 3.
+constexpr int kMoveBatch = 5000;
+// Moves a batch: what is moved is gone from the old table, so a restart moves the rest.
+constexpr const char* kMoveReads =
+    "WITH moved AS (DELETE FROM public.vossa_reads_v2 WHERE id IN"
+    " (SELECT id FROM public.vossa_reads_v2 ORDER BY id LIMIT $1::integer) RETURNING *)"
+    " INSERT INTO public.vossa_reads SELECT * FROM moved";
 
 // An arbitrary key that only the administrator's upgrades take, before the store (and
 // its lock row) may exist.
@@ -51,7 +61,7 @@ StoreFailure EnsureRole(PgConnection& connection, const std::string& role)
 StoreFailure EnsureRoles(PgConnection& connection, const std::string& storeName)
 {
     const StoreRoles roles = RolesOfStore(storeName);
-    for (const std::string* role : {&roles.desk, &roles.manager, &roles.viewer}) {
+    for (const std::string* role : {&roles.desk, &roles.manager, &roles.viewer, &roles.fullView}) {
         if (StoreFailure failure = EnsureRole(connection, *role); !failure.ok())
             return failure;
     }
@@ -93,6 +103,72 @@ StoreFailure CreateStore(PgConnection& connection, const std::string& given)
         return failure;
     return Run(connection, "INSERT INTO vossa.vossa_schema (version) VALUES ($1)",
                {PgParam::Text(std::to_string(kStoreSchemaVersion))});
+}
+
+// Whether the step to version 3 has begun: the old reads' table is there beside the new.
+std::optional<bool> MovingReads(PgConnection& connection, StoreFailure& failure)
+{
+    const PgResult moving = connection.exec("SELECT pg_catalog.to_regclass('public.vossa_reads_v2') IS NOT NULL");
+    if (!moving.ok() || moving.rows() != 1) {
+        failure = StatementFailure(moving);
+        return std::nullopt;
+    }
+    return moving.text(0, 0) == "t";
+}
+
+StoreFailure InTransaction(PgConnection& connection, const std::function<StoreFailure()>& work)
+{
+    StoreFailure failure = Run(connection, "BEGIN");
+    if (!failure.ok())
+        return failure;
+    if (failure = work(); !failure.ok()) {
+        // The transaction's own failure is what the administrator needs; a failed rollback
+        // only means the connection is gone, which ends the transaction all the same.
+        Run(connection, "ROLLBACK");
+        return failure;
+    }
+    return Run(connection, "COMMIT");
+}
+
+// A store below version 3 is brought to version 2 and given version 3's new reads table,
+// then its reads move over a batch at a transaction. Each transaction takes the upgrade
+// lock, so two administrators never move the same reads; one cut short (a restart, a lost
+// connection) leaves a store that the next upgrade takes on from where it stopped.
+StoreFailure UpgradeToThree(PgConnection& connection)
+{
+    StoreFailure failure = InTransaction(connection, [&] {
+        StoreFailure why = Run(connection, kUpgradeLock);
+        const std::optional<long long> version = why.ok() ? StoreSchemaVersion(connection, why) : std::nullopt;
+        const std::optional<bool> moving = version ? MovingReads(connection, why) : std::nullopt;
+        if (!moving || *version == 0 || *version >= 3 || *moving)
+            return why;
+        if (why = EnsureRoles(connection, kLegacyStoreName); !why.ok())
+            return why;
+        for (long long step = *version; step < 2; ++step) {
+            if (why = Run(connection, kSteps[step]); !why.ok())
+                return why;
+        }
+        if (why = Run(connection, "UPDATE vossa_schema SET version = 2"); !why.ok())
+            return why;
+        return Run(connection, kStep3Sql);
+    });
+    for (bool more = failure.ok(); more;) {
+        failure = InTransaction(connection, [&] {
+            StoreFailure why = Run(connection, kUpgradeLock);
+            const std::optional<bool> moving = why.ok() ? MovingReads(connection, why) : std::nullopt;
+            if (!moving || !*moving) {
+                more = false;
+                return why;
+            }
+            const PgResult moved = connection.exec(kMoveReads, {PgParam::Text(std::to_string(kMoveBatch))});
+            if (!moved.ok())
+                return StatementFailure(moved);
+            more = moved.affectedRows() == kMoveBatch;
+            return StoreFailure{};
+        });
+        more = more && failure.ok();
+    }
+    return failure;
 }
 
 StoreFailure UpgradeStore(PgConnection& connection, long long version)
@@ -144,21 +220,14 @@ bool ValidStoreName(const std::string& name)
 
 StoreRoles RolesOfStore(const std::string& storeName)
 {
-    return {storeName + "_desk", storeName + "_manager", storeName + "_viewer"};
+    return {storeName + "_desk", storeName + "_manager", storeName + "_viewer", storeName + "_full_view"};
 }
 
 StoreFailure UpgradeStoreSchema(PgConnection& connection, const std::string& storeName)
 {
-    StoreFailure failure = Run(connection, "BEGIN");
-    if (!failure.ok())
+    if (StoreFailure failure = UpgradeToThree(connection); !failure.ok())
         return failure;
-    if (failure = UpgradeInTransaction(connection, storeName); !failure.ok()) {
-        // The transaction's own failure is what the administrator needs; a failed rollback
-        // only means the connection is gone, which ends the transaction all the same.
-        Run(connection, "ROLLBACK");
-        return failure;
-    }
-    return Run(connection, "COMMIT");
+    return InTransaction(connection, [&] { return UpgradeInTransaction(connection, storeName); });
 }
 
 std::optional<long long> StoreSchemaVersion(PgConnection& connection, StoreFailure& failure)

@@ -29,9 +29,10 @@ constexpr const char* kLegacyStoreName = "vossa";
 // letters, digits and underscores.
 bool ValidStoreName(const std::string& name);
 
-// The roles a site's logins are members of.
+// The roles a site's logins are members of; a viewer that is also a member of fullView
+// sees whole ID numbers and addresses.
 struct StoreRoles {
-    std::string desk, manager, viewer;
+    std::string desk, manager, viewer, fullView;
 };
 StoreRoles RolesOfStore(const std::string& storeName);
 

@@ -1,12 +1,15 @@
 // The list double-click into the reader station's archive: the most recent read of the
 // person, wherever the ring has put it, opens in the card detail window with that read's
-// archived photo and the blacklist mark; a person never read (or no archive) gets a message.
+// archived photo and the blacklist mark; a person never read (or no archive) gets a message,
+// and so does an archive that cannot be read.
 #include "blacklist/archived_read.h"
 #include "common/gate/card_detail_dialog.h"
 #include "common/face/card_face_layout.h"
 #include "readersim/demo_deck.h"
 #include "manager_fixture.h"
 #include "platform/profile.h"
+#include "common/files/same_person.h"
+#include "common/files/blacklist_file.h"
 
 #include <QImage>
 #include <QTest>
@@ -19,7 +22,7 @@ namespace {
 
 const QRgb kLatestReadPhoto = qRgb(40, 170, 60);
 const QRgb kOtherReadPhoto = qRgb(30, 60, 200);
-const char* const kNeverRead = "110101198001010011";
+const char* const kNeverRead = "110101198001010010";
 
 struct DetailSeen {
     bool opened = false;
@@ -137,6 +140,89 @@ TEST_F(ArchiveDoubleClick, ADamagedLatestReadGivesWayToTheOneBefore)
     EXPECT_EQ(std::string(found.record.photoPath), photoOf(lin, 2));
 }
 
+// Every number kind the check accepts is added, found and opened by a double-click: the
+// foreigner's card of 2017 with its 15 characters as well as the 18 of the others.
+TEST_F(ArchiveDoubleClick, EveryKindOfNumberIsAddedFoundAndOpened)
+{
+    CardFields foreigner2017 = DemoDeck().at(10).fields;
+    foreigner2017.idNumber = "DEU110080123101";
+    foreigner2017.nationality = "DEU";
+    const std::vector<DemoCard> deck = DemoDeck();
+    const CardFields cards[] = {foreigner2017, deck.at(11).fields, deck.at(12).fields};
+    for (int i = 0; i < 3; ++i)
+        addRead(6 + i, cards[i], kLatestReadPhoto);
+    writeList("[BlackList]\r\n");
+    Manager manager;
+    for (int i = 0; i < 3; ++i) {
+        const CardFields& card = cards[i];
+        SCOPED_TRACE(card.kind + " " + card.idNumber);
+        ASSERT_EQ(card.kind, std::string(1, "IJY"[i]));
+        manager.type(QString::fromStdString(card.idNumber), kIdBlacklistAdd);
+        EXPECT_TRUE(takeBoxTexts().empty());
+        EXPECT_NE(listText().find(card.idNumber + "=20"), std::string::npos) << listText();
+
+        manager.list()->setCurrentRow(-1);
+        manager.type(QString::fromStdString(card.idNumber), kIdBlacklistFind);
+        EXPECT_TRUE(takeBoxTexts().empty());
+        ASSERT_NE(manager.list()->currentItem(), nullptr);
+        EXPECT_TRUE(manager.list()->currentItem()->text().startsWith(QString::fromStdString(card.idNumber + " ")));
+
+        manager.number()->clear();
+        const DetailSeen seen = doubleClick(manager, card.idNumber + " ");
+        EXPECT_TRUE(takeBoxTexts().empty());
+        EXPECT_EQ(manager.number()->text().toStdString(), card.idNumber);
+        ASSERT_TRUE(seen.opened);
+        EXPECT_EQ(std::string(seen.record.idNumber), card.idNumber);
+        EXPECT_EQ(std::string(seen.record.photoPath), photoOf(card, 6 + i));
+    }
+}
+
+// The same person under two numbers (a foreigner's card of 2017 and of 2023): added with
+// the second as a further number, both are listed as numbers of their own, so a station
+// (of this version or an older one) warns on either; the file still reads as before for an
+// older program; a double-click on either opens the person's read, whichever number it
+// was archived under; a delete takes both after one confirmation.
+TEST_F(ArchiveDoubleClick, APersonUnderTwoNumbersIsListedWarnedAndDeletedAsOne)
+{
+    const std::vector<DemoCard> deck = DemoDeck();
+    CardFields card2023 = deck.at(12).fields;
+    addRead(6, card2023, kLatestReadPhoto);
+    const std::string number2017 = "DEU110080123101";
+    writeList("[BlackList]\r\n");
+    Manager manager;
+    manager.control<QLineEdit>(kIdBlacklistFurther)->setText(QString::fromStdString(card2023.idNumber + ", bad"));
+    manager.type(QString::fromStdString(number2017), kIdBlacklistAdd);
+    EXPECT_EQ(takeBoxTexts(), std::vector<QString>{QStringLiteral("bad: 身份证号码长度无效")});
+    EXPECT_EQ(listText(), "[BlackList]\r\n"); // nothing added while a further number is bad
+
+    manager.control<QLineEdit>(kIdBlacklistFurther)->setText(QString::fromStdString(card2023.idNumber));
+    manager.type(QString::fromStdString(number2017), kIdBlacklistAdd);
+    EXPECT_TRUE(takeBoxTexts().empty());
+    for (const std::string& number : {number2017, card2023.idNumber})
+        EXPECT_EQ(IsBlacklisted(number.c_str()), 1) << number;
+    EXPECT_NE(listText().find("[SamePerson]\r\n" + card2023.idNumber + "=" + number2017 + "\r\n"), std::string::npos)
+        << listText();
+    // An older program lists both numbers from section BlackList alone.
+    ASSERT_EQ(LoadBlacklistEntries().size(), 2u);
+    EXPECT_EQ(SamePersonNumbers(card2023.idNumber), (std::vector<std::string>{number2017, card2023.idNumber}));
+    ASSERT_EQ(manager.list()->count(), 2);
+    EXPECT_TRUE(manager.list()->item(0)->text().endsWith(QString::fromUtf8("（同一人: DEU110080123101）")));
+
+    // Read only under the 2023 number: the 2017 one's row opens that read.
+    const DetailSeen seen = doubleClick(manager, number2017);
+    EXPECT_TRUE(takeBoxTexts().empty());
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(std::string(seen.record.idNumber), card2023.idNumber);
+
+    manager.type(QString::fromStdString(number2017), kIdBlacklistDelete);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(card2023.idNumber))) << boxes[0].text.toStdString();
+    boxes.clear();
+    EXPECT_EQ(manager.list()->count(), 0);
+    EXPECT_EQ(IsBlacklisted(card2023.idNumber.c_str()), 0);
+    EXPECT_EQ(listText().find("SamePerson]\r\n" + card2023.idNumber), std::string::npos) << listText();
+}
+
 TEST(ArchivedReadOrder, MostRecentFirstAfterAWrap)
 {
     struct Case {
@@ -171,24 +257,31 @@ TEST_F(ArchiveDoubleClick, ADamagedCounterDoesNotStretchTheWalk)
     }
 }
 
-TEST_F(ArchiveDoubleClick, APersonWithoutAReadGetsAMessage)
+TEST_F(ArchiveDoubleClick, APersonWithoutAReadOrAnUnreadableArchiveGetsAMessage)
 {
+    enum class Archive { Kept, Removed, Unreadable };
     struct Case {
         const char* what;
         std::string number;
-        bool removeArchive;
+        Archive archive;
+        QString told;
     };
-    const Case cases[] = {{"never read", kNeverRead, false},
-                          {"no archive", lin.idNumber, true}};
+    const QString noMore = QStringLiteral("无法获得此人的更多信息");
+    const Case cases[] = {{"never read", kNeverRead, Archive::Kept, noMore},
+                          {"no archive", lin.idNumber, Archive::Removed, noMore},
+                          // A folder in its place: there, but it cannot be read.
+                          {"unreadable", lin.idNumber, Archive::Unreadable, QStringLiteral("无法读取存档文件 persons.txt")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.removeArchive)
+        if (c.archive != Archive::Kept)
             std::filesystem::remove(archive());
+        if (c.archive == Archive::Unreadable)
+            std::filesystem::create_directory(archive());
         Manager manager;
         const DetailSeen seen = doubleClick(manager, c.number);
         EXPECT_FALSE(seen.opened);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, QStringLiteral("无法获得此人的更多信息"));
+        EXPECT_EQ(boxes[0].text, c.told);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
         EXPECT_EQ(boxes[0].buttons, MsgButtons::Ok);
         EXPECT_EQ(manager.number()->text().toStdString(), c.number);

@@ -11,11 +11,11 @@
 
 namespace {
 
-const char* const kFirst = "110101198001010011";
+const char* const kFirst = "110101198001010010";
 const char* const kLast = "330106197505050022";
 const char* const kListed = "[BlackList]\r\n"
                             "330106197505050022=2024-05-01 09:30:00 ; 公安协查\r\n"
-                            "110101198001010011=2024-04-02 10:00:00 ; 密码挂失\r\n";
+                            "110101198001010010=2024-04-02 10:00:00 ; 密码挂失\r\n";
 
 // The reason in the number's line of the file, "<number>=YYYY-MM-DD hh:mm:ss ; reason".
 std::string StoredReason(const std::string& listText, const std::string& number)
@@ -36,7 +36,7 @@ TEST_F(ManagerTest, StartsWithSortedEntriesAndTheFileReasons)
     writeList(std::string(kListed) + "[BlackReason]\r\n1=失窃\r\n4=重点人员\r\n6=不读\r\n");
     Manager manager;
     EXPECT_EQ(manager.dialog.windowTitle(), QStringLiteral("黑名单"));
-    EXPECT_EQ(manager.rows(), QStringList({QStringLiteral("110101198001010011 2024-04-02 10:00:00 ; 密码挂失"),
+    EXPECT_EQ(manager.rows(), QStringList({QStringLiteral("110101198001010010 2024-04-02 10:00:00 ; 密码挂失"),
                                            QStringLiteral("330106197505050022 2024-05-01 09:30:00 ; 公安协查")}));
     QStringList reasons;
     for (int i = 0; i < manager.reason()->count(); ++i)
@@ -52,17 +52,17 @@ TEST_F(ManagerTest, EnterAddsATypedLowerXAsUpperAndSelectsTheSortedLine)
 {
     writeList(kListed);
     Manager manager;
-    manager.number()->setText("22010119900307123x");
+    manager.number()->setText("11010519491231002x");
     QTest::keyClick(manager.number(), Qt::Key_Return); // Enter presses 添加
 
     EXPECT_TRUE(boxes.empty());
-    EXPECT_NE(listText().find("22010119900307123X=20"), std::string::npos) << listText();
-    EXPECT_EQ(listText().find("22010119900307123x"), std::string::npos);
-    EXPECT_EQ(StoredReason(listText(), "22010119900307123X"), "公安协查");
+    EXPECT_NE(listText().find("11010519491231002X=20"), std::string::npos) << listText();
+    EXPECT_EQ(listText().find("11010519491231002x"), std::string::npos);
+    EXPECT_EQ(StoredReason(listText(), "11010519491231002X"), "公安协查");
     ASSERT_EQ(manager.list()->count(), 3);
     EXPECT_EQ(manager.list()->currentRow(), 1);
     const QString line = manager.list()->item(1)->text();
-    EXPECT_TRUE(line.startsWith("22010119900307123X 20")) << line.toStdString();
+    EXPECT_TRUE(line.startsWith("11010519491231002X 20")) << line.toStdString();
     EXPECT_TRUE(line.endsWith(" ; 公安协查")) << line.toStdString();
 }
 
@@ -113,9 +113,9 @@ TEST_F(ManagerTest, FindSelectsAListedNumberAndReportsAnAbsentOne)
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(manager.list()->currentRow(), 1);
 
-    manager.type("120101199912310033", kIdBlacklistFind);
+    manager.type("120101199912310037", kIdBlacklistFind);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("没有找到120101199912310033"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("没有找到120101199912310037"));
     EXPECT_EQ(boxes[0].icon, MsgIcon::Information);
     EXPECT_EQ(manager.list()->currentRow(), 1);
 }
@@ -139,8 +139,8 @@ TEST_F(ManagerTest, DeleteAfterADoubleClickAsksAndRemovesThatEntry)
 
     answer = MsgAnswer::Ok;
     manager.click(kIdBlacklistDelete);
-    EXPECT_EQ(listText(), "[BlackList]\r\n110101198001010011=2024-04-02 10:00:00 ; 密码挂失\r\n");
-    EXPECT_EQ(manager.rows(), QStringList({QStringLiteral("110101198001010011 2024-04-02 10:00:00 ; 密码挂失")}));
+    EXPECT_EQ(listText(), "[BlackList]\r\n110101198001010010=2024-04-02 10:00:00 ; 密码挂失\r\n");
+    EXPECT_EQ(manager.rows(), QStringList({QStringLiteral("110101198001010010 2024-04-02 10:00:00 ; 密码挂失")}));
 
     boxes.clear();
     manager.click(kIdBlacklistDelete);
@@ -173,10 +173,10 @@ TEST_F(ManagerTest, StoresTheChosenCustomOrTypedReason)
         const char* stored;
     };
     const Step steps[] = {
-        {"110101198001010011", custom, "酒店协查", true, "酒店协查"},
-        {"110101198001010021", custom, "", true, ""},
-        {"110101198001010031", 1, "不用这句", false, "公司内部协查"},
-        {"110101198001010041", -1, "临时拦截", false, "临时拦截"},
+        {"110101198001010010", custom, "酒店协查", true, "酒店协查"},
+        {"110101198001010029", custom, "", true, ""},
+        {"110101198001010037", 1, "不用这句", false, "公司内部协查"},
+        {"110101198001010045", -1, "临时拦截", false, "临时拦截"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.number);
@@ -196,8 +196,8 @@ TEST_F(ManagerTest, StoresTheChosenCustomOrTypedReason)
 TEST_F(ManagerTest, BoxesTakeNoMoreThanTheirLimits)
 {
     Manager manager;
-    TypeText(manager.number(), "1101011980010100112");
-    EXPECT_EQ(manager.number()->text(), "110101198001010011");
+    TypeText(manager.number(), "1101011980010100102");
+    EXPECT_EQ(manager.number()->text(), "110101198001010010");
 
     manager.reason()->setCurrentIndex(manager.reason()->count() - 1);
     TypeText(manager.customReason(), QStringLiteral("一二三四五六七八九十a"));

@@ -12,7 +12,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import station_folder as station  # noqa: E402
 import xdisplay  # noqa: E402
-from xdisplay import DisplayTestError, poll, stays  # noqa: E402
+from xdisplay import DisplayTestError, poll  # noqa: E402
 
 STATION_TITLE = "居民身份证阅读器"
 
@@ -24,6 +24,15 @@ CARDS = [
     ("13-novak", "Y", "910956197509210017"),
 ]
 NUMBER_CHARS = {" ": 18, "J": 18, "Y": 18, "I": 15}
+
+
+def last_read_text(folder):
+    """The station's last-read card text "basemsg.txt", or None."""
+    try:
+        with open(os.path.join(folder, "bmp", "basemsg.txt"), "rb") as text:
+            return text.read()
+    except FileNotFoundError:
+        return None
 
 
 def archived_reads(folder):
@@ -92,7 +101,7 @@ def lay_and_check(display, folder, window, card, kind, number):
 
 
 def check_unknown_kind(display, folder, window):
-    """A card of kind Q: nothing archived, the next card read as usual."""
+    """A card of kind Q: read, nothing archived, the next card read and archived as usual."""
     cards = os.path.join(folder, "reader-sim", "cards")
     with open(os.path.join(cards, "12-chan-kalok.msg"), "rb") as permit:
         block = bytearray(permit.read())
@@ -102,8 +111,10 @@ def check_unknown_kind(display, folder, window):
     shutil.copy(os.path.join(cards, "12-chan-kalok.wlt"), os.path.join(cards, "14-unknown.wlt"))
     before = archived_reads(folder)
     station.lay_card(folder, "14-unknown")
-    stays("nothing archived of an unknown kind", lambda: archived_reads(folder) == before, 4)
+    poll("the unknown card read", lambda: last_read_text(folder) == bytes(block[:256]), 10)
     lay_and_check(display, folder, window, "04-lan", " ", station.DEMO_IDS["04-lan"])
+    if archived_reads(folder)[:-1] != before:
+        raise DisplayTestError("a card of an unknown kind was archived")
 
 
 def steps(display, folder, tamsik):

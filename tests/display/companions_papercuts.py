@@ -1,6 +1,6 @@
 """The companions' small things, as the operator meets them: the gate's message box has an
 empty caption; the manager refuses a character GBK cannot hold as it comes in, stores a
-20-byte reason whole and shows it whole once the list is scrolled to its end; the viewer's
+20-byte reason whole and shows it whole in the list, without scrolling; the viewer's
 男 and 女 labels are not clipped, its 验卡时间 column shows the whole time, and its pager is
 reached by the Tab key.
 """
@@ -78,21 +78,20 @@ def check_manager(display):
     if stored != REASON:
         raise DisplayTestError(f"the reason was stored as {stored!r}, expected {REASON!r}")
 
-    # Scrolled to its right end, the new entry's row ends in the reason's last ideograph.
-    _, _, w, h = display.geometry(manager)
-    x, y, cx, _ = manager_flow.LIST
-    row = (int((x + cx / 2) * w / manager_flow.MANAGER_TEMPLATE[0]), int(y * h / manager_flow.MANAGER_TEMPLATE[1]) + 10)
-    display.click(manager, *row, button=7, repeat=30)  # the wheel's sideways clicks, no selection
+    # The new entry's row ends in the reason's last ideograph, as the list shows it.
     display.park_pointer()
     image = display.dialog_units_image(manager, manager_flow.MANAGER_TEMPLATE, manager_flow.LIST)
     bands = fit.ink_bands(image, 4, image.width - 24)
     if not bands:
         raise DisplayTestError("no rows in the list")
     top, bottom = bands[0]
-    runs = ink_runs(image, 4, image.width - 24, top, bottom + 1)
+    # The row's own colour runs to the list's scroll bar: the text may reach that far.
+    background = collections.Counter(image.pixel(x, top) for x in range(4, image.width)).most_common(1)[0][0]
+    right = max(x for x in range(4, image.width) if image.pixel(x, top) == background) + 1
+    runs = ink_runs(image, 4, right, top, bottom + 1)
     last = runs[-1] if runs else None
     if not last or last[1] - last[0] + 1 < MANAGER_EM * 2 // 3:
-        raise DisplayTestError(f"the row does not end in a whole ideograph once scrolled right: {runs[-3:]}")
+        raise DisplayTestError(f"the row does not end in a whole ideograph: {runs[-3:]}")
     display.click_dialog_units(manager, manager_flow.MANAGER_TEMPLATE, manager_flow.EXIT)
     display.wait_exit(program)
 

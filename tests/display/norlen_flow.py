@@ -49,7 +49,9 @@ def pick_march_2009(display, viewer):
     _, _, w, h = display.geometry(viewer)
     x, y, cx, _ = TREE
     display.click(viewer, int((x + cx / 2) * w / VIEWER_TEMPLATE[0]), int((y + 4) * h / VIEWER_TEMPLATE[1]))
-    display.key("Home", "Down", "Down", "Down", "Right", "Down", "Down", "Down")
+    # The tree opens at the years that hold reads: 2009年 may be open already, so it is
+    # closed and opened again before its months are walked.
+    display.key("Home", "Down", "Down", "Down", "Left", "Right", "Down", "Down", "Down")
 
 
 def export_workbook(display, viewer, path):

@@ -1,7 +1,8 @@
 """The reader station in an operator's hands: from a folder without Vossa.ini through the
 configuration dialog into the reading window, a card read and archived, the listed holder's
 warning on top of the window with the card kept on screen, closed by a click, by Enter and by
-leaving the window, reading going on after each, and out through Enter and Esc.
+leaving the window, reading going on after each, and out through Enter and Esc, where a
+change that a read-only Vossa.ini cannot take is told in a box.
 
     station_flow.py            with openbox
     station_flow.py --no-wm    no window manager: the warning still opens and closes by a click,
@@ -98,6 +99,7 @@ def card_stays_shown(display, station_window, warning):
 
 
 def flow_with_window_manager(display, folder, tamsik):
+    """Reading, the warning and its ways out, the configuration and back, the way out."""
     station_window = start_from_config(display, folder)
     read_card(display, folder, "01-chen-xiao")
 
@@ -122,16 +124,31 @@ def flow_with_window_manager(display, folder, tamsik):
     display.wait_gone(WARNING_TITLE, timeout=5)
     display.wait_gone(STATION_TITLE, timeout=5)
 
-    # Enter starts reading again, Enter in the reading window comes back, Esc ends the program.
+    # Enter starts reading again, Enter in the reading window comes back, Esc ends the program;
+    # a change that cannot be written (a read-only settings file) is told in a box on the way
+    # out, and the file kept.
     display.wait_focus(config)
     display.key("Return")
     station_window = display.wait_window(STATION_TITLE)
     display.wait_focus(station_window)
     display.key("Return")
     config = display.wait_window(CONFIG_TITLE)
+    settings = os.path.join(folder, "Vossa.ini")
+    with open(settings, "rb") as file:
+        written = file.read()
+    os.chmod(settings, 0o444)
+    display.click_dialog_units(config, CONFIG_TEMPLATE, AUTO_SAVE_BOX)  # 自动保存 off again
+    known = display.windows()
     display.wait_focus(config)
     display.key("Escape")
+    box = display.wait_new_window(known, "the box telling the settings were not written")
+    poll("the box above the configuration", lambda: display.is_above(box, config), 5)
+    display.wait_focus(box)
+    display.key("Return")
     display.wait_exit(tamsik)
+    with open(settings, "rb") as file:
+        if file.read() != written:
+            raise DisplayTestError("the read-only Vossa.ini was changed")
 
 
 def flow_without_window_manager(display, folder, tamsik):

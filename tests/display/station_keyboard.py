@@ -2,7 +2,7 @@
 which holds the toolbar's commands (打印, reached by the arrow keys, opens the print dialog);
 the toolbar's shortcuts do their commands (Ctrl+P prints, Ctrl+M minimises, Ctrl+B starts
 the blacklist manager); a drag on the face moves the window as far as the pointer went; in
-the small size mode the status line after a read stays on one line.
+the small size mode the status line after a read is whole, on the lines it needs.
 """
 
 import os
@@ -12,12 +12,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import station_flow as flow  # noqa: E402
 import station_folder as station  # noqa: E402
 import station_windows_flow as windows_flow  # noqa: E402
+import status_line  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
 # Rows of the context menu down to 打印: 查看, 声效, 黑名单, 查询, 最小化, 打印.
 PRINT_ROWS_DOWN = 6
-STATUS_COLOUR = (128, 0, 64)
 
 
 def opens_print_dialog(display, station_window, keys):
@@ -44,27 +44,11 @@ def drag_follows_pointer(display, station_window):
         raise DisplayTestError(f"the window moved by {shift} for a drag of (100, 50)")
 
 
-def status_rows(image):
-    """Rows holding the status line's colour left of the toolbar, at the window's bottom."""
-    width = image.width - flow.TOOLBAR_LEFT_FROM_RIGHT
-    rows = []
-    for y in range(image.height - 60, image.height - 1):
-        if any(all(abs(a - b) < 40 for a, b in zip(image.pixel(x, y), STATUS_COLOUR)) for x in range(2, width)):
-            rows.append(y)
-    return rows
-
-
-def status_on_one_line(display, folder, station_window):
+def status_whole(display, folder, station_window):
     windows_flow.choose_size(display, station_window, "small")
     flow.read_card(display, folder, "02-lin-yuqing", timeout=10)
     display.park_pointer()
-    rows = status_rows(display.wait_still(station_window))
-    if not rows:
-        raise DisplayTestError("no status line left of the toolbar")
-    gaps = [b - a for a, b in zip(rows, rows[1:]) if b - a > 1]
-    if gaps:
-        display.save_screenshot("status-two-lines")
-        raise DisplayTestError(f"the status line takes more than one line: rows {rows[0]} to {rows[-1]}, gaps {gaps}")
+    status_line.check_whole(display, station_window, "读卡成功! 请放下一张卡...")
 
 
 def flow_steps(display, folder, tamsik):
@@ -84,7 +68,7 @@ def flow_steps(display, folder, tamsik):
     display.wait_window(station.GATE_TITLE)  # the manager, found beside the station program
 
     drag_follows_pointer(display, station_window)
-    status_on_one_line(display, folder, station_window)
+    status_whole(display, folder, station_window)
     display.activate(station_window)
     display.wait_focus(station_window)
     display.key("Escape")

@@ -154,9 +154,10 @@ def inked(image, rect, background):
     return sum(1 for py in range(y, y + h) for px in range(x, x + w) if image.pixel(px, py) != background)
 
 
-def station_store_flow(display, server, station_process, log_path):
+def station_store_flow(display, server, folder, station_process, log_path):
     """The station's store line follows the server: connected, offline, connected again;
-    nothing else of the window changes. Then a frozen server does not hold up 退出."""
+    nothing else of the window changes. Then a frozen server, which the station's store
+    thread is sending a new read to, does not hold up 退出."""
     window = display.wait_window(STATION_TITLE)
     _, _, w, h = display.geometry(window)
     band = store_line_rect((w, h))
@@ -187,10 +188,17 @@ def station_store_flow(display, server, station_process, log_path):
     if display.window_image(window).count_differing(connected, exclude=band):
         raise DisplayTestError("the card changed when the store came back")
 
-    # 退出 (the toolbar's last button) with the server frozen.
+    # 退出 (the toolbar's last button) with the server frozen, while a read is on its way there.
     server.freeze()
     try:
-        time.sleep(4)  # the station's periodic check is now waiting on the frozen server
+        outbox = os.path.join(folder, "store_outbox")
+
+        def waiting():
+            return [name for name in os.listdir(outbox) if name.endswith(".read")] if os.path.isdir(outbox) else []
+
+        station.lay_card(folder, "01-chen-xiao")
+        poll("the read in the outbox, on its way to the frozen server", waiting, 15)
+        time.sleep(0.3)  # from the outbox on to the server's socket takes the thread a moment
         client_w, client_h = w - 2, h - 2
         display.click(window, 1 + client_w - 289 + 5 * 39 + 19, 1 + client_h - 20)
         clicked = time.monotonic()
@@ -218,7 +226,7 @@ def main():
             check_access_log(server)
             manager = display.start([xdisplay.suite_program("blacklist")], cwd=gate_a)
             manager_flow(display, gate_a, manager, gate_b)
-            station_store_flow(display, server, station_process, station_log)
+            station_store_flow(display, server, gate_b, station_process, station_log)
 
 
 if __name__ == "__main__":

@@ -365,10 +365,22 @@ class Display:
 
     # Input, all through XTEST
 
+    def pointer(self):
+        """The pointer's screen position (x, y)."""
+        fields = dict(item.split(":", 1) for item in self._run(["xdotool", "getmouselocation"], check=True).split())
+        return int(fields["x"]), int(fields["y"])
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to the screen position and waits until it is there. A pointer
+        already there is left alone: xdotool's --sync would wait for a motion that never
+        comes (fifteen seconds) before it gives up."""
+        if self.pointer() != (x, y):
+            self._run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+
     def click(self, window, x, y, button=1, repeat=1):
         """Moves the pointer to (x, y) inside the window and clicks there (repeat=2: a double-click)."""
         wx, wy, _, _ = self.geometry(window)
-        self._run(["xdotool", "mousemove", "--sync", str(wx + x), str(wy + y)], check=True)
+        self.move_pointer(wx + x, wy + y)
         self._run(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button)], check=True)
 
     def move_pointer_by(self, dx, dy):
@@ -377,18 +389,18 @@ class Display:
     def drag(self, window, start, end, steps=8):
         """Presses the left button at start inside the window, moves to end in steps, releases."""
         wx, wy, _, _ = self.geometry(window)
-        self._run(["xdotool", "mousemove", "--sync", str(wx + start[0]), str(wy + start[1]), "mousedown", "1"],
-                  check=True)
+        self.move_pointer(wx + start[0], wy + start[1])
+        self._run(["xdotool", "mousedown", "1"], check=True)
         for step in range(1, steps + 1):
             x = wx + start[0] + (end[0] - start[0]) * step // steps
             y = wy + start[1] + (end[1] - start[1]) * step // steps
-            self._run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+            self.move_pointer(x, y)
             time.sleep(0.05)
         self._run(["xdotool", "mouseup", "1"], check=True)
 
     def park_pointer(self):
         """Moves the pointer to the screen's top left corner, off the programs' windows."""
-        self._run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
+        self.move_pointer(0, 0)
 
     def click_fraction(self, window, fx, fy, button=1):
         """Clicks at a point given as fractions of the window's size: a dialog laid out in

@@ -3,6 +3,7 @@
 
 #include "common/face/fonts.h"
 #include "platform/gbk.h"
+#include "common/face/card_kind_face.h"
 #include "temp_dir.h"
 
 #include <QPainter>
@@ -251,6 +252,40 @@ TEST_F(CardFaceTest, StatusLineStaysLeftOfAControlOverIt)
     EXPECT_LE(inkedRows.back() - inkedRows.front(), em) << "two lines";
     // The first character, 读, at the line's start.
     EXPECT_GT(CountPixels(image, QRect(left.left(), left.top(), 12, left.height()), IsStatusColour), 10);
+}
+
+// The longest texts a card holds, on every face at every size the programs draw it: a
+// 15-character Chinese name, a 60-letter English name without a blank and the longest
+// country name stay whole at two thirds of the value font or more, and never run under
+// the photo (its box stays free of ink when no photo is drawn).
+TEST_F(CardFaceTest, LongNamesFitEveryFaceBesideThePhoto)
+{
+    IdentityRecord record = SampleRecord();
+    SetField(record.name, sizeof record.name, "欧阳慕容司马诸葛上官东方皇甫端");
+    CopyGbk(record.englishName, sizeof record.englishName, std::string(60, 'W'));
+    CopyGbk(record.nationality, sizeof record.nationality, "SGS"); // 南乔治亚和南桑威奇群岛
+    for (const QSize size : {QSize(454, 334), QSize(682, 502), QSize(910, 670), QSize(684, 504)}) {
+        const CardFaceLayout faceLayout = ComputeCardFaceLayout(size.width(), size.height());
+        for (const char kind : {kResidentKind, 'J', 'I'}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " kind " + kind);
+            record.cardKind = kind;
+            for (const FaceText& value : FaceOfRecord(record, faceLayout).values) {
+                if (!value.fit)
+                    continue;
+                const int smallest = SmallestFittedHeight(faceLayout.valueHeight);
+                const int height = FittingCellHeight(value.text, value.place.rect.size(), faceLayout.valueHeight, smallest);
+                EXPECT_EQ(FittingCellHeight(value.text, value.place.rect.size(), height, height - 1), height)
+                    << value.text.toStdString() << " does not fit";
+                EXPECT_LE(value.place.rect.right(), faceLayout.photoBox.left());
+            }
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            DrawCardFace(painter, image.rect(), record, nullptr, nullptr, false, nullptr, CardFaceVariant::Station);
+            painter.end();
+            EXPECT_EQ(CountPixels(image, faceLayout.photoBox, IsInk), 0);
+        }
+    }
 }
 
 TEST_F(CardFaceTest, VariantsAgreeWithoutPhotoMarkOrStatus)

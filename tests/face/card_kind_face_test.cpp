@@ -67,6 +67,17 @@ TEST(CardKindFace, TheEnglishNameFitsBesideThePhoto)
     EXPECT_LE(name.place.rect.right(), kLayout.photoBox.left());
 }
 
+TEST(CardKindFace, TheNationalityIsTheCountrysChineseName)
+{
+    IdentityRecord record = RecordOfKind('I');
+    CopyGbk(record.nationality, sizeof record.nationality, "DEU");
+    QStringList values;
+    for (const FaceText& value : FaceOfRecord(record, kLayout).values)
+        values << value.text;
+    EXPECT_TRUE(values.contains(QStringLiteral("德国"))) << values.join(',').toStdString();
+    EXPECT_FALSE(values.contains(QStringLiteral("DEU")));
+}
+
 TEST(CardKindFace, FittingCellHeightKeepsTheTextWhole)
 {
     const QSize box(351, 60);
@@ -77,12 +88,13 @@ TEST(CardKindFace, FittingCellHeightKeepsTheTextWhole)
     const int wrapped = FittingCellHeight(words, box, 25, 8);
     EXPECT_LT(wrapped, 25);
     EXPECT_GE(wrapped, 15);
-    // One word of sixty letters cannot wrap: it shrinks until it fits the width.
+    // One word of sixty letters wraps between its letters before it shrinks: two lines.
     const int single = FittingCellHeight(QString(60, QLatin1Char('A')), box, 25, 8);
-    EXPECT_LE(60 * single / 2, box.width());
-    EXPECT_GT(60 * (single + 1) / 2, box.width());
+    EXPECT_EQ(single, 23);
+    // Sixty ideographs without a blank wrap between them as well.
+    EXPECT_EQ(FittingCellHeight(QString(60, QChar(0x6797)), box, 25, 8), 17);
     // Nothing fits: the smallest height.
-    EXPECT_EQ(FittingCellHeight(QString(200, QLatin1Char('A')), box, 25, 8), 8);
+    EXPECT_EQ(FittingCellHeight(QString(2000, QLatin1Char('A')), box, 25, 8), 8);
 }
 
 } // namespace

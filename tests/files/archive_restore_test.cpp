@@ -4,6 +4,8 @@
 // fragment: every time the restorer looks, before writing again, the file holds at least
 // the slots it restored.
 #include "common/files/archive.h"
+#include "common/files/archive_slots.h"
+#include "settings_archive.h"
 
 #include "card_text.h"
 #include "platform/files.h"
@@ -83,7 +85,7 @@ TEST(ArchiveRestore, RestoreInPlaceWhileArchivingNeverLeavesAFragment)
     int archived = 0;
     int status = 0;
     while (waitpid(restorer, &status, WNOHANG) == 0)
-        archived += ArchiveLastRead() ? 1 : 0;
+        archived += ArchiveLastRead(SettingsArchive()).archived ? 1 : 0;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "looks that found the archive shrunk";
     EXPECT_GT(archived, 0) << "the archive was written between the restores";

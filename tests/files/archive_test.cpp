@@ -1,6 +1,8 @@
 // The archive on real files: the ring of slots, the photo per slot, damaged entries and
 // ID numbers that must not lead the archive out of its folder.
 #include "common/files/archive.h"
+#include "common/files/archive_slots.h"
+#include "settings_archive.h"
 
 #include "card_text.h"
 #include "file_size_limit.h"
@@ -15,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -90,7 +94,7 @@ protected:
 TEST_F(Archive, FirstReadCreatesTheIndexAndThePhoto)
 {
     LastRead(kNew, "first photo");
-    EXPECT_TRUE(ArchiveLastRead());
+    EXPECT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
 
     EXPECT_EQ(Counter(), "00001");
     EXPECT_EQ(StoredNumber("00001"), kNew);
@@ -103,7 +107,7 @@ TEST_F(Archive, FirstReadCreatesTheIndexAndThePhoto)
 
     // The same card again fills the next slot with a photo of its own.
     LastRead(kNew, "second photo");
-    ArchiveLastRead();
+    ArchiveLastRead(SettingsArchive());
     EXPECT_EQ(Counter(), "00002");
     EXPECT_EQ(StoredNumber("00002"), kNew);
     EXPECT_EQ(Read(Photo(kNew, "00001")), "first photo");
@@ -112,7 +116,7 @@ TEST_F(Archive, FirstReadCreatesTheIndexAndThePhoto)
 
 TEST_F(Archive, MissingLastReadArchivesNothing)
 {
-    EXPECT_FALSE(ArchiveLastRead());
+    EXPECT_FALSE(ArchiveLastRead(SettingsArchive()).archived);
     EXPECT_FALSE(FileExists(Index()));
 }
 
@@ -137,7 +141,7 @@ TEST_P(ArchiveRing, ReplacesTheNextSlotWithItsPhoto)
     SeedPhoto(kOld, "00003"); // another slot's photo, not to be touched
 
     LastRead(c.newNumber, "new photo");
-    ArchiveLastRead();
+    ArchiveLastRead(SettingsArchive());
 
     EXPECT_EQ(Counter(), c.slot);
     EXPECT_EQ(StoredNumber(c.slot), c.newNumber);
@@ -176,7 +180,7 @@ TEST_F(Archive, DamagedInfoIsOverwritten)
     for (const std::string& damaged : {badChecksum, good.substr(2), good + "00"}) {
         Seed(0, "00001", damaged);
         LastRead(kNew);
-        ArchiveLastRead();
+        ArchiveLastRead(SettingsArchive());
 
         EXPECT_EQ(StoredNumber("00001"), kNew);
         EXPECT_EQ(Read(Photo(kNew, "00001")), "photo of the new read");
@@ -204,7 +208,7 @@ TEST_F(Archive, UnnamedPhotosOfTheWrittenSlotsGo)
     ASSERT_TRUE(WriteFileAtomic(m_save + "P123_00003.bmp", "not an archive photo"));
 
     LastRead(kOld, "new photo");
-    ArchiveLastRead();
+    ArchiveLastRead(SettingsArchive());
 
     EXPECT_EQ(Counter(), "00003");
     std::vector<std::string> left;
@@ -224,7 +228,7 @@ TEST_F(Archive, UnnamedPhotosOfTheWrittenSlotsGo)
 TEST_F(Archive, LowerCaseXNumberKeepsItsPhoto)
 {
     LastRead("11010519491231002x", "photo x");
-    ArchiveLastRead();
+    ArchiveLastRead(SettingsArchive());
     EXPECT_EQ(StoredNumber("00001"), "11010519491231002x");
     EXPECT_EQ(Read(Photo("11010519491231002x", "00001")), "photo x");
 }
@@ -240,17 +244,17 @@ TEST_F(Archive, ForeignersCardKeepsItsPhotoUntilItsSlotIsReused)
     ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", foreigner));
     ASSERT_TRUE(WriteFileAtomic(m_save + "image.bmp", "foreigner's photo"));
     SetMaxCount(1);
-    ArchiveLastRead();
+    ArchiveLastRead(SettingsArchive());
     EXPECT_EQ(StoredNumber("00001"), "GBR910086021401");
     EXPECT_EQ(Read(Photo("GBR910086021401", "00001")), "foreigner's photo");
 
     LastRead(kNew);
-    ArchiveLastRead();
+    ArchiveLastRead(SettingsArchive());
     EXPECT_EQ(StoredNumber("00001"), kNew);
     EXPECT_FALSE(FileExists(Photo("GBR910086021401", "00001")));
 }
 
-TEST(ArchivePhotoNames, OnlyAcceptedNumbersAndSlotsMakeAName)
+TEST(ArchivePhotoNames, AcceptedNumbersNameThePhotoAndAnyOtherNumberTheSlotAlone)
 {
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "00042"), "P44030419800101123X_00042.bmp");
     EXPECT_EQ(ArchivePhotoPath("/save/", "440304198001011234", "00001"), "/save/P440304198001011234_00001.bmp");
@@ -258,10 +262,10 @@ TEST(ArchivePhotoNames, OnlyAcceptedNumbersAndSlotsMakeAName)
     EXPECT_EQ(ArchivePhotoFileName("GBR910086021401", "00042"), "PGBR910086021401_00042.bmp");
     for (const char* number : {"", "../../x", "4403041980010112xx", "44030419800101123y", "4403041980010112/X",
                                "4403041980010112345", "x4403041980010112", "GB/910086021401", "gbr910086021401",
-                               "GBR91008602140", "..R910086021401"})
-        EXPECT_EQ(ArchivePhotoFileName(number, "00001"), "") << number;
+                               "GBR91008602140", "..R910086021401", "/", "\x01\x1f"})
+        EXPECT_EQ(ArchivePhotoFileName(number, "00001"), "P_00001.bmp") << number;
     EXPECT_EQ(ArchivePhotoFileName("44030419800101123X", "../1"), "");
-    EXPECT_EQ(ArchivePhotoPath("/save/", "../../x", "00001"), "");
+    EXPECT_EQ(ArchivePhotoPath("/save/", "../../x", "00001"), "/save/P_00001.bmp");
 }
 
 namespace {
@@ -280,7 +284,10 @@ std::map<std::string, std::string> FilesOutsideIndex(const fs::path& root)
 
 } // namespace
 
-TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
+// Numbers that cannot name a file (paths, control characters, a lone surrogate, no number
+// at all) are archived whole all the same: the photo under the slot's own name, found by
+// the same rule the viewer and the manager use, and nothing written outside the folder.
+TEST_F(Archive, HostileNumbersAreArchivedWholeInsideTheSaveFolder)
 {
     // "save/P" exists, so "P/../../x" would resolve to a file beside the save folder.
     fs::create_directory(m_save + "P");
@@ -288,18 +295,33 @@ TEST_F(Archive, HostileNumbersTouchNoFileOutsideTheSaveFolder)
 
     struct Hostile {
         const char* stored;
-        const char* read;
+        std::u16string read;
     };
-    for (const Hostile& h : {Hostile{"/../../x", "/../../y"}, Hostile{"", ""}}) {
+    for (const Hostile& h : {Hostile{"/../../x", u"/../../y"}, Hostile{"", u""}, Hostile{"", u"../"},
+                             Hostile{"", u"/"}, Hostile{"", u"1101\x01\x02\x1b"}, Hostile{"", u"\xd800" u"12"}, Hostile{"", u"\xdfff"},
+                             Hostile{"../", u"11010119900101123\u00a0"}}) {
+        std::string trace;
+        for (const char16_t unit : h.read)
+            trace += std::to_string(static_cast<int>(unit)) + " ";
+        SCOPED_TRACE(trace);
+        fs::remove(m_save + "P_00001.bmp");
         Seed(0, "00001", EncodeProfileStruct(CardTextWithNumber(h.stored).data(), kBaseMessageSize));
-        LastRead(h.read);
-        const auto before = FilesOutsideIndex(m_dir.path());
+        std::string text = CardTextWithNumber("");
+        for (size_t i = 0; i < h.read.size(); ++i) {
+            text[kIdNumberOffset + 2 * i] = static_cast<char>(h.read[i] & 0xFF);
+            text[kIdNumberOffset + 2 * i + 1] = static_cast<char>(h.read[i] >> 8);
+        }
+        ASSERT_TRUE(WriteFileAtomic(m_save + "basemsg.txt", text));
+        ASSERT_TRUE(WriteFileAtomic(m_save + "image.bmp", "photo of " + trace));
+        auto expected = FilesOutsideIndex(m_dir.path());
+        expected[m_save + "P_00001.bmp"] = "photo of " + trace;
 
-        ArchiveLastRead();
+        EXPECT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
 
-        EXPECT_EQ(FilesOutsideIndex(m_dir.path()), before) << h.read;
+        EXPECT_EQ(FilesOutsideIndex(m_dir.path()), expected);
         EXPECT_EQ(Counter(), "00001");
-        EXPECT_EQ(StoredNumber("00001"), h.read); // the read itself is still archived
+        EXPECT_EQ(StoredNumber("00001"), IdNumberFromBaseMessage(reinterpret_cast<const uint8_t*>(text.data())));
+        EXPECT_EQ(ArchivePhotoPath(m_save, StoredNumber("00001"), "00001"), m_save + "P_00001.bmp");
     }
 }
 
@@ -338,11 +360,11 @@ TEST_F(Archive, FullDiskArchivesNothingAndLosesNothing)
         const auto before = SaveFolderFiles(m_save);
         {
             const FileSizeLimit full(c.room);
-            EXPECT_FALSE(ArchiveLastRead());
+            EXPECT_FALSE(ArchiveLastRead(SettingsArchive()).archived);
         }
         EXPECT_EQ(SaveFolderFiles(m_save), before);
 
-        EXPECT_TRUE(ArchiveLastRead());
+        EXPECT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
         EXPECT_EQ(Counter(), "00002");
         EXPECT_EQ(StoredNumber("00002"), kNew);
         EXPECT_EQ(Read(Photo(kNew, "00002")), photo);
@@ -350,9 +372,9 @@ TEST_F(Archive, FullDiskArchivesNothingAndLosesNothing)
 }
 
 // Another program rewriting the index in place (a restore with cp) shows us its front
-// part for a moment. Such a fragment is read again and, while it stays one, refused:
-// never written back over the archive.
-TEST_F(Archive, FragmentOfTheIndexIsNeverWrittenBack)
+// part for a moment. Such a fragment is read again until the program has made it whole,
+// and never written back over the archive.
+TEST_F(Archive, AFragmentBeingWrittenIsWaitedForAndNeverWrittenBack)
 {
     for (int slot = 1; slot <= 30; ++slot)
         Seed(slot, ArchiveSlotName(slot), EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
@@ -368,11 +390,63 @@ TEST_F(Archive, FragmentOfTheIndexIsNeverWrittenBack)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteFileAtomic(Index(), c.bytes));
         LastRead(kNew);
-        EXPECT_FALSE(ArchiveLastRead());
-        EXPECT_EQ(Read(Index()), c.bytes);
-        EXPECT_FALSE(FileExists(Photo(kNew, "00031")));
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            WriteFileAtomic(Index(), whole);
+        });
+        const ArchiveResult result = ArchiveLastRead(SettingsArchive());
+        writer.join();
+        EXPECT_TRUE(result.archived);
+        EXPECT_EQ(result.damagedIndexKept, "");
+        for (int slot = 1; slot <= 30; ++slot)
+            EXPECT_EQ(StoredNumber(ArchiveSlotName(slot)), kOld) << "the whole file written on: " << slot;
+        EXPECT_EQ(StoredNumber("00031"), kNew);
+        ASSERT_TRUE(WriteFileAtomic(Index(), whole));
     }
-    ASSERT_TRUE(WriteFileAtomic(Index(), whole));
-    EXPECT_TRUE(ArchiveLastRead());
-    EXPECT_EQ(StoredNumber("00031"), kNew);
+}
+
+// An index that stays damaged is rebuilt from the slots that can be read, the damaged file
+// kept beside it, and the read goes into the slot after the newest one kept.
+TEST_F(Archive, ADamagedIndexIsRepairedAndArchivingGoesOn)
+{
+    for (int slot = 1; slot <= 30; ++slot)
+        Seed(slot, ArchiveSlotName(slot), EncodeProfileStruct(CardTextWithNumber(kOld).data(), kBaseMessageSize));
+    SeedPhoto(kOld, "00007");
+    const std::string whole = Read(Index());
+    const size_t lastInfo = whole.find("Info=", whole.find("[00030]"));
+    struct Case {
+        const char* name;
+        std::string damaged;
+        int lastKept; // the slots up to it are kept
+        std::string newSlot;
+    };
+    std::string counterAhead = whole;
+    counterAhead.replace(counterAhead.find("counter=00030"), 13, "counter=00040");
+    const Case cases[] = {
+        {"cut inside the last slot", whole.substr(0, lastInfo + 100), 29, "00030"},
+        {"without its final line end", whole.substr(0, whole.size() - 2), 30, "00031"},
+        {"a counter naming a slot without a section", counterAhead, 30, "00031"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileAtomic(Index(), c.damaged));
+        LastRead(kNew);
+        const ArchiveResult result = ArchiveLastRead(SettingsArchive(std::chrono::milliseconds(0)));
+        EXPECT_TRUE(result.archived);
+        ASSERT_TRUE(result.damagedIndexKept.starts_with(m_save + "persons.txt.damaged-")) << result.damagedIndexKept;
+        EXPECT_EQ(Read(result.damagedIndexKept), c.damaged);
+        EXPECT_EQ(Counter(), c.newSlot);
+        EXPECT_EQ(StoredNumber(c.newSlot), kNew);
+        for (int slot = 1; slot <= c.lastKept; ++slot)
+            EXPECT_EQ(StoredNumber(ArchiveSlotName(slot)), kOld) << slot;
+        EXPECT_EQ(Read(Photo(kOld, "00007")), "old photo");
+        EXPECT_EQ(Read(Photo(kNew, c.newSlot)), "photo of the new read");
+
+        // Whole again: the next read goes on without another repair.
+        const ArchiveResult next = ArchiveLastRead(SettingsArchive(std::chrono::milliseconds(0)));
+        EXPECT_TRUE(next.archived);
+        EXPECT_EQ(next.damagedIndexKept, "");
+        fs::remove(result.damagedIndexKept);
+        fs::remove(Photo(kNew, c.newSlot));
+    }
 }

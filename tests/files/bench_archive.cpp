@@ -4,6 +4,8 @@
 // target bench_archive). Targets: at most 1.3 x the floor; memory at most the index's
 // size + 25 MiB.
 #include "common/files/archive.h"
+#include "common/files/archive_slots.h"
+#include "settings_archive.h"
 
 #include "bench_support.h"
 #include "platform/files.h"
@@ -58,7 +60,7 @@ int main()
 
         const std::string index = ReadFileBytes(save + "persons.txt").value_or("");
         const double indexMiB = static_cast<double>(index.size()) / (1 << 20);
-        const auto archive = [] { ArchiveLastRead(); };
+        const auto archive = [] { ArchiveLastRead(SettingsArchive()); };
         const StepTimes times = MedianMs(count >= 100000 ? 7 : 11, archive, [&] { FloorWrite(save, index); });
         const double growth = PeakGrowthMiB(archive);
         std::printf("%8d %6.1f MiB | %7.1f ms / %7.1f ms (%4.2f x) | %6.1f MiB (%6.1f MiB)\n", count, indexMiB,

@@ -19,6 +19,7 @@ struct FixtureCard {
     SystemTime time{2009, 3, 6, 7, 8, 5, 9, 0};
     bool hasTimeStamp = true;
     std::string latestAddress; // UTF-8; no "Address" key when empty
+    std::string checks;        // the card checks the read raised, as the station archives them
     std::string address = "北京市东城区景山前街4号";
 };
 
@@ -80,6 +81,8 @@ public:
             m_text += "TimeStamp=" + EncodeProfileStruct(&card.time, sizeof card.time) + "\r\n";
         if (!card.latestAddress.empty())
             m_text += "Address=" + GbkFromUtf8(card.latestAddress) + "\r\n";
+        if (!card.checks.empty())
+            m_text += "Checks=" + card.checks + "\r\n";
         return *this;
     }
 

@@ -4,6 +4,7 @@
 // them may die (a reader that mapped the file died of a bus error), whatever they read.
 #include "common/files/archive.h"
 #include "platform/files.h"
+#include "settings_archive.h"
 #include "query_fixture.h"
 
 #include <fcntl.h>
@@ -77,7 +78,7 @@ TEST_F(ArchiveRewrite, ReadersSurviveTheFileRewrittenInPlace)
                        m_query.ShowPreviousPage();
                    }),
         SpawnUntil(deadline, [&] { GetPrivateProfileInt("00042", "TimeStamp", 0, path.c_str()); }),
-        SpawnUntil(deadline, [&] { ArchiveLastRead(); }),
+        SpawnUntil(deadline, [&] { ArchiveLastRead(SettingsArchive()); }),
     };
     for (const pid_t child : children) {
         int status = 0;

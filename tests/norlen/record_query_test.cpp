@@ -44,7 +44,7 @@ TEST_F(RecordQueryTest, RowHoldsTheReadsColumnsAndNoStation)
                                                "1990年01月01日", "北京市公安局东城分局", "2005.01.01-2025.01.01",
                                                "北京市东城区景山前街4号", "上海市黄浦区人民大道200号", "00001",
                                                "", "", // the station and clock columns are the shared store's
-                                               "居民身份证", "", "", " ", "", "", "", ""}));
+                                               "居民身份证", "", "", " ", "", "", "", "", "", ""}));
     EXPECT_EQ(m_view.totals, "总计：1条记录  当前记录：1 ～ 1  页数：1/1");
     EXPECT_FALSE(m_view.pagerEnabled);
     EXPECT_TRUE(m_view.messages.empty());
@@ -113,6 +113,32 @@ TEST_F(RecordQueryTest, IdFilterTakesLowerCaseXAndTrailingBlanks)
     Run();
     EXPECT_EQ(ShownSections(), (SectionList{"00001", "00002"}));
     EXPECT_TRUE(m_view.messages.empty());
+}
+
+// The card checks a read raised: shown by their short names, and filtered on: any check,
+// or one of them.
+TEST_F(RecordQueryTest, CardCheckFilterAndColumn)
+{
+    FixtureCard expired, both, none;
+    expired.checks = "expired";
+    both.checks = "minor expired";
+    Write(ArchiveText(3).Card(1, expired).Card(2, none).Card(3, both));
+    struct Case {
+        const char* filter;
+        SectionList shown;
+    };
+    for (const Case& c : {Case{"", {"00001", "00002", "00003"}}, Case{kAnyCardCheck, {"00001", "00003"}},
+                          Case{"expired", {"00001", "00003"}}, Case{"minor", {"00003"}}, Case{"mismatch", {}}}) {
+        SCOPED_TRACE(c.filter);
+        m_criteria.cardCheck = c.filter;
+        Run();
+        EXPECT_EQ(ShownSections(), c.shown);
+    }
+    m_criteria.cardCheck.clear();
+    Run();
+    EXPECT_EQ(Utf8FromGbk(m_view.rows[0][kChecksColumn]), "已过期");
+    EXPECT_EQ(Utf8FromGbk(m_view.rows[1][kChecksColumn]), "");
+    EXPECT_EQ(Utf8FromGbk(m_view.rows[2][kChecksColumn]), "未成年、已过期");
 }
 
 TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndClearWhatTheLastOneShowed)
@@ -292,6 +318,17 @@ TEST_F(RecordQueryTest, EmptyArchiveShowsNoRecords)
         EXPECT_FALSE(m_view.pagerEnabled);
         m_view.messages.clear();
     }
+}
+
+// A folder in the archive's place: there, but it cannot be read.
+TEST_F(RecordQueryTest, AnUnreadableArchiveIsSaidSoAndNotShownAsEmpty)
+{
+    std::filesystem::remove(m_dir.file("persons.txt"));
+    std::filesystem::create_directory(m_dir.file("persons.txt"));
+    EXPECT_EQ(Run(), QueryOutcome::Rejected);
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"无法读取存档文件 persons.txt"});
+    EXPECT_TRUE(m_view.rows.empty());
+    EXPECT_FALSE(m_view.pagerEnabled);
 }
 
 TEST_F(RecordQueryTest, EmptySectionEndsForwardWalks)

@@ -122,10 +122,12 @@ TEST(DetailRecord, NoPhotoWhereTheRowCouldNameAnotherFile)
     struct Case {
         std::string idNumber, section, savePath;
     };
-    for (const Case& c : {Case{"../../../etc/passwd", "00001", "/data/bmp/"},
-                          Case{"110101199001011234", "../x", "/data/bmp/"},
+    for (const Case& c : {Case{"110101199001011234", "../x", "/data/bmp/"},
                           Case{"110101199001011234", "00001", "/" + std::string(240, 'd') + "/"}}) {
         SCOPED_TRACE(c.idNumber + " " + c.section);
         EXPECT_STREQ(DetailRecordFromRow(DetailRow(c.idNumber, c.section), c.savePath).photoPath, "");
     }
+    // A number that cannot name a file names the slot's own photo, inside the save folder.
+    EXPECT_STREQ(DetailRecordFromRow(DetailRow("../../../etc/passwd", "00001"), "/data/bmp/").photoPath,
+                 "/data/bmp/P_00001.bmp");
 }

@@ -8,6 +8,7 @@
 #include "common/gate/msgbox.h"
 #include "norlen/norlen_dialog.h"
 #include "norlen/page_arrows.h"
+#include "norlen/month_tree.h"
 #include "norlen/page_jump.h"
 #include "temp_dir.h"
 #include "template_size.h"
@@ -268,6 +269,46 @@ TEST_F(ViewerWindowTest, ColumnsSortWithTheirOwnDirections)
                                Click{0, {"张三", "Carol", "Alice", "bob"}}, Click{0, {"bob", "Alice", "Carol", "张三"}}}) {
         ClickHeading(click.column);
         EXPECT_EQ(Column(1), click.names);
+    }
+}
+
+// The tree opens at the years that hold reads, the newest current and in view: after the
+// ring has wrapped the oldest read is in the slot after the counter. Without reads it
+// opens at this year.
+TEST_F(ViewerWindowTest, TreeOpensAtTheYearsThatHoldReads)
+{
+    const auto at = [](SystemTime time) {
+        FixtureCard c;
+        c.time = time;
+        return c;
+    };
+    struct Case {
+        std::optional<ArchiveText> archive;
+        std::vector<int> open;
+    };
+    const int thisYear = QDate::currentDate().year();
+    Case cases[] = {
+        {ArchiveText(2).Card(1, at(At(2009, 3, 1, 0, 0, 0))).Card(2, at(At(2011, 5, 1, 0, 0, 0))), {2009, 2010, 2011}},
+        {ArchiveText(1).Card(1, at(At(2024, 3, 1, 0, 0, 0))).Card(2, at(At(2019, 5, 1, 0, 0, 0))),
+         {2019, 2020, 2021, 2022, 2023, 2024}},
+        {std::nullopt, {thisYear}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open.front());
+        std::filesystem::remove(work.file("bmp/persons.txt"));
+        if (c.archive)
+            WriteArchive(*c.archive);
+        Open();
+        QTreeWidget* tree = Control<QTreeWidget>(kIdViewerTree);
+        std::vector<int> open;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->isExpanded())
+                open.push_back(kTreeFirstYear + i);
+        EXPECT_EQ(open, c.open);
+        ASSERT_NE(tree->currentItem(), nullptr);
+        EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("%1年").arg(c.open.back()));
+        EXPECT_FALSE(tree->visualItemRect(tree->currentItem()).isEmpty());
+        EXPECT_TRUE(boxes.empty()); // a year node runs no query
     }
 }
 

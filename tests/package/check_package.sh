@@ -3,7 +3,8 @@
 # contents and dependencies, lintian, the desktop entries, and the installed programs run
 # from a scratch root (dpkg -x, nothing installed on the machine) on the packaged
 # simulated reader: the desktop entry's default station folder, a new station folder made
-# by --station and a card archived there, a bad --station, a reader library that lacks a
+# by --station and a card archived there, a card read through the station's serial driver
+# from the packaged serial simulator, a bad --station, a reader library that lacks a
 # function, and the station started on a real display.
 # usage: check_package.sh BUILD_DIR READER_WITHOUT_READ_LIBRARY
 set -euo pipefail
@@ -11,8 +12,10 @@ build="$1"
 reader_without_read="$2"
 work="$(mktemp -d)"
 station_pid=""
+sim_pid=""
 cleanup() {
   [ -n "$station_pid" ] && kill "$station_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,6 +58,7 @@ expected=(
   usr/bin/tamsik usr/bin/blacklist usr/bin/norlen usr/bin/storeimport usr/bin/storeadmin
   "usr/lib/[^/]*/idcard-suite/libsdtapi.so" "usr/lib/[^/]*/idcard-suite/libwltrs.so"
   "usr/lib/[^/]*/idcard-suite/mkcard" "usr/lib/[^/]*/idcard-suite/makeassets"
+  "usr/lib/[^/]*/idcard-suite/readersim-serial"
   usr/share/idcard-suite/bg.bmp usr/share/idcard-suite/front.bmp usr/share/idcard-suite/back.bmp
   usr/share/idcard-suite/num.dat usr/share/idcard-suite/TAMSIK_FAQ.htm
   usr/share/doc/idcard-suite/copyright usr/share/doc/idcard-suite/changelog.gz
@@ -113,6 +117,23 @@ start "$root/usr/bin/tamsik" --station "$station"
 archived() { [ -f "$station/bmp/persons.txt" ] && [ -f "$station/bmp/P910102198503120119_00001.bmp" ]; }
 wait_for 30 archived || { cat "$work/run.log"; fail "the installed station archived no card"; }
 stop
+
+# --- The serial driver, on the packaged simulator's pseudo-terminal ------------------------
+serial="$work/stations/serial"
+mkdir -p "$serial/reader-sim"
+cp -r "$station/reader-sim/cards" "$serial/reader-sim/"
+printf '%s\r\n' "[Display]" "Dialog=0" "Sound=0" "[Save]" "AutoSave=1" "[Reader]" "Driver=serial" \
+  "Device=reader-sim/tty" >"$serial/Vossa.ini"
+printf '%s\r\n' "[Reader]" "Card=02-lin-yuqing" >"$serial/reader-sim/reader.ini"
+(cd "$serial" && exec "$root"/usr/lib/*/idcard-suite/readersim-serial >"$work/sim.log" 2>&1) &
+sim_pid=$!
+wait_for 10 test -L "$serial/reader-sim/tty" || { cat "$work/sim.log"; fail "the serial simulator did not come up"; }
+start "$root/usr/bin/tamsik" --station "$serial"
+read_serially() { [ -f "$serial/bmp/P91010519920725014X_00001.bmp" ]; }
+wait_for 30 read_serially || { cat "$work/run.log" "$work/sim.log"; fail "no card read through the serial driver"; }
+stop
+kill "$sim_pid" && wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
 
 # --- A reader library that lacks a function: named, and the station stays up -------------
 archive_before="$(md5sum <"$station/bmp/persons.txt")"

@@ -159,6 +159,8 @@ TEST_F(ReaderTest, InjectedResultsAnswerTheirCall)
     EXPECT_EQ(Poll(), 0x02);
     sim.WriteIni("Card=01-chen\r\nSamResult=0x91\r\n");
     EXPECT_EQ(Poll(), 0x91); // 10 or more: the reader answers, but not with success
+    sim.WriteIni("Card=01-chen\r\nFindResult=0x80\r\n");
+    EXPECT_EQ(Poll(), 0x80);
 
     sim.WriteIni("Card=01-chen\r\nSelectResult=0x81\r\n");
     ASSERT_EQ(Poll(), kSdtCardPresent);

@@ -2,6 +2,7 @@
 // site's layout file over the built-in table.
 #include "common/record/card_layout.h"
 #include "common/record/identity_record.h"
+#include "common/record/country_names.h"
 
 #include "platform/files.h"
 #include "platform/gbk.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
+#include <set>
 #include <cstring>
 #include <string>
 
@@ -182,39 +185,86 @@ TEST(CardLayoutFile, OverridesFieldsAndAddsKinds)
 {
     TempDir dir;
     const std::string path = dir.file("CardLayout.ini");
-    ASSERT_TRUE(WriteFileAtomic(path, "[Y]\r\nName=0,30\r\nIdNumber=\r\nKindName=2023 card\r\n"
-                                      "[K]\r\nFace=I\r\nIdNumber=122,36\r\nSex=bad\r\nBirthDate=240,16\r\n"
-                                      "[Z]\r\nIdNumber=122,36\r\n"
-                                      "[blank]\r\nNation=32,3\r\nAddress=52,70\r\n"));
-    const CardLayoutTable table = ApplyCardLayoutFile(BuiltInCardLayouts(), path.c_str());
+    ASSERT_TRUE(WriteFileAtomic(path, "[Y]\r\nName=0,30\r\nIdNumber=126,32\r\nKindName=2023 card\r\n"
+                                      "[K]\r\nFace=I\r\nIdNumber=122,36\r\nSex=\r\n"
+                                      "[blank]\r\nAddress=52,70\r\nIssuer=\r\n"));
+    std::vector<CardLayoutProblem> problems;
+    const CardLayoutTable table = ApplyCardLayoutFile(BuiltInCardLayouts(), path.c_str(), &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front().Line();
 
     const CardLayout* y = table.Find('Y');
     ASSERT_NE(y, nullptr);
     EXPECT_EQ((*y)[CardField::Name].offset, 0);
     EXPECT_EQ((*y)[CardField::Name].length, 30);
-    EXPECT_FALSE((*y)[CardField::IdNumber].present());
+    EXPECT_EQ((*y)[CardField::IdNumber].offset, 126);
     EXPECT_EQ(y->name, "2023 card");
 
     const CardLayout* k = table.Find('K');
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->face, CardFace::Foreigner);
     EXPECT_EQ((*k)[CardField::IdNumber].length, 36);
-    EXPECT_FALSE((*k)[CardField::Sex].present());       // a bad value is ignored
-    EXPECT_FALSE((*k)[CardField::BirthDate].present()); // it would cover the kind character
-    EXPECT_EQ(table.Find('Z'), nullptr);                // a new kind needs its face
-
-    const CardLayout* resident = table.Find(kResidentKind);
-    EXPECT_EQ((*resident)[CardField::Nation].length, 4); // odd length ignored
+    EXPECT_FALSE((*k)[CardField::Sex].present()); // an empty value: the kind lacks the field
+    EXPECT_FALSE((*table.Find(kResidentKind))[CardField::Issuer].present());
 
     // Decoding goes by the table it is given.
     IdentityRecord r;
     Message m = Foreigner2023Block();
     ASSERT_TRUE(DecodeBaseMessageWith(r, m.data(), table));
     EXPECT_EQ(Utf8(r.name), "NOVAKPETRA");
-    EXPECT_STREQ(r.idNumber, "");
+    EXPECT_STREQ(r.idNumber, "0956197509210017");
     m[248] = 'K';
     ASSERT_TRUE(DecodeBaseMessageWith(r, m.data(), table));
     EXPECT_STREQ(r.idNumber, "910956197509210017");
+}
+
+// Hostile layout files: each mistake is named with its section, key and value and what
+// was wrong, and nothing of it is used: a bad span keeps the field where it was (an
+// offset out of range is not taken as 0), a section with overlapping fields or a new kind
+// without a face is not used at all.
+TEST(CardLayoutFile, EveryMistakeIsNamedAndRefused)
+{
+    struct Case {
+        const char* file;
+        const char* line; // the problem's line, UTF-8
+        char kind;        // the kind whose layout must stay built in, or 0 for no new kind
+    };
+    const Case cases[] = {
+        {"[I]\r\nIdNumber=99999999999,30\r\n", "[I] IdNumber=99999999999,30: 偏移和长度应为整数，且不超过 256，未采用", 'I'},
+        {"[I]\r\nIdNumber=122,99999999999\r\n", "[I] IdNumber=122,99999999999: 偏移和长度应为整数，且不超过 256，未采用", 'I'},
+        {"[I]\r\nIdNumber=-2,30\r\n", "[I] IdNumber=-2,30: 超出 256 字节的文本块，未采用", 'I'},
+        {"[I]\r\nIdNumber=250,10\r\n", "[I] IdNumber=250,10: 超出 256 字节的文本块，未采用", 'I'},
+        {"[I]\r\nIdNumber=122,31\r\n", "[I] IdNumber=122,31: 偏移和长度应为偶数，未采用", 'I'},
+        {"[I]\r\nIdNumber=121,30\r\n", "[I] IdNumber=121,30: 偏移和长度应为偶数，未采用", 'I'},
+        {"[I]\r\nIdNumber=240,16\r\n", "[I] IdNumber=240,16: 盖住了第 248 字节的证件类型，未采用", 'I'},
+        {"[I]\r\nIdNumber=122,0\r\n", "[I] IdNumber=122,0: 长度为 0（去掉字段请留空），未采用", 'I'},
+        {"[I]\r\nIdNumber=\r\n", "[I] IdNumber=: 证件号码不能去掉，未采用", 'I'},
+        {"[I]\r\nIdNumber=122\r\n", "[I] IdNumber=122: 应为“偏移,长度”（字节），未采用", 'I'},
+        {"[I]\r\nIdNumber=abc,30\r\n", "[I] IdNumber=abc,30: 偏移和长度应为整数，且不超过 256，未采用", 'I'},
+        {"[I]\r\nIdNumber=122,30,4\r\n", "[I] IdNumber=122,30,4: 偏移和长度应为整数，且不超过 256，未采用", 'I'},
+        {"[I]\r\nIdNumber=122 , 30\r\n", "[I] IdNumber=122 , 30: 偏移和长度应为整数，且不超过 256，未采用", 'I'},
+        {"[I]\r\nEnglishName=0,130\r\n", "[I]: EnglishName 与 Sex 重叠，该节未采用", 'I'},
+        {"[blank]\r\nName=0,40\r\n", "[blank]: Name 与 Sex 重叠，该节未采用", kResidentKind},
+        {"[I]\r\nIdNumbr=122,30\r\n", "[I] IdNumbr=122,30: 不认识的键，未采用", 'I'},
+        {"[I]\r\nFace=J\r\n", "[I] Face=J: Face 只用于新的证件类型，未采用", 'I'},
+        {"[XY]\r\nIdNumber=122,36\r\n", "[XY]: 节名应为 blank 或一个字符（证件类型），该节未采用", 0},
+        {"[?]\r\nIdNumber=122,36\r\n", "[?]: 节名应为 blank 或一个字符（证件类型），该节未采用", 0},
+        {"[Z]\r\nIdNumber=122,36\r\n", "[Z] Face=: 新的证件类型要有 Face=blank、I 或 J，该节未采用", 0},
+        {"[Z]\r\nFace=Q\r\nIdNumber=122,36\r\n", "[Z] Face=Q: 新的证件类型要有 Face=blank、I 或 J，该节未采用", 0},
+    };
+    TempDir dir;
+    const std::string path = dir.file("CardLayout.ini");
+    const CardLayoutTable builtIn = BuiltInCardLayouts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(WriteFileAtomic(path, GbkFromUtf8(c.file)));
+        std::vector<CardLayoutProblem> problems;
+        const CardLayoutTable table = ApplyCardLayoutFile(builtIn, path.c_str(), &problems);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].Line(), c.line);
+        EXPECT_EQ(table.layouts.size(), builtIn.layouts.size());
+        if (c.kind != 0)
+            EXPECT_EQ(table.Find(c.kind)->fields, builtIn.Find(c.kind)->fields);
+    }
 }
 
 TEST(CardLayoutFile, MissingFileKeepsTheBuiltInTable)
@@ -224,6 +274,38 @@ TEST(CardLayoutFile, MissingFileKeepsTheBuiltInTable)
     EXPECT_EQ(CardKindName('J'), GbkFromUtf8("港澳台居民居住证"));
     EXPECT_EQ(CardKindName('\0'), GbkFromUtf8("居民身份证"));
     EXPECT_EQ(CardKindName('Q'), "?Q");
+}
+
+} // namespace
+
+namespace {
+
+// The nationality a foreigner's card gives is shown by its Chinese name, by the letters of
+// the 2017 card or the digits of the 2023 card; a code the table lacks is shown as it is.
+TEST(CountryNames, LettersAndDigitsGiveTheChineseName)
+{
+    struct Case {
+        const char* code;
+        const char* name; // null: not in the table
+    };
+    for (const Case& c : {Case{"DEU", "德国"}, Case{"276", "德国"}, Case{"GBR", "英国"}, Case{"826", "英国"},
+                          Case{"USA", "美国"}, Case{"KOR", "韩国"}, Case{"004", "阿富汗"}, Case{"XXX", nullptr},
+                          Case{"956", nullptr}, Case{"deu", nullptr}, Case{"DEUX", nullptr}, Case{"", nullptr}}) {
+        SCOPED_TRACE(c.code);
+        const char* name = CountryNameOfCode(c.code);
+        EXPECT_EQ(name ? std::string(name) : "<none>", c.name ? c.name : "<none>");
+        EXPECT_EQ(Utf8FromGbk(NationalityText(c.code)), c.name ? c.name : c.code);
+    }
+    std::set<std::string> letters, digits;
+    for (size_t i = 0; i < kCountryNameCount; ++i) {
+        const CountryName& country = kCountryNames[i];
+        SCOPED_TRACE(country.letters);
+        EXPECT_TRUE(std::regex_match(country.letters, std::regex("[A-Z]{3}")));
+        EXPECT_TRUE(std::regex_match(country.digits, std::regex("[0-9]{3}")));
+        EXPECT_TRUE(letters.insert(country.letters).second && digits.insert(country.digits).second);
+        EXPECT_FALSE(GbkFromUtf8(country.name).empty());
+    }
+    EXPECT_GT(kCountryNameCount, 240u);
 }
 
 } // namespace

@@ -126,6 +126,40 @@ TEST(DecodeBaseMessage, AllZeroBlockGivesTheEmptyForms)
     EXPECT_STREQ(r.photoPath, "");
 }
 
+// A date field with other characters than digits is cut into year, month and day between
+// characters: every field is whole GBK text, never half a double-byte character.
+TEST(DecodeBaseMessage, DatesWithOtherCharactersAreCutBetweenCharacters)
+{
+    struct Case {
+        const char* birth;
+        const char* validity; // the 16 characters at 188
+        const char* birthDate;
+        const char* validPeriod;
+    };
+    const Case cases[] = {
+        {"１９９０0101", "２００５０１０１长期      ", "１９９０年01月01日", "２００５.０１.０１-长期"},
+        {"1990年1月1", "2005年1月12025年1月1", "1990年年1月月1日", "2005.年1.月1-2025.年1.月1"},
+        {"19900101", "20050101长期XYZ  ", "1990年01月01日", "2005.01.01-长期"},
+        {"一九九〇一月一", "二〇〇五一月一日二〇二五一月一日", "一九九〇年一月月一日", "二〇〇五.一月.一日-二〇二五.一月.一日"},
+        {"1990", "2005    2025", "1990年月日", "2005.  .  -2025.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.birth);
+        Message m = SampleMessage();
+        for (int i = 36; i < 52; ++i)
+            m[i] = 0;
+        for (int i = 188; i < 220; ++i)
+            m[i] = 0;
+        Put(m, 36, c.birth);
+        Put(m, 188, c.validity);
+        const IdentityRecord r = Decode(m);
+        EXPECT_EQ(Utf8(r.birthDate), c.birthDate);
+        EXPECT_EQ(Utf8(r.validPeriod), c.validPeriod);
+        EXPECT_EQ(GbkFromUtf8(Utf8(r.birthDate)), r.birthDate) << "not whole GBK";
+        EXPECT_EQ(GbkFromUtf8(Utf8(r.validPeriod)), r.validPeriod) << "not whole GBK";
+    }
+}
+
 TEST(FormatCardDate, StylesAndUnknownStyle)
 {
     char out[40];

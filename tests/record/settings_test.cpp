@@ -42,6 +42,33 @@ TEST_F(SettingsTest, DefaultsWithoutAFile)
     EXPECT_FALSE(FileExists("Vossa.ini")); // reading never creates the file
 }
 
+// The card checks: expired, not yet valid and a disagreeing number warn, a minor does not,
+// unless [Checks] says otherwise in numbers or words; a word it does not know keeps the
+// default.
+TEST_F(SettingsTest, CardCheckSwitchesWithTheirDefaults)
+{
+    struct Case {
+        const char* file;
+        CardCheckSwitches expected;
+    };
+    const Case cases[] = {
+        {"", {true, true, false, true}},
+        {"[Checks]\r\nExpired=0\r\nNotYetValid=off\r\nMinor=1\r\nNumberMismatch=No\r\n", {false, false, true, false}},
+        {"[Checks]\r\nMinor=warn\r\nExpired=maybe\r\nNotYetValid=\r\n", {true, true, true, true}},
+        {"[checks]\r\nminor=ON\r\nexpired=2\r\n", {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteIni(c.file);
+        LoadSettings();
+        const CardCheckSwitches got = GetCardChecks();
+        EXPECT_EQ(got.expired, c.expected.expired);
+        EXPECT_EQ(got.notYetValid, c.expected.notYetValid);
+        EXPECT_EQ(got.minor, c.expected.minor);
+        EXPECT_EQ(got.numberMismatch, c.expected.numberMismatch);
+    }
+}
+
 TEST_F(SettingsTest, ReadsAWindowsMadeFileUnchanged)
 {
     const std::string bgBmp = GbkFromUtf8("/srv/图片/底图.bmp");

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <set>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -123,10 +125,34 @@ TEST_F(StationFolderTest, UnusableFolderIsAMessageAndNothingIsWritten)
     }
 }
 
+// Root may write anywhere: only another user meets a folder it may not write. As root, the
+// test runs itself again as the user nobody, in a process of its own, and passes with it.
+int RunThisTestAsNobody()
+{
+    constexpr uid_t kNobody = 65534;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char* const argv[] = {self.data(), filter.data(), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir("/") != 0 || setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(126);
+        execv(self.c_str(), argv);
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(StationFolderTest, FolderWithoutWriteAccessIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere";
+    if (geteuid() == 0) {
+        EXPECT_EQ(RunThisTestAsNobody(), 0) << "the test as the user nobody";
+        return;
+    }
     const fs::path locked = m_scratch.path() / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);

@@ -37,6 +37,8 @@
 #include "store/data/store_desk.h"
 #include "store/data/store_reads.h"
 #include "store/schema/store_schema.h"
+#include "common/files/archive_slots.h"
+#include "settings_archive.h"
 #include "temp_dir.h"
 #include "readersim/wlt_codec.h"
 
@@ -458,7 +460,7 @@ bool DesksSend(const PgTestServer& server, PgConnection& admin, const std::strin
             WriteFileAtomic(std::string(GetSavePath()) + "basemsg.txt", MessageOf(n));
             WriteFileAtomic(std::string(GetSavePath()) + "image.bmp", PhotoOf(photos, n));
             ArchiveAddition archived;
-            if (ArchiveLastRead(&archived))
+            if (ArchiveLastRead(SettingsArchive(), &archived).archived)
                 stores[k]->NoteArchived(archived);
         }
     }

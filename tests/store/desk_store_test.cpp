@@ -9,14 +9,19 @@
 #include "store/desk/read_outbox.h"
 #include "store/desk/station_store.h"
 #include "store/data/store_blacklist.h"
+#include "store/data/store_person.h"
+#include "common/files/archive_scan.h"
+#include "common/files/archive_slots.h"
+#include "common/record/identity_record.h"
 #include "store/schema/store_schema.h"
+#include "run_program.h"
 #include "temp_dir.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -147,11 +152,18 @@ TEST_F(DeskOnStore, AnEmptiedARestoredOrAnotherServerChangesNoDeskList)
         EXPECT_EQ(StoreStatusText(store->Status(), 0), FollowStopText(c.stop));
         // Reads still archived meanwhile reach a restored store, but not another database.
         SetSavePath((desk + "/bmp").c_str());
-        store->NoteArchived(ArchivePerson(7));
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
         PgConnection target(server.connection() + c.connection);
-        EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads") == 0, c.stop == FollowStop::AnotherStore);
+        const long long held = ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads");
+        store->NoteArchived(ArchivePerson(7));
+        if (c.stop == FollowStop::AnotherStore) {
+            // Copied into the outbox and kept there: the thread tells of the read waiting
+            // only once it has passed its sending.
+            ASSERT_TRUE(WaitFor([&] { return store->Status().waiting == 1; }, 10000));
+            EXPECT_EQ(ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads"), held);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return ServerNumber(target, "SELECT count(*) FROM vossa.vossa_reads") == held + 1; }, 10000));
+        }
+        EXPECT_EQ(ReadFileBytes(StationBlacklistPath(desk)).value_or(""), before);
     }
 }
 
@@ -182,14 +194,11 @@ TEST_F(DeskOnStore, AConfirmedRestoreOrAnAcceptedStoreIsJoinedAgainWithTheDesksL
     ASSERT_TRUE(other.connected() && UpgradeStoreSchema(other).ok());
     WriteStationSettings(desk, "[Save]\nAutoSave=1\nMaxCount=100\n[Store]\nConnection=" + server.connection() +
                                    " dbname=other\nStation=Desk\n");
-    QProcess command;
-    command.start(SUITE_BIN_DIR "/storeimport", {QString::fromStdString(desk)});
-    ASSERT_TRUE(command.waitForFinished(30000));
-    EXPECT_EQ(command.exitCode(), 5) << command.readAllStandardError().toStdString();
+    const ProgramRun refused = RunProgram(SUITE_BIN_DIR "/storeimport", {desk});
+    EXPECT_EQ(refused.exitCode, 5) << refused.errors;
     EXPECT_EQ(ServerNumbers(other), std::set<std::string>{});
-    command.start(SUITE_BIN_DIR "/storeimport", {"--accept-store", QString::fromStdString(desk)});
-    ASSERT_TRUE(command.waitForFinished(30000));
-    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+    const ProgramRun accepted = RunProgram(SUITE_BIN_DIR "/storeimport", {"--accept-store", desk});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.errors;
     EXPECT_EQ(ServerNumbers(other), (std::set<std::string>{PersonIdNumber(1), PersonIdNumber(2)}));
     const auto store = Start("Desk", " dbname=other");
     EXPECT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
@@ -234,10 +243,11 @@ TEST_F(DeskOnStore, TheStoreThreadStopsAtOnceWhateverAFrozenServerDoes)
     auto store = Start();
     ASSERT_TRUE(WaitFor([&] { return Joined(*store); }, 10000));
     ASSERT_TRUE(server.freeze());
-    // Long enough for the periodic check to be waiting on the frozen server.
+    // A read on its way to the frozen server: in the outbox, then (a moment later) sent.
     SetSavePath((desk + "/bmp").c_str());
     store->NoteArchived(ArchivePerson(1));
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 1; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto stopping = std::chrono::steady_clock::now();
     store.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
@@ -268,4 +278,84 @@ TEST_F(DeskOnStore, AWrongPasswordAndANewerSchemaAreShownInTheirWords)
     ASSERT_TRUE(WaitFor([&] { return store->Status().link == Link::Failed; }, 10000));
     EXPECT_EQ(store->Status().failure.problem, StoreProblem::SchemaNewer);
     EXPECT_EQ(StoreStatusText(store->Status(), 0), "数据库版本较新");
+}
+
+namespace {
+
+// The sections of an index by name, each with its lines as written.
+std::map<std::string, std::string> IndexSections(const std::string& path)
+{
+    std::map<std::string, std::string> sections;
+    const auto bytes = ReadFileBytes(path);
+    std::string name;
+    std::string text(bytes ? std::string(bytes->begin(), bytes->end()) : std::string());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with("["))
+            name = line.substr(1, line.find(']') - 1);
+        sections[name] += line;
+        at = end;
+    }
+    return sections;
+}
+
+bool SlotHasCard(const std::string& index, int slot)
+{
+    uint8_t message[kBaseMessageSize];
+    return ArchiveScan::Load(index.c_str()).ReadInfo(slot, message);
+}
+
+} // namespace
+
+// An erasure on the server reaches the desk: that number's slots lose their card text,
+// time and address and their photos, its unsent reads leave the outbox (the desk was
+// away when it happened), and every other slot of the index stays byte for byte.
+TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
+{
+    SetSavePath((desk + "/bmp").c_str());
+    for (int n : {1, 2, 3, 2})
+        ArchivePerson(n);
+    {
+        const auto store = Start();
+        ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") == 4; }, 10000));
+    }
+    // Away from the store: a read of person 3 waits, and the erasure happens meanwhile.
+    ArchivePerson(3);
+    const std::string index = desk + "/bmp/persons.txt";
+    const auto before = IndexSections(index);
+    StoreFailure failure;
+    const auto erased = ErasePerson(*admin, PersonIdNumber(3), "asked by the holder", false, failure);
+    ASSERT_TRUE(erased) << failure.reason;
+    EXPECT_EQ(erased->reads, 1);
+
+    const auto store = Start();
+    ASSERT_TRUE(WaitFor([&] { return !SlotHasCard(index, 3) && !SlotHasCard(index, 5); }, 10000));
+    for (const std::string& slot : {"00003", "00005"})
+        EXPECT_FALSE(FileExists(ArchivePhotoPath(desk + "/bmp/", PersonIdNumber(3), slot))) << slot;
+    const auto after = IndexSections(index);
+    for (const auto& [name, text] : before) {
+        if (name != "00003" && name != "00005")
+            EXPECT_EQ(after.at(name), text) << name;
+        else
+            EXPECT_EQ(after.at(name), "[" + name + "]\r\n") << name;
+    }
+    EXPECT_TRUE(FileExists(ArchivePhotoPath(desk + "/bmp/", PersonIdNumber(2), "00004")));
+    // The read that waited was never sent, and the server's erasure names no number.
+    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 10000));
+    EXPECT_EQ(ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_reads WHERE id_number = '" + PersonIdNumber(3) +
+                                    "'").c_str()),
+              0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 3);
+    EXPECT_EQ(ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_erasures e WHERE position('" +
+                                    PersonIdNumber(3) + "' IN e::text) = 0").c_str()),
+              1);
+
+    // A second request is matched to the first, and finds nothing left.
+    const auto again = ErasePerson(*admin, PersonIdNumber(3), "asked again", false, failure);
+    ASSERT_TRUE(again) << failure.reason;
+    EXPECT_EQ(again->reads, 0);
+    EXPECT_TRUE(again->erasedBefore);
 }

@@ -92,6 +92,16 @@ protected:
                                                       (login.empty() ? "" : " user=" + login) + "\n");
     }
 
+    // A manager's login (a member of the manager role only) in the folder of the desk "Gate M",
+    // which the server knows.
+    void UseStoreAsAManagerAtAKnownDesk()
+    {
+        ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE postgres_manager").ok());
+        const StoreDesk desk = TestDesk(admin, "Gate M");
+        WriteFileAtomic(dir.file("store_desk.txt"), desk.id + "\n");
+        UseStore("manager_login");
+    }
+
     PgTestServer server;
     PgConnection admin{server.connection()};
     TempDir dir{true};
@@ -160,10 +170,7 @@ TEST_F(ManagerOnStore, AnEmptyServerListNeverWipesTheLocalFile)
 // number is restored with the reason of its last add, on the server and in the local file.
 TEST_F(ManagerOnStore, HistoryAndRestoreUnderAManagersLogin)
 {
-    ASSERT_TRUE(admin.exec("CREATE ROLE manager_login LOGIN IN ROLE postgres_manager").ok());
-    const StoreDesk desk = TestDesk(admin, "Gate M");
-    WriteFileAtomic(dir.file("store_desk.txt"), desk.id + "\n");
-    UseStore("manager_login");
+    UseStoreAsAManagerAtAKnownDesk();
     Manager manager;
     const std::string number = PersonIdNumber(7);
 

@@ -208,10 +208,13 @@ TEST(StationStore, ANotedReadArrivesWithoutAWalkAndAnOutsideChangeIsSeen)
     SetSavePath((desk + "/bmp").c_str());
     SetMaxCount(100);
     ArchivePerson(1);
-    StationStore store({server.connection(), "Desk"}, desk, desk + "/bmp/", 100);
-    // An idle desk looks for a change from outside when it greets the server, every 30 s.
+    // An idle desk looks for a change from outside when it greets the server; here on a
+    // clock of the test's own.
+    const StationStorePeriods periods{.greet = std::chrono::milliseconds(300), .look = std::chrono::milliseconds(100),
+                                      .lookAgain = std::chrono::milliseconds(50)};
+    StationStore store({server.connection(), "Desk"}, desk, desk + "/bmp/", 100, periods);
     const auto serverHolds = [&](long long reads) {
-        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa.vossa_reads") == reads; }, 45000);
+        return WaitFor([&] { return ServerNumber(viewer, "SELECT count(*) FROM vossa.vossa_reads") == reads; }, 15000);
     };
     ASSERT_TRUE(serverHolds(1));
     const int walks = store.ArchiveWalks();
@@ -255,4 +258,30 @@ TEST(StationStore, ReadsMadeWhileTheServerIsAwayAllArriveOnceInOrder)
         expected.push_back(PersonIdNumber(n));
     EXPECT_EQ(ServerNumbersInArrivalOrder(viewer), expected);
     EXPECT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 5000));
+}
+
+// The card checks a read raised travel with it: through the outbox (a file of the format
+// before checks still reads, without them) to the server's card_checks.
+TEST_F(OutboxSending, TheCardChecksTravelWithTheRead)
+{
+    std::vector<StoredRead> reads = PersonReads({1, 2});
+    reads[0].checks = "expired minor";
+    const auto decoded = DecodeOutboxReads(EncodeOutboxReads(reads));
+    ASSERT_TRUE(decoded && decoded->size() == 2);
+    EXPECT_EQ((*decoded)[0].checks, "expired minor");
+    EXPECT_EQ((*decoded)[1].checks, "");
+    // The same batch as version 2 wrote it: no checks field.
+    std::string older = EncodeOutboxReads(std::vector<StoredRead>{reads[1]});
+    older.replace(0, 14, "VOSSA-READS 2\n");
+    older.erase(14 + 4 + 16 + 256 + 4 + reads[1].latestAddress.size(), 4);
+    const auto old = DecodeOutboxReads(older);
+    ASSERT_TRUE(old && old->size() == 1);
+    EXPECT_EQ(old->front().photo, reads[1].photo);
+
+    ReadOutbox outbox(station);
+    ASSERT_TRUE(outbox.Add(reads, {1, reads[0].stamp}));
+    EXPECT_TRUE(Send(outbox).failure.ok());
+    EXPECT_EQ(ServerNumber(connection, ("SELECT count(*) FROM vossa.vossa_reads WHERE card_checks = 'expired minor'"
+                                        " AND id_number = '" + PersonIdNumber(1) + "'").c_str()),
+              1);
 }

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "store/pg/pg_connection.h"
 #include "common/record/settings.h"
+#include "settings_archive.h"
 #include "station_folder.h"
 #include "store/data/store_desk.h"
 #include "store/data/store_reads.h"
@@ -65,7 +66,7 @@ inline ArchiveAddition ArchivePerson(int n, const std::string& name = "")
                     std::string(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size()));
     WriteFileAtomic(savePath + "image.bmp", PersonPhoto(n));
     ArchiveAddition archived;
-    ArchiveLastRead(&archived);
+    ArchiveLastRead(SettingsArchive(), &archived);
     return archived;
 }
 
@@ -127,7 +128,7 @@ inline bool MakeVersionThreeStore(PgConnection& admin)
                           " INSERT INTO vossa_schema VALUES (3)")
              .ok())
         return false;
-    for (const char* step : {kStep1Sql, kStep2Sql, kStep3Sql}) {
+    for (const char* step : {kStep1Sql, kStep2Sql, kStep3Sql, kStep3FinishSql}) {
         if (!admin.execScript(step).ok())
             return false;
     }

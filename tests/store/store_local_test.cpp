@@ -2,6 +2,8 @@
 // copies archived reads in order (also across a lost progress file and a lapped ring, and
 // from the station's notes without reading the archive again), and the blacklist mirror's
 // text.
+#include "settings_archive.h"
+#include "common/files/archive_slots.h"
 #include "store_fixture.h"
 
 #include "store/desk/archive_capture.h"
@@ -14,6 +16,9 @@
 #include "store/pg/store_failure.h"
 #include "common/record/settings.h"
 #include "store/pg/store_settings.h"
+#include "store/desk/desk_follow_state.h"
+#include "common/files/password_store.h"
+#include "rename_log.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +336,30 @@ TEST(StoreFailureSorting, ConnectRefusalsAreSortedByTheirState)
     }
     EXPECT_EQ(StoreFailureMessage({StoreProblem::WrongPassword, "why"}), "数据库密码错误\nwhy");
     EXPECT_EQ(StoreFailureMessage({StoreProblem::Failed, ""}), "数据库操作失败");
+}
+
+// Each file the station folder's programs replace is synced, renamed and its folder synced,
+// in that order: the archive's photo and index, the settings, the blacklist, the password,
+// the outbox's file and progress, and the desk's place in the blacklist history.
+TEST(DurableFiles, EveryFileTheDeskReplacesOutlivesAPowerCut)
+{
+    TempDir dir(true);
+    const std::string station = dir.path().string();
+    WriteStationSettings(station, "[Save]\nAutoSave=1\nMaxCount=5\n");
+    CreateOneDirectory(dir.dir() + "bmp");
+    LoadSettings();
+    ArchivePerson(1);
+    const std::vector<StoredRead> reads = {PersonRead(2, GetLocalTime())};
+    RenameLog log;
+    ASSERT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
+    ASSERT_TRUE(SaveSettings());
+    ASSERT_EQ(AddBlacklistEntry(PersonIdNumber(1).c_str(), "r").status, BlacklistAddStatus::Added);
+    ASSERT_TRUE(DeleteBlacklistEntry(PersonIdNumber(1).c_str()));
+    ASSERT_EQ(StorePassword("pw", "pw"), 1);
+    ASSERT_TRUE(ReadOutbox(station).Add(reads, {2, reads[0].stamp}));
+    ASSERT_TRUE(SaveFollowState(station, FollowState{"store", 1, 1, "f"}));
+    EXPECT_EQ(RenameLog::Replaced(),
+              (std::vector<std::string>{"P" + PersonIdNumber(1) + "_00002.bmp", "persons.txt", "Vossa.ini",
+                                        "blacklist.txt", "blacklist.txt", "Config.dat", "000000000001.read",
+                                        "store_progress.txt", "store_follow.txt"}));
 }

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -52,6 +53,16 @@ TEST_F(StoreServer, SchemaIsCreatedOnceAndANewerOneIsNotTouched)
 
     ASSERT_TRUE(connection->exec("UPDATE vossa.vossa_schema SET version = 99").ok());
     EXPECT_FALSE(UpgradeStoreSchema(*connection).ok());
+}
+
+// What the server says beside an answer reaches standard error, as psql shows it.
+TEST_F(StoreServer, TheServersWarningsAndNoticesArePrinted)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(connection->exec("DO $$ BEGIN RAISE WARNING 'disk nearly full'; RAISE NOTICE 'all is well'; END $$").ok());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, std::string(program_invocation_short_name) + ": WARNING:  disk nearly full\n" +
+                           program_invocation_short_name + ": NOTICE:  all is well\n");
 }
 
 TEST_F(StoreServer, BlacklistAddFindDeleteTakeNumbersLiterally)

@@ -146,7 +146,7 @@ TEST_P(StoreWalls, EveryRoleIsRefusedWhatItsRoleDoesNotNeed)
         {"manager", kFiguresCall, "42501"},
         // A page's order is one of the read's own columns, never an expression of the caller's.
         {"viewer", "SELECT * FROM vossa.vossa_page_reads('page', 'x', 'x', '2026-03-01', '2026-04-01', NULL, NULL, NULL,"
-                   " NULL, NULL, false, NULL, NULL, NULL, false, 40, 'base_message', false, 0)", "22023"},
+                   " NULL, NULL, false, NULL, NULL, NULL, false, 40, p_sort => 'base_message')", "22023"},
         {"manager", "SELECT * FROM vossa.vossa_expire_reads()", "42501"},
         // Reads and photos without a line in the access log.
         {"viewer", "SELECT * FROM vossa.vossa_reads", "42501"},
@@ -418,6 +418,42 @@ TEST(StoreSchemaFiles, TheStepsFromVersionOneMakeTheSchemaOfTheFiles)
     EXPECT_EQ(a.text(0, 0), b.text(0, 0));
     // Nothing of the store stays in public.
     EXPECT_EQ(ServerNumber(stepped, "SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace"), 0);
+}
+
+// The step to version 3 moves the reads in batches, each committed: an upgrade cut short
+// after the new table was made and part of the reads moved is taken on by the next one,
+// and no read is lost or doubled.
+TEST(StoreSchemaFiles, AnUpgradeCutShortWhileMovingReadsGoesOnWhereItStopped)
+{
+    PgTestServer server;
+    ASSERT_EQ(server.error(), "");
+    PgConnection admin(server.connection());
+    const std::string versionTwo = std::string("CREATE ROLE vossa_desk NOLOGIN; CREATE ROLE vossa_manager NOLOGIN;"
+                                               " CREATE ROLE vossa_viewer NOLOGIN;"
+                                               " CREATE TABLE vossa_schema (version integer NOT NULL);"
+                                               " INSERT INTO vossa_schema VALUES (2);") +
+                                   kStep1Sql + kStep2Sql;
+    ASSERT_TRUE(admin.execScript(versionTwo.c_str()).ok());
+    ASSERT_TRUE(admin.execScript("INSERT INTO vossa_reads (station, stamp, read_at, base_message, name, sex, id_number)"
+                                 " SELECT 'Gate ' || (n % 3), int4send(n), timestamp '2026-01-01' + n * interval '1 minute',"
+                                 " '\\x00', 'p' || n, '1', lpad(n::text, 18, '0') FROM generate_series(1, 12000) n")
+                    .ok());
+    const char* fingerprint = "SELECT count(*) || ':' || md5(string_agg(id || station || read_at || id_number, ','"
+                              " ORDER BY id)) FROM vossa_reads";
+    const std::string before = admin.exec(fingerprint).text(0, 0);
+
+    // The first transaction of the step, and one batch of the reads, then the cut.
+    ASSERT_TRUE(admin.execScript(kStep3Sql).ok());
+    ASSERT_TRUE(admin.execScript("WITH moved AS (DELETE FROM vossa_reads_v2 WHERE id IN (SELECT id FROM vossa_reads_v2"
+                                 " ORDER BY id LIMIT 5000) RETURNING *) INSERT INTO vossa_reads SELECT * FROM moved")
+                    .ok());
+
+    const StoreFailure upgraded = UpgradeStoreSchema(admin);
+    ASSERT_TRUE(upgraded.ok()) << upgraded.reason;
+    ASSERT_TRUE(admin.execScript("SET search_path = vossa").ok());
+    EXPECT_EQ(admin.exec(fingerprint).text(0, 0), before);
+    EXPECT_EQ(ServerNumber(admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 12000);
+    EXPECT_EQ(ServerNumber(admin, "SELECT max(version) FROM vossa.vossa_schema"), kStoreSchemaVersion);
 }
 
 } // namespace

@@ -581,6 +581,48 @@ TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouc
     EXPECT_TRUE(Has(later.out, "(0 lines)")) << later.out;
 }
 
+// person prints exactly what the store holds on one number; erase-person takes its reads
+// and nothing else; bad input is refused with a clear message and changes nothing.
+TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    const StoreDesk gate = TestDesk(*admin, "Gate 1");
+    for (const auto& [n, day] : {std::pair{1, 11}, {2, 2}, {1, 3}})
+        ASSERT_EQ(StoreRead(*admin, gate, PersonRead(n, At(day))), StoreReadResult::Stored);
+    ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(1), "2026-03-01 08:00:00 ; seen"}, ""),
+              ServerAddResult::Added);
+    const std::string number = PersonIdNumber(1);
+
+    const AdminRun person = Run({"person", number});
+    ASSERT_EQ(person.status, 0) << person.err;
+    EXPECT_TRUE(Has(person.out, "Reads (2):")) << person.out;
+    EXPECT_TRUE(Has(person.out, "Blacklist events (1):")) << person.out;
+    EXPECT_FALSE(Has(person.out, PersonIdNumber(2))) << person.out;
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"person", "12345"}, {"erase-person", number}, {"erase-person", number, "--reason", " "},
+          {"person", number, "--reason", "x"}, {"add-login", "x", "--manager", "--full-view"}}) {
+        const AdminRun refused = Run(bad);
+        EXPECT_EQ(refused.status, 3) << bad[0] << ": " << refused.err;
+        EXPECT_TRUE(Has(refused.err, "storeadmin: error: ")) << refused.err;
+    }
+    EXPECT_EQ(Run({"grant-full-view", "nobody_here"}).status, 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 3);
+
+    const AdminRun erase = Run({"erase-person", number, "--reason", "the holder asked"});
+    ASSERT_EQ(erase.status, 0) << erase.err;
+    EXPECT_TRUE(Has(erase.out, "erased 2 reads")) << erase.out;
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_blacklist_events"), 1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 1);
+    const AdminRun again = Run({"person", number});
+    EXPECT_TRUE(Has(again.out, "Reads (0):")) << again.out;
+    EXPECT_TRUE(Has(again.out, "An erasure named this number")) << again.out;
+    const AdminRun log = Run({"access-log"});
+    EXPECT_TRUE(Has(log.out, "erase")) << log.out;
+    EXPECT_FALSE(Has(log.out, "the holder asked") && Has(log.out, number + " erase")) << log.out;
+}
+
 namespace {
 
 // A report's sheets as read back: sheet, then item, then its counts (as texts).

@@ -111,10 +111,10 @@ protected:
         return view.pagesTurned > before;
     }
 
-    static SheetSaveResult Export(StoreRecordQuery& query, const std::string& path)
+    static SheetSaveResult Export(StoreRecordQuery& query, const std::string& path, const std::string& reason = {})
     {
         std::optional<SheetSaveResult> saved;
-        query.Export(path, [&](const SheetSaveResult& result) { saved = result; });
+        query.Export(path, reason, [&](const SheetSaveResult& result) { saved = result; });
         EXPECT_TRUE(Spin([&] { return saved.has_value(); }));
         return saved.value_or(SheetSaveResult{});
     }
@@ -655,14 +655,19 @@ TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
         CNorlenDlg files;
         EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
         EXPECT_TRUE(files.findChild<QTableWidget*>()->isColumnHidden(kClockColumn));
-        EXPECT_EQ(files.findChild<QComboBox*>(), nullptr);
+        EXPECT_EQ(FindControl(&files, kIdViewerStation), nullptr);
         EXPECT_EQ(FindControl(&files, kIdViewerFlagged), nullptr);
+        // The card checks are the archive's: their filter and column without a store only.
+        EXPECT_NE(FindControl(&files, kIdViewerCardCheck), nullptr);
+        EXPECT_FALSE(files.findChild<QTableWidget*>()->isColumnHidden(kChecksColumn));
     }
     WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
     CNorlenDlg store;
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
     EXPECT_FALSE(store.findChild<QTableWidget*>()->isColumnHidden(kClockColumn));
     EXPECT_NE(qobject_cast<QCheckBox*>(FindControl(&store, kIdViewerFlagged)), nullptr);
+    EXPECT_EQ(FindControl(&store, kIdViewerCardCheck), nullptr);
+    EXPECT_TRUE(store.findChild<QTableWidget*>()->isColumnHidden(kChecksColumn));
     auto* stations = qobject_cast<QComboBox*>(FindControl(&store, kIdViewerStation));
     ASSERT_NE(stations, nullptr);
     EXPECT_TRUE(Spin([&] { return Items(*stations) == QStringList{"", "Gate A", "Gate B"}; }));
@@ -684,6 +689,57 @@ TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
     EXPECT_EQ(Items(*stations), (QStringList{"", "Gate A", "Gate B", "Gate C", "Gate D"}));
     EXPECT_EQ(stations->currentText(), "Gate");
     stations->hidePopup();
+}
+
+// A viewer's login sees ID numbers and addresses masked in every row it receives, a page,
+// the export and the detail's record alike; a login with the full-view right sees them
+// whole, and its looks are marked so in the access log. An export of more reads than the
+// store lets go without a reason needs one, which the log keeps.
+TEST_F(ViewerOnStore, MaskedAndFullViewLoginsAndTheExportsReason)
+{
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.execScript("CREATE ROLE clerk LOGIN IN ROLE postgres_viewer;"
+                                 " CREATE ROLE chief_clerk LOGIN IN ROLE postgres_viewer, postgres_full_view;"
+                                 " UPDATE vossa.vossa_store SET export_reason_rows = 40")
+                    .ok());
+    TempDir dir(false);
+    const std::string path = (dir.path() / "masked.xlsx").string();
+    StoreRecordQuery masked(view, Settings(" user=clerk"));
+    ASSERT_EQ(Run(masked, March()), QueryOutcome::Results);
+    std::vector<std::string> numbers = view.Column(3);
+    ASSERT_TRUE(Turn(masked, true));
+    for (const std::string& number : view.Column(3))
+        numbers.push_back(number);
+    ASSERT_EQ(numbers.size(), 42u);
+    EXPECT_EQ(numbers.front(), PersonIdNumber(1).substr(0, 6) + "********" + PersonIdNumber(1).substr(14));
+    for (const std::string& number : numbers)
+        EXPECT_EQ(number.substr(6, 8), "********") << number;
+
+    // Forty-two reads are more than forty: no export without a reason.
+    EXPECT_TRUE(masked.ExportNeedsReason());
+    const SheetSaveResult refused = Export(masked, path);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(Export(masked, path, "公安协查 2026-17").ok);
+    const std::vector<std::string> exported = ExportedIdNumbers(path);
+    ASSERT_EQ(exported.size(), 42u);
+    for (const std::string& number : exported)
+        EXPECT_EQ(number.substr(6, 8), "********") << number;
+    const QJsonArray rows = ReadWorkbook(path)["rows"].toArray();
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        EXPECT_LE(rows[i].toArray()[8].toString().size(), 6) << rows[i].toArray()[8].toString().toStdString();
+
+    StoreRecordQuery whole(view, Settings(" user=chief_clerk"));
+    ASSERT_EQ(Run(whole, March()), QueryOutcome::Results);
+    EXPECT_EQ(view.Column(3).front(), PersonIdNumber(1));
+
+    const PgResult lines = admin.exec(
+        "SELECT login || ' ' || action || ' ' || full_view || ' ' || reason FROM vossa.vossa_access_log ORDER BY seq");
+    std::vector<std::string> written;
+    for (int row = 0; row < lines.rows(); ++row)
+        written.push_back(lines.text(row, 0));
+    EXPECT_EQ(written, (std::vector<std::string>{"clerk query false ", "clerk page false ",
+                                                 "clerk export false 公安协查 2026-17", "chief_clerk query true "}));
 }
 
 // 统计 on the store: the charts of the pickers' days and the station chosen come from the

@@ -15,6 +15,7 @@
 namespace {
 
 DisplayState* g_display = nullptr;
+ReadRunState* g_run = nullptr;
 
 int Ok(int) { return kSdtSuccess; }
 int Ok3(int, unsigned char*, int) { return kSdtSuccess; }
@@ -39,7 +40,7 @@ int DecodeWhileTheTimerTicks(const char* wltPath, int)
     bitmap.replace(bitmap.size() - 3, 3, "bmp");
     WriteFileAtomic(bitmap, "BM");
     OnIdleTick(*g_display, 0, 1);
-    ReadRunState() = kReadStopRequested;
+    g_run->RequestStop();
     return 1;
 }
 
@@ -53,6 +54,7 @@ public:
     void Invalidate(const QRect&) override {}
     void Restore() override {}
     void ShowWarning(const MessageBoxCall&, std::function<void()> onClosed) override { onClosed(); }
+    void AskForAttention() override {}
 };
 
 } // namespace
@@ -72,10 +74,12 @@ TEST(ClearDuringRead, ATickWhileTheCardIsReadLeavesItShownAndArchived)
     display.m_nClearTicks = 30; // idle far longer than the clearing time
     SilentWindow window;
 
-    ReadRunState() = kReadRunning;
-    ReadCardThread(ReadCycleContext{&kReader, &display, &window, [](int) {}});
+    ReadRunState run;
+    g_run = &run;
+    run.Start();
+    ReadCardThread(ReadCycleContext{&kReader, &display, &window, &run, [](int) {}});
 
     EXPECT_EQ(std::string(display.m_record.name), GbkFromUtf8("陈晓"));
     EXPECT_TRUE(FileExists(dir.dir() + "persons.txt"));
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    EXPECT_EQ(run.load(), kReadStopped);
 }

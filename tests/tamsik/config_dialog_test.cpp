@@ -267,6 +267,25 @@ TEST_F(ConfigDialogTest, CheckBoxesChangeSettingsAtOnceAndTheFileOnlyOnClosing)
     EXPECT_EQ(SettingsFileInt("Display", "Clear"), 0);
 }
 
+// A read-only "Vossa.ini" (even root may not replace it) keeps what it holds; both ways out
+// of the dialog say that the change was not written, and the start goes on with it.
+TEST_F(ConfigDialogTest, SettingsThatCannotBeWrittenAreToldOnStartAndOnExit)
+{
+    const QString told = QStringLiteral("无法写入设置文件 Vossa.ini，更改的设置在下次启动时不会保留。");
+    auto dialog = Open("[Save]\nAutoSave=0\n");
+    std::filesystem::permissions("Vossa.ini", std::filesystem::perms(0444));
+    Control<QCheckBox>(dialog.get(), kIdConfigAutoSave)->click();
+    m_mainWindowResult = QDialog::Accepted;
+    dialog->accept();
+    EXPECT_EQ(m_messages, std::vector<QString>{told});
+    EXPECT_EQ(m_mainWindowRuns, 1) << "the station runs with the settings in memory";
+    EXPECT_EQ(GetAutoSave(), 1);
+
+    dialog->reject();
+    EXPECT_EQ(m_messages, (std::vector<QString>{told, told}));
+    EXPECT_EQ(SettingsFileInt("Save", "AutoSave"), 0);
+}
+
 TEST_F(ConfigDialogTest, DialogZeroRunsTheMainWindowFirst)
 {
     m_mainWindowResult = QDialog::Rejected; // its exit command

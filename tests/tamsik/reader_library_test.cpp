@@ -91,7 +91,7 @@ TEST(ReaderLibrary, StationWithAnIncompleteLibraryShowsTheFaultAndStaysUp)
     window.show();
     EXPECT_FALSE(WaitUntil([&] { return window.StatusText().toStdString() != linked.fault; }, 1500));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_NE(ReadRunState().load(), kReadRunning);
+    EXPECT_NE(window.WorkerState(), kReadRunning);
     EXPECT_FALSE(FileExists("bmp/basemsg.txt"));
     window.OnCommand(kIdTbExit);
     EXPECT_FALSE(window.isVisible());

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "common/record/identity_record.h"
 #include "platform/profile.h"
+#include "common/files/archive_slots.h"
 #include "station_folder.h"
 #include "platform/systime.h"
 #include "temp_dir.h"

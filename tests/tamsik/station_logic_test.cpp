@@ -93,6 +93,34 @@ TEST(StationGeometry, WindowOutlineHasRoundedCorners)
     EXPECT_TRUE(outline.contains(QPoint(1, 168)));
 }
 
+// The warning leaves the holder's name, nation and address in view: outside the station
+// where the screen has room, else under the address rows of the face.
+TEST(StationGeometry, WarningStandsClearOfTheHoldersDetails)
+{
+    const QSize box(300, 150);
+    struct Case {
+        QRect station, screen;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {{455, 216, 456, 336}, {0, 0, 1366, 768}, {532, 552}},  // below
+        {{455, 500, 456, 268}, {0, 0, 1366, 768}, {532, 350}},  // above
+        {{0, 48, 912, 672}, {0, 0, 1366, 768}, {912, 308}},     // on the right
+        {{454, 48, 912, 672}, {0, 0, 1366, 768}, {154, 308}},   // on the left
+        {{56, 48, 912, 672}, {0, 0, 1024, 768}, {361, 467}},    // over the face, under the address
+        {{0, 0, 640, 480}, {0, 0, 640, 480}, {169, 295}},       // a small screen
+    };
+    for (const Case& c : cases) {
+        const QPoint at = WarningTopLeft(c.station, box, c.screen);
+        EXPECT_EQ(at, c.at) << c.station.x() << "," << c.station.y();
+        EXPECT_TRUE(c.screen.contains(QRect(at, box)));
+        const QRect client = ClientRectOf(c.station.size()).translated(c.station.topLeft());
+        const int r = client.height() / 24;
+        const QRect details(client.left(), client.top() + 7 * r, client.width(), (19 * r) / 2 - r);
+        EXPECT_FALSE(details.intersects(QRect(at, box)));
+    }
+}
+
 TEST(CompanionLaunch, LooksInTheWorkingDirectoryThenBesideTheStation)
 {
     EXPECT_EQ(CompanionCandidates("/srv/station", "/opt/suite/bin", "norlen"),

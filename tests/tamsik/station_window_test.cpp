@@ -2,6 +2,9 @@
 // archive, the timed clear, the size modes, the menu and the way out.
 #include "common/face/card_face_layout.h"
 #include "platform/files.h"
+#include "common/face/card_kind_face.h"
+#include "tamsik/read_cycle_texts.h"
+#include "common/gate/msgbox.h"
 #include "number_ink.h"
 #include "common/face/card_print.h"
 #include "simulated_reader.h"
@@ -12,6 +15,7 @@
 #include "tamsik/station_window.h"
 #include "temp_dir.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,13 +33,17 @@ class StationWindowTest : public ::testing::Test {
 protected:
     // Settings, the demo card on the reader (unless readerIni says otherwise) and the
     // window, shown and reading.
-    void Open(const std::string& settings, const std::string& readerIni, int tickMs = 1000)
+    void Open(const std::string& settings, const std::string& readerIni, int tickMs = 1000, int keyGuardMs = 1000)
     {
+        // One window at a time, as the station has it: the old one (and its worker) goes first.
+        m_window.reset();
         WriteSettingsFile(settings);
         LoadSettings();
         SetSound(0);
         PrepareReader(readerIni);
-        m_window = std::make_unique<CTamsikDlg>(SimulatedReader(), StationWindowOptions{tickMs, {}});
+        StationWindowOptions options{tickMs, {}};
+        options.keyGuardMs = keyGuardMs;
+        m_window = std::make_unique<CTamsikDlg>(SimulatedReader(), options);
         m_window->show();
     }
 
@@ -57,6 +65,52 @@ TEST_F(StationWindowTest, StatusLineFollowsTheReader)
     SetReaderIni("Attached=1\n");
     EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
     EXPECT_EQ(ShownName(), "");
+}
+
+// A site's layout file with mistakes says so on the status line, and keeps saying so
+// while no card comes; the first read takes its place.
+TEST_F(StationWindowTest, LayoutFileMistakesStayOnTheStatusLineUntilARead)
+{
+    ASSERT_TRUE(WriteFileAtomic("CardLayout.ini", "[I]\r\nIdNumber=99999999999,30\r\nBogus=1,2\r\n"));
+    testing::internal::CaptureStderr();
+    Open("", "Attached=1\n");
+    const std::string path = m_dir.dir() + "CardLayout.ini";
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(written.starts_with(path + ": [I] IdNumber=99999999999,30: 偏移和长度应为整数，且不超过 256，未采用\n" +
+                                    path + ": [I] Bogus=1,2: 不认识的键，未采用\n"))
+        << written;
+    const std::string problem = GbkFromUtf8(
+        "CardLayout.ini [I] IdNumber: 偏移和长度应为整数，且不超过 256，未采用（共 2 处）");
+    EXPECT_EQ(m_window->StatusText().toStdString(), problem);
+    EXPECT_FALSE(WaitUntil([&] { return m_window->StatusText().toStdString() != problem; }, 1200));
+    SetReaderIni(std::string("Card=") + kDemoCard + "\n");
+    EXPECT_TRUE(StatusBecomes(kReadOk));
+}
+
+// Every status text of the station stays whole beside the toolbar in every size: wrapped
+// onto the lines it needs at two thirds of the value font or more.
+TEST(StatusTexts, EveryTextIsWholeAtEverySize)
+{
+    TempDir dir(true);
+    ASSERT_TRUE(WriteFileAtomic("CardLayout.ini", "[Z]\r\nIdNumber=1\r\n[I]\r\nEnglishName=0,130\r\n"));
+    std::vector<std::string> texts = {
+        ConnectFailureText(1, 0), ConnectFailureText(1009, 1), WriteFailedText("basemsg.txt"), UnknownCardText('Q'),
+        ArchiveFailedText(), EmptyCardText(), SaveFolderBusyText(), CreateFolderFailedText(), PlaceCardText(),
+        ReadingText(), ReadOkText(), ReadingPausedText(), GbkFromUtf8("正在初始化..."), CardLayoutProblemText(),
+        GbkFromUtf8("libsdtapi.so 缺少函数 SDT_ReadBaseMsg")};
+    for (const int code : {0, -1, -2, -3, -4, -6, 99})
+        texts.push_back(PhotoDecodeMessage(code));
+    for (const int mode : {kSizeModeSmall, kSizeModeMedium, kSizeModeLarge}) {
+        const QSize client = ClientRectOf(WindowSizeOfMode(mode)).size();
+        const CardFaceLayout layout = ComputeCardFaceLayout(client.width(), client.height());
+        QRect room = layout.status.rect;
+        room.setRight(ToolbarRect(client).left() - 1);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::to_string(mode) + " " + Utf8FromGbk(text));
+            ASSERT_LT(text.size(), static_cast<size_t>(kStatusSize));
+            EXPECT_TRUE(TextFitsAt(QStringFromGbk(text), room.size(), SmallestFittedHeight(layout.valueHeight)));
+        }
+    }
 }
 
 TEST_F(StationWindowTest, ReadCardIsShownWithItsPhotoAndArchived)
@@ -162,18 +216,36 @@ TEST_F(StationWindowTest, MenuChecksSizeAndSoundAndTheSoundSwitchIsSaved)
     EXPECT_EQ(SettingsFileInt("Display", "Sound"), 1);
 }
 
+// The sound switch on a read-only "Vossa.ini": a box says it was not written; the switch
+// holds until the program ends.
+TEST_F(StationWindowTest, ASoundSwitchThatCannotBeWrittenIsTold)
+{
+    std::vector<QString> told;
+    SetMessageBoxHandler([&](const MessageBoxCall& box) {
+        told.push_back(box.text);
+        return MsgAnswer::Ok;
+    });
+    Open("[Display]\nSound=0\n", "");
+    std::filesystem::permissions("Vossa.ini", std::filesystem::perms(0444));
+    m_window->OnCommand(kIdSound);
+    SetMessageBoxHandler({});
+    EXPECT_EQ(told, std::vector<QString>{QStringLiteral("无法写入设置文件 Vossa.ini，更改的设置在下次启动时不会保留。")});
+    EXPECT_EQ(GetSound(), 1);
+    EXPECT_EQ(SettingsFileInt("Display", "Sound"), 0);
+}
+
 TEST_F(StationWindowTest, EnterReturnsToTheConfigurationWithTheWorkerStopped)
 {
     Open("", "");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(m_window.get(), &enter);
     EXPECT_EQ(m_window->result(), QDialog::Accepted);
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    EXPECT_EQ(m_window->WorkerState(), kReadStopped);
 
     Open("", "");
     m_window->OnCommand(kIdTbExit);
     EXPECT_EQ(m_window->result(), QDialog::Rejected);
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
+    EXPECT_EQ(m_window->WorkerState(), kReadStopped);
 }
 
 TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
@@ -181,13 +253,13 @@ TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
     Open("", "");
     int stateWhilePrinting = -1;
     SetPrintDialogHook([&](QPrinter&, QWidget*) {
-        stateWhilePrinting = ReadRunState().load();
+        stateWhilePrinting = m_window->WorkerState();
         return false; // the operator cancels
     });
     m_window->OnCommand(kIdTbPrint);
     SetPrintDialogHook({});
     EXPECT_EQ(stateWhilePrinting, kReadStopped);
-    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
     EXPECT_TRUE(StatusBecomes(GbkFromUtf8("请放卡...")));
 }
 
@@ -196,11 +268,11 @@ TEST_F(StationWindowTest, PrintingStopsTheWorkerAndStartsItAgain)
 // (ticks of 10 ms); once it is closed the timed clear runs again.
 class ListedHolderTest : public StationWindowTest {
 protected:
-    void OpenOnListedHolder()
+    void OpenOnListedHolder(int keyGuardMs = 1000)
     {
         WriteIniFile("blacklist.txt", "[BlackList]\n" + std::string(kDemoIdNumber) + "=2026-01-01 08:00:00 ; " +
                                           GbkFromUtf8("公安协查") + "\n");
-        Open("[Display]\nClear=1\n", std::string("Card=") + kDemoCard + "\n", 10);
+        Open("[Display]\nClear=1\n", std::string("Card=") + kDemoCard + "\n", 10, keyGuardMs);
         ASSERT_TRUE(WaitUntil([&] {
             m_warning = m_window->findChild<QMessageBox*>();
             return m_warning && m_warning->isVisible();
@@ -221,7 +293,53 @@ TEST_F(ListedHolderTest, WarningIsTheWindowsOwnAndKeepsTheCardUntilClosed)
 
     m_warning->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(WaitUntil([&] { return ShownName().empty(); }, 1000));
-    EXPECT_EQ(ReadRunState().load(), kReadRunning);
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
+}
+
+// Enter and Esc that come just after the warning closed, or as a key's repeat, were meant
+// for the warning: the station stays, reading; after the guard time Enter is its own again.
+TEST_F(ListedHolderTest, EnterAndEscJustAfterTheWarningLeaveTheStationReading)
+{
+    OpenOnListedHolder(300);
+    m_warning->button(QMessageBox::Ok)->click();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &press);
+    }
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
+    WaitUntil([] { return false; }, 350);
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(m_window.get(), &repeated);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(m_window->WorkerState(), kReadRunning);
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &enter);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_window->result(), QDialog::Accepted);
+    EXPECT_EQ(m_window->WorkerState(), kReadStopped);
+}
+
+// Esc as a listed holder's card comes: the read asked for its warning while the station was
+// being left, and nobody waits for it any more. It is shown all the same before the
+// station ends, not lost.
+TEST_F(StationWindowTest, AWarningAskedForWhileLeavingIsStillShown)
+{
+    std::vector<QString> shown;
+    SetMessageBoxHandler([&](const MessageBoxCall& call) {
+        shown.push_back(call.text);
+        return MsgAnswer::Ok;
+    });
+    Open("", "");
+    bool closed = false;
+    m_window->ShowWarning({QStringLiteral("此人已被列入黑名单。"), QStringLiteral("Tamsik"), MsgIcon::Error, MsgButtons::Ok},
+                          [&] { closed = true; });
+    m_window->OnCommand(kIdTbExit);
+    SetMessageBoxHandler({});
+    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("此人已被列入黑名单。")});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(m_window->result(), QDialog::Rejected);
 }
 
 // 退出, 配置 and print each close an open warning and stop the worker without hanging.
@@ -233,8 +351,9 @@ TEST_P(LeavingWithWarningTest, ClosesTheWarning)
     OpenOnListedHolder();
     m_window->OnCommand(GetParam());
     EXPECT_TRUE(WaitUntil([&] { return !m_warning || !m_warning->isVisible(); }, 1000));
+    // Printing starts the worker again; the window's end stops it and waits for it.
+    EXPECT_EQ(m_window->WorkerState(), GetParam() == kIdTbPrint ? kReadRunning : kReadStopped);
     m_window.reset();
-    EXPECT_EQ(ReadRunState().load(), kReadStopped);
     SetPrintDialogHook({});
 }
 

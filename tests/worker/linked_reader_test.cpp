@@ -34,11 +34,12 @@ TEST(LinkedReader, ReadsTheCardOnTheSimulatedReader)
     DisplayState display;
     RecordingWindow window(log, display);
     int waits = 0;
-    ReadRunState() = kReadRunning;
+    ReadRunState run;
+    run.Start();
     // Stop after the first read attempt (or, should no card come, after a few polls).
-    ReadCardThread({&SimulatedReader(), &display, &window, [&](int ms) {
+    ReadCardThread({&SimulatedReader(), &display, &window, &run, [&](int ms) {
                         if (ms == 400 || ++waits == 5)
-                            ReadRunState() = kReadStopRequested;
+                            run.RequestStop();
                     }});
 
     EXPECT_EQ(Utf8FromGbk(display.m_szStatus), "读卡成功! 请放下一张卡...");

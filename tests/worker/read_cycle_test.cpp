@@ -5,6 +5,9 @@
 #include "platform/gbk.h"
 #include "platform/profile.h"
 #include "tamsik/read_cycle.h"
+#include "common/files/archive.h"
+#include "common/files/archive_slots.h"
+#include "readersim/card_fields.h"
 #include "recording_window.h"
 #include "scripted_reader.h"
 #include "file_size_limit.h"
@@ -16,6 +19,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+
+#include <iterator>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -37,12 +43,13 @@ protected:
     Events Run(std::vector<ScriptedPoll> script, ReadCycleWindow* window)
     {
         m_log.Clear();
-        LoadScript(std::move(script), &m_log, &m_display);
-        ReadRunState() = kReadRunning;
-        ReadCycleContext context{&ScriptedReader(), &m_display, window,
+        LoadScript(std::move(script), &m_log, &m_display, &m_run);
+        m_run.Start();
+        ReadCycleContext context{&ScriptedReader(), &m_display, window, &m_run,
                                  [this](int ms) { m_log.Add("wait " + std::to_string(ms)); }};
+        context.archiveRepairAfter = m_repairAfter;
         EXPECT_EQ(ReadCardThread(context), 0);
-        EXPECT_EQ(ReadRunState(), kReadStopped);
+        EXPECT_EQ(m_run.load(), kReadStopped);
         return m_log.Events();
     }
     Events Run(std::vector<ScriptedPoll> script) { return Run(std::move(script), &m_window); }
@@ -61,6 +68,8 @@ protected:
     }
 
     TempDir m_dir{true};
+    ReadRunState m_run;
+    std::chrono::milliseconds m_repairAfter = kArchiveRepairAfter;
     EventLog m_log;
     DisplayState m_display;
     RecordingWindow m_window{m_log, m_display};
@@ -215,28 +224,78 @@ TEST_F(ReadCycleTest, ListedHolderIsWarnedOncePerRead)
     const Events events = Run({CardPoll(listed), CardPoll(listed), CardPoll(MakeCardText("钱七", kOtherId))});
 
     EXPECT_EQ(Count(events, kWarning), 2);
-    // The warning follows the display update and comes before the pause of the cycle.
+    // The warning follows the display update, with the status line saying reading is
+    // paused, and comes before the pause of the cycle, the status line given back.
     const auto first = std::find(events.begin(), events.end(), kWarning);
     ASSERT_NE(first, events.end());
-    EXPECT_EQ(*(first - 1), "wait 10");
-    EXPECT_EQ(*(first + 1), "wait 400");
+    EXPECT_EQ(*(first - 1), "invalidate status: 读卡已暂停: 请先关闭提示窗口");
+    EXPECT_EQ(*(first - 2), "wait 10");
+    EXPECT_EQ(*(first + 1), "invalidate status: 读卡成功! 请放下一张卡...");
+    EXPECT_EQ(*(first + 2), "wait 400");
     EXPECT_EQ(m_display.m_bBlacklisted, 0); // the last holder is not listed
     EXPECT_EQ(ArchivedSlots(), 3);
 }
 
-TEST_F(ReadCycleTest, ReadIsArchivedOnlyWithAutoSaveAndANumber)
+// A listed holder's expired card, read by a minor: the blacklist warning first, then a
+// notice per check, each shown while reading is paused; the archive keeps the checks with
+// the read, and a check switched off neither shows nor is kept.
+TEST_F(ReadCycleTest, CardChecksFollowTheBlacklistWarningAndAreArchived)
+{
+    const CardFields expired{"孙八", "1", "01", "20150101", "北京市东城区示例胡同1号", kListedId, "北京市公安局",
+                             "20100101", "20200101"};
+    const BuiltMessage built = BuildBaseMessage(expired);
+    ASSERT_EQ(built.error, "");
+    const std::string text(reinterpret_cast<const char*>(built.bytes.data()), built.bytes.size());
+    ListHolder(kListedId);
+    struct Case {
+        CardCheckSwitches switches;
+        std::vector<std::string> notices;
+        const char* archived;
+    };
+    const Case cases[] = {
+        {{true, true, true, false}, {kWarning, "warning 此证件已超过有效期限。 | Tamsik | warning",
+                                     "warning 持证人未满18周岁。 | Tamsik | warning"}, "expired minor"},
+        {{false, true, false, false}, {kWarning}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archived);
+        SetCardChecks(c.switches);
+        const Events events = Run({CardPoll(text)});
+        std::vector<std::string> notices;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(notices),
+                     [](const std::string& event) { return event.starts_with("warning "); });
+        EXPECT_EQ(notices, c.notices);
+        const auto first = std::find(events.begin(), events.end(), kWarning);
+        ASSERT_NE(first, events.end());
+        EXPECT_EQ(*(first - 1), "invalidate status: 读卡已暂停: 请先关闭提示窗口");
+        char checks[64];
+        GetPrivateProfileString(ArchiveSlotName(ArchivedSlots()).c_str(), "Checks", "<none>", checks, sizeof checks,
+                                (SaveFolder() + "persons.txt").c_str());
+        EXPECT_EQ(std::string(checks), *c.archived ? c.archived : "<none>");
+        EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
+    }
+}
+
+// With auto-save every read with a holder is archived, a number or not (an all-NUL number
+// too); a card text without a holder's name is refused, and the status line says so.
+TEST_F(ReadCycleTest, ReadIsArchivedWithAutoSaveOrRefusedAloud)
 {
     struct Case {
         int autoSave;
+        const char* name;
         const char* idNumber;
         int archived;
+        const char* status;
     };
-    for (const Case& c : {Case{1, "", 0}, Case{0, kOtherId, 0}, Case{1, kOtherId, 1}}) {
+    const char* const ok = "读卡成功! 请放下一张卡...";
+    for (const Case& c : {Case{1, "孙八", "", 1, ok}, Case{0, "孙八", kOtherId, 0, ok}, Case{1, "孙八", kOtherId, 1, ok},
+                          Case{1, "", kOtherId, 0, "证件无持证人姓名，本次读卡未存档"},
+                          Case{0, "", kOtherId, 0, ok}}) {
         SCOPED_TRACE(std::string("id '") + c.idNumber + "' autosave " + std::to_string(c.autoSave));
         std::filesystem::remove_all(SaveFolder());
         SetAutoSave(c.autoSave);
-        Run({CardPoll(MakeCardText("孙八", c.idNumber))});
-        EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
+        Run({CardPoll(MakeCardText(c.name, c.idNumber))});
+        EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(ArchivedSlots(), c.archived);
     }
 }
@@ -331,6 +390,34 @@ TEST_F(ReadCycleTest, ReadThatCannotBeArchivedSaysSoAndReadingGoesOn)
     EXPECT_EQ(ArchivedSlots(), 1);
 }
 
+// An index that stays damaged is rebuilt on the way: said once on the status line, which
+// keeps it while no card follows, and on standard error; this read and the next are archived
+// after the newest read the index kept.
+TEST_F(ReadCycleTest, ADamagedIndexIsRepairedOnceAndArchivingGoesOn)
+{
+    m_repairAfter = std::chrono::milliseconds(0);
+    const std::string index = SaveFolder() + "persons.txt";
+    Run({CardPoll(MakeCardText("冯二", kOtherId)), CardPoll(MakeCardText("冯二", kOtherId))});
+    ASSERT_EQ(ArchivedSlots(), 2);
+    std::string cut = ReadFileBytes(index).value_or("");
+    cut.resize(cut.size() - 2); // without its final line end
+    ASSERT_TRUE(WriteFileAtomic(index, cut));
+
+    testing::internal::CaptureStderr();
+    const Events events = Run({CardPoll(MakeCardText("冯二", kOtherId)), ScriptedPoll{}, ScriptedPoll{},
+                               CardPoll(MakeCardText("冯二", kOtherId))});
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string told = "invalidate status: persons.txt 已损坏，已重建；原文件另存为 persons.txt.damaged-";
+    const auto repaired = std::find_if(events.begin(), events.end(), [&](const std::string& e) { return e.starts_with(told); });
+    ASSERT_NE(repaired, events.end());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](const std::string& e) { return e.starts_with(told); }), 1);
+    EXPECT_EQ(std::find(repaired, events.end(), "invalidate status: 请放卡..."), events.end()) << "kept while no card follows";
+    EXPECT_NE(printed.find("persons.txt 已损坏，已重建；原文件另存为 " + SaveFolder() + "persons.txt.damaged-"),
+              std::string::npos) << printed;
+    EXPECT_EQ(ArchivedSlots(), 4);
+    EXPECT_EQ(Status(), "读卡成功! 请放下一张卡...");
+}
+
 // The last-read files are one set per save folder: while another running station holds
 // the folder, this one reads no card and says why; once the folder is free it reads.
 TEST_F(ReadCycleTest, SaveFolderOfAnotherRunningStationIsWaitedFor)
@@ -339,9 +426,9 @@ TEST_F(ReadCycleTest, SaveFolderOfAnotherRunningStationIsWaitedFor)
     auto other = std::make_unique<FileLock>(SaveFolder() + "station.lock", FileLock::Wait::No);
     ASSERT_TRUE(other->locked());
     int waits = 0;
-    LoadScript({CardPoll(MakeCardText("陈三", kOtherId))}, &m_log, &m_display);
-    ReadRunState() = kReadRunning;
-    ReadCycleContext context{&ScriptedReader(), &m_display, &m_window, [&](int ms) {
+    LoadScript({CardPoll(MakeCardText("陈三", kOtherId))}, &m_log, &m_display, &m_run);
+    m_run.Start();
+    ReadCycleContext context{&ScriptedReader(), &m_display, &m_window, &m_run, [&](int ms) {
                                  m_log.Add("wait " + std::to_string(ms));
                                  if (++waits == 3)
                                      other.reset(); // the other station exits

@@ -1,5 +1,6 @@
 // The worker on its own thread with real waits: a stop requested from the window's
-// thread ends it during a pause or while the blacklist warning is open.
+// thread, or the end of the thread's owner, ends it during a pause or while the blacklist
+// warning is open.
 #include "platform/profile.h"
 #include "platform/gbk.h"
 #include "tamsik/read_cycle.h"
@@ -16,6 +17,9 @@
 
 namespace {
 
+// How often an open warning asks again to be seen, short for the test.
+constexpr int kRepeatMs = 30;
+
 constexpr const char* kListedId = "110101199001011234";
 const std::string kWarning = "warning 此人已被列入黑名单。 | Tamsik | error";
 
@@ -30,7 +34,8 @@ protected:
     void Start(std::vector<ScriptedPoll> script)
     {
         LoadScript(std::move(script), &m_log, &m_display);
-        StartReadCycle({&ScriptedReader(), &m_display, &m_window, {}});
+        m_worker.Start({.reader = &ScriptedReader(), .display = &m_display, .window = &m_window,
+                        .warningRepeatMs = kRepeatMs});
     }
 
     // Waits (briefly polling) until the event has been logged n times.
@@ -51,16 +56,34 @@ protected:
     EventLog m_log;
     DisplayState m_display;
     RecordingWindow m_window{m_log, m_display};
+    // Last: stopped and waited for before the window and the display go.
+    ReadCycleThread m_worker;
 };
 
 TEST_F(ReadCycleThreadTest, StopDuringAPauseReturnsWithThePortClosed)
 {
     Start(Idle(100));
     ASSERT_TRUE(AwaitEvent("invalidate status: 请放卡..."));
-    StopReadCycle();
+    m_worker.Stop();
 
-    EXPECT_EQ(ReadRunState(), kReadStopped);
+    EXPECT_EQ(m_worker.State(), kReadStopped);
     EXPECT_EQ(m_log.Events().back(), "close 3");
+}
+
+// The thread's owner going away stops the worker and waits for its end: nothing of the
+// worker is left to touch what the owner held.
+TEST_F(ReadCycleThreadTest, TheOwnersEndStopsTheWorkerAndWaitsForIt)
+{
+    LoadScript(Idle(100), &m_log, &m_display);
+    {
+        ReadCycleThread owned;
+        owned.Start({.reader = &ScriptedReader(), .display = &m_display, .window = &m_window});
+        ASSERT_TRUE(AwaitEvent("invalidate status: 请放卡..."));
+    }
+    const auto ended = m_log.Events();
+    EXPECT_EQ(ended.back(), "close 3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(m_log.Events(), ended) << "nothing after the end";
 }
 
 TEST_F(ReadCycleThreadTest, OpenWarningPausesPollingUntilClosed)
@@ -74,10 +97,16 @@ TEST_F(ReadCycleThreadTest, OpenWarningPausesPollingUntilClosed)
     ASSERT_TRUE(AwaitEvent(kWarning));
     const auto before = m_log.Events();
     const long pollsBeforeClose = std::count(before.begin(), before.end(), "sam");
+    // Until it is closed the warning keeps asking to be seen, every repeat interval.
+    ASSERT_TRUE(AwaitEvent("attention", 3));
     m_window.CloseWarning();
     ASSERT_TRUE(AwaitEvent("sam", pollsBeforeClose + 1));
-    StopReadCycle();
-    EXPECT_EQ(ReadRunState(), kReadStopped);
+    const auto after = m_log.Events();
+    const long asked = std::count(after.begin(), after.end(), "attention");
+    m_worker.Stop();
+    EXPECT_EQ(m_worker.State(), kReadStopped);
+    const auto last = m_log.Events();
+    EXPECT_EQ(std::count(last.begin(), last.end(), "attention"), asked); // not once it is closed
 }
 
 TEST_F(ReadCycleThreadTest, StopWhileTheWarningIsOpenDoesNotWaitForTheOperator)
@@ -85,9 +114,9 @@ TEST_F(ReadCycleThreadTest, StopWhileTheWarningIsOpenDoesNotWaitForTheOperator)
     m_window.closeWarnings = false;
     Start({CardPoll(MakeCardText("陈一", kListedId)), ScriptedPoll{}});
     ASSERT_TRUE(AwaitEvent(kWarning));
-    StopReadCycle();
+    m_worker.Stop();
 
-    EXPECT_EQ(ReadRunState(), kReadStopped);
+    EXPECT_EQ(m_worker.State(), kReadStopped);
     const auto events = m_log.Events();
     EXPECT_EQ(events.back(), "close 3");
     EXPECT_EQ(std::count(events.begin(), events.end(), "sam"), 1); // no poll after the warning

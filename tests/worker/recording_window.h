@@ -44,10 +44,12 @@ public:
         if (!closeWarnings)
             m_pendingClose = onClosed;
         Log("warning " + box.text.toStdString() + " | " + box.caption.toStdString() +
-            (box.icon == MsgIcon::Error ? " | error" : " | other icon"));
+            (box.icon == MsgIcon::Error ? " | error" : box.icon == MsgIcon::Warning ? " | warning" : " | other icon"));
         if (closeWarnings)
             onClosed();
     }
+
+    void AskForAttention() override { Log("attention"); }
 
     void CloseWarning()
     {

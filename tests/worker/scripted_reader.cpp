@@ -18,6 +18,7 @@ size_t g_next = 0;
 ScriptedPoll g_current;
 EventLog* g_log = nullptr;
 DisplayState* g_display = nullptr;
+ReadRunState* g_run = nullptr;
 
 void Log(const std::string& call)
 {
@@ -45,7 +46,8 @@ int GetSAMID(int, unsigned char*, int)
     Log("sam");
     if (g_next == g_script.size()) {
         g_log->Add("end of script");
-        ReadRunState() = kReadStopRequested;
+        if (g_run)
+            g_run->RequestStop();
         return kEndOfScriptResult;
     }
     g_current = g_script[g_next++];
@@ -118,8 +120,9 @@ std::string MakeCardText(const char* nameUtf8, const char* idNumber)
     return text;
 }
 
-void LoadScript(std::vector<ScriptedPoll> script, EventLog* log, DisplayState* display)
+void LoadScript(std::vector<ScriptedPoll> script, EventLog* log, DisplayState* display, ReadRunState* run)
 {
+    g_run = run;
     g_script = std::move(script);
     g_next = 0;
     g_current = ScriptedPoll{};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tamsik/display_state.h"
+#include "tamsik/read_cycle.h"
 #include "event_log.h"
 #include "platform/sdtapi.h"
 
@@ -30,7 +31,8 @@ ScriptedPoll CardPoll(const std::string& text);
 // A 256-byte card text block with the name and ID number filled in.
 std::string MakeCardText(const char* nameUtf8, const char* idNumber);
 
-// Installs the script; the log and display outlive the run.
-void LoadScript(std::vector<ScriptedPoll> script, EventLog* log, DisplayState* display);
+// Installs the script; the log and display outlive the run. At the script's end the reader
+// asks the worker's run flag, when given, to stop.
+void LoadScript(std::vector<ScriptedPoll> script, EventLog* log, DisplayState* display, ReadRunState* run = nullptr);
 
 const ReaderInterface& ScriptedReader();

@@ -1,5 +1,6 @@
 // The settings the worker reads at its start, set for one test: a serial port (or a USB
-// one), the save folder, auto-save, a silent beep and a ring of 100 slots.
+// one), the save folder, auto-save, a silent beep, a ring of 100 slots and no card checks
+// (the tests that want them switch them on).
 #pragma once
 
 #include "common/record/settings.h"
@@ -14,4 +15,5 @@ inline void UseWorkerSettings(int portType, int portIndex, int autoSave, const s
     SetSound(0);
     SetMaxCount(100);
     SetSavePath(savePath.c_str());
+    SetCardChecks({false, false, false, false});
 }

@@ -311,11 +311,24 @@ BEGIN
     RETURN QUERY SELECT gone + deleted, dropped;
 END $$;
 
--- A line of the access log. Only the desk label and the criteria are the caller's words
--- (bounded); the login, role, program (a viewer's is norlen, a manager's blacklist) and
--- time are the server's. The same line goes to
--- the server's own log, which a caller's rollback cannot take back.
-CREATE OR REPLACE FUNCTION vossa.vossa_write_access(p_action text, p_desk text, p_criteria text, p_rows bigint)
+-- Whether the caller sees whole ID numbers and addresses: the administrator, and viewers
+-- given the full-view role. Everyone else sees them masked.
+CREATE OR REPLACE FUNCTION vossa.vossa_caller_full_view() RETURNS boolean
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    SELECT coalesce(vossa.vossa_caller_role() = 'admin', false)
+        OR pg_catalog.pg_has_role(session_user, s.store_name || '_full_view', 'MEMBER')
+    FROM vossa.vossa_store s
+$$;
+
+-- A line of the access log. Only the desk label, the criteria and the reason are the
+-- caller's words (bounded); the login, role, program (a viewer's is norlen, a manager's
+-- blacklist), whether whole values were returned, and the time are the server's. The same
+-- line goes to the server's own log, which a caller's rollback cannot take back.
+CREATE OR REPLACE FUNCTION vossa.vossa_write_access(p_action text, p_desk text, p_criteria text, p_rows bigint,
+                                                    p_from timestamp DEFAULT NULL, p_to timestamp DEFAULT NULL,
+                                                    p_id_number text DEFAULT NULL, p_name text DEFAULT NULL,
+                                                    p_sex text DEFAULT NULL, p_station text DEFAULT NULL,
+                                                    p_reason text DEFAULT '')
     RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     caller text := vossa.vossa_caller_role();
@@ -324,11 +337,54 @@ DECLARE
                     ELSE left(current_setting('application_name'), 64) END;
     desk text := left(coalesce(p_desk, ''), 64);
     criteria text := left(coalesce(p_criteria, ''), 1000);
+    reason text := left(coalesce(p_reason, ''), 500);
+    whole boolean := caller = 'manager' OR vossa.vossa_caller_full_view();
 BEGIN
-    INSERT INTO vossa.vossa_access_log (login, program, desk, action, criteria, rows, role)
-        VALUES (session_user, program, desk, p_action, criteria, p_rows, coalesce(caller, ''));
-    RAISE LOG 'vossa access: login=% role=% action=% desk=% rows=% criteria=%',
-        session_user, caller, p_action, desk, p_rows, criteria;
+    INSERT INTO vossa.vossa_access_log (login, program, desk, action, criteria, rows, role, full_view, reason,
+                                        window_from, window_to, id_number, name, sex, station)
+        VALUES (session_user, program, desk, p_action, criteria, p_rows, coalesce(caller, ''), whole, reason,
+                p_from, p_to, left(p_id_number, 64), left(p_name, 64), left(p_sex, 8), left(p_station, 64));
+    RAISE LOG 'vossa access: login=% role=% action=% desk=% rows=% full=% criteria=% reason=%',
+        session_user, caller, p_action, desk, p_rows, whole, criteria, reason;
+END $$;
+
+-- An ID number as a masked login sees it: the first six and the last four characters of an
+-- 18-character number, the first three and the last four of a foreigner's 15-character one.
+CREATE OR REPLACE FUNCTION vossa.vossa_mask_number(p_number text) RETURNS text
+    LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT CASE
+        WHEN length(p_number) >= 18 THEN left(p_number, 6) || repeat('*', length(p_number) - 10) || right(p_number, 4)
+        WHEN length(p_number) = 15 THEN left(p_number, 3) || repeat('*', 8) || right(p_number, 4)
+        WHEN length(p_number) > 4 THEN repeat('*', length(p_number) - 4) || right(p_number, 4)
+        ELSE repeat('*', length(p_number))
+    END
+$$;
+
+-- ASCII text as the card's UTF-16 little-endian bytes.
+CREATE OR REPLACE FUNCTION vossa.vossa_ucs2(p_text text) RETURNS bytea
+    LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT decode(regexp_replace(encode(convert_to(p_text, 'UTF8'), 'hex'), '(..)', '\100', 'g'), 'hex')
+$$;
+
+-- A card's text block as a masked login receives it: the number masked where it stands,
+-- and the address of a resident card or residence permit cut to its first six characters.
+CREATE OR REPLACE FUNCTION vossa.vossa_mask_message(p_message bytea, p_number text) RETURNS bytea
+    LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    masked bytea := p_message;
+    at integer;
+BEGIN
+    IF p_number <> '' AND p_number ~ '^[ -~]+$' THEN
+        at := position(vossa.vossa_ucs2(p_number) IN masked);
+        IF at > 0 THEN
+            masked := overlay(masked PLACING vossa.vossa_ucs2(vossa.vossa_mask_number(p_number)) FROM at);
+        END IF;
+    END IF;
+    -- Bytes 52 to 121 hold the address; the kind at byte 248 is blank, zero or J.
+    IF length(masked) >= 250 AND get_byte(masked, 248) IN (0, 32, 74) AND get_byte(masked, 249) = 0 THEN
+        masked := overlay(masked PLACING decode(repeat('2000', 29), 'hex') FROM 65 FOR 58);
+    END IF;
+    RETURN masked;
 END $$;
 
 -- The viewer's criteria as one WHERE clause over vossa.vossa_reads, with fixed parameter
@@ -348,13 +404,15 @@ CREATE OR REPLACE FUNCTION vossa.vossa_reads_where(p_name text, p_id_number text
                 THEN ' AND (inserted_xid IS NULL OR pg_visible_in_snapshot(inserted_xid, $8))' ELSE '' END
 $$;
 
--- The columns of a read as the viewer and the manager show it. The time's text has a name
--- of its own: named read_at it would be what ORDER BY read_at sorts by, and a sort of the
--- text can use no index.
-CREATE OR REPLACE FUNCTION vossa.vossa_read_columns() RETURNS text
+-- The columns of a read as the viewer shows it, masked unless p_whole. The time's text has
+-- a name of its own: named read_at it would be what ORDER BY read_at sorts by, and a sort
+-- of the text can use no index.
+CREATE OR REPLACE FUNCTION vossa.vossa_read_columns(p_whole boolean) RETURNS text
     LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT 'id, station, stamp, base_message, latest_address, photo IS NOT NULL, read_at::text AS read_at_text,'
-        ' clock_flag FROM vossa.vossa_reads'
+    SELECT 'id, station, stamp, '
+        || CASE WHEN p_whole THEN 'base_message, latest_address'
+                ELSE 'vossa.vossa_mask_message(base_message, id_number), left(latest_address, 6)' END
+        || ', photo IS NOT NULL, read_at::text AS read_at_text, clock_flag FROM vossa.vossa_reads'
 $$;
 
 -- The reads in [p_from, p_to), of a station and a sex when given (NULL: any), only the
@@ -417,10 +475,12 @@ BEGIN
         EXECUTE 'SELECT count(*) FROM vossa.vossa_reads' || filter INTO matches
             USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station;
     END IF;
-    PERFORM vossa.vossa_write_access('query', p_desk, p_criteria, matches);
+    PERFORM vossa.vossa_write_access('query', p_desk, p_criteria, matches, p_from, p_to, p_id_number, p_name, p_sex,
+                                     p_station);
     RETURN QUERY SELECT matches, seen::text, NULL::bigint, NULL::text, NULL::bytea, NULL::bytea, NULL::text,
                         NULL::boolean, NULL::text, NULL::boolean;
-    RETURN QUERY EXECUTE 'SELECT NULL::bigint, NULL::text, ' || vossa.vossa_read_columns() || filter ||
+    RETURN QUERY EXECUTE 'SELECT NULL::bigint, NULL::text, ' || vossa.vossa_read_columns(vossa.vossa_caller_full_view())
+                         || filter ||
                          ' ORDER BY read_at, id LIMIT $11'
         USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station, NULL::pg_snapshot, NULL::timestamp,
               NULL::bigint, p_limit;
@@ -429,29 +489,32 @@ END $$;
 -- A page of a query's reads next to a key (from the first match when there is none),
 -- forwards or backwards in the pages' order (backwards the server walks the same index
 -- from the other end; the caller turns the page round), or with p_action 'export' every
--- match in time order. The pages' order is time, or with p_sort a column of the read
--- (then time and number), descending with p_descending; a page may begin p_offset reads
--- past the key, for a jump to a page of the middle. Its line in the access log is
--- written with it.
+-- match in time order; an export of more reads than the store's export_reason_rows needs
+-- a reason. The pages' order is time, or with p_sort a column of the read (then time and
+-- number), descending with p_descending; a page may begin p_offset reads past the key,
+-- for a jump to a page of the middle. Its line in the access log is written with it.
 CREATE OR REPLACE FUNCTION vossa.vossa_page_reads(p_action text, p_desk text, p_criteria text, p_from timestamp,
                                                   p_to timestamp, p_name text, p_english text, p_id_number text,
                                                   p_sex text, p_station text, p_flagged boolean, p_snapshot pg_snapshot,
                                                   p_after_at timestamp, p_after_id bigint, p_backward boolean,
-                                                  p_limit integer, p_sort text, p_descending boolean,
-                                                  p_offset bigint)
+                                                  p_limit integer, p_reason text DEFAULT '', p_sort text DEFAULT NULL,
+                                                  p_descending boolean DEFAULT false, p_offset bigint DEFAULT 0)
     RETURNS TABLE (id bigint, station text, stamp bytea, base_message bytea, latest_address text,
                    has_photo boolean, read_at_text text, clock_flag boolean)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-    sql text := 'SELECT ' || vossa.vossa_read_columns() ||
+    whole boolean := vossa.vossa_caller_full_view();
+    sql text := 'SELECT ' || vossa.vossa_read_columns(whole) ||
                 vossa.vossa_reads_where(p_name, p_id_number, p_sex, p_station, p_flagged, p_snapshot);
-    -- The sort column and how its key's value is bound; each has an index led by it or is
-    -- sorted like the plain statement would be.
+    -- The sort column (each has an index led by it, or is sorted as the plain statement
+    -- would sort it). A masked caller's numbers and addresses sort as the caller sees them,
+    -- so that their order tells nothing of what the mask hides.
     sorted text := CASE coalesce(p_sort, 'read_at') WHEN 'read_at' THEN '' WHEN 'clock_flag' THEN 'clock_flag'
-                   WHEN 'name' THEN 'name' WHEN 'sex' THEN 'sex' WHEN 'id_number' THEN 'id_number'
-                   WHEN 'latest_address' THEN 'latest_address' WHEN 'station' THEN 'station'
-                   WHEN 'card_kind' THEN 'card_kind' WHEN 'english_name' THEN 'english_name'
-                   WHEN 'nationality' THEN 'nationality' END;
+                   WHEN 'name' THEN 'name' WHEN 'sex' THEN 'sex'
+                   WHEN 'id_number' THEN CASE WHEN whole THEN 'id_number' ELSE 'vossa.vossa_mask_number(id_number)' END
+                   WHEN 'latest_address' THEN CASE WHEN whole THEN 'latest_address' ELSE 'left(latest_address, 6)' END
+                   WHEN 'station' THEN 'station' WHEN 'card_kind' THEN 'card_kind'
+                   WHEN 'english_name' THEN 'english_name' WHEN 'nationality' THEN 'nationality' END;
     reversed boolean := coalesce(p_descending, false) <> coalesce(p_backward, false);
     direction text := CASE WHEN reversed THEN ' DESC' ELSE '' END;
     after_value text;
@@ -482,7 +545,12 @@ BEGIN
         USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station, p_snapshot, p_after_at, p_after_id,
               p_limit, after_value, greatest(coalesce(p_offset, 0), 0);
     GET DIAGNOSTICS returned = ROW_COUNT;
-    PERFORM vossa.vossa_write_access(p_action, p_desk, p_criteria, returned);
+    IF p_action = 'export' AND btrim(coalesce(p_reason, '')) = ''
+       AND returned > (SELECT s.export_reason_rows FROM vossa.vossa_store s) THEN
+        RAISE EXCEPTION 'an export of % reads needs a reason', returned USING ERRCODE = '22023';
+    END IF;
+    PERFORM vossa.vossa_write_access(p_action, p_desk, p_criteria, returned, p_from, p_to, p_id_number, p_name, p_sex,
+                                     p_station, p_reason);
 END $$;
 
 -- The photo of one read (NULL when it has none), with its line in the access log.
@@ -515,7 +583,7 @@ BEGIN
         FROM vossa.vossa_reads r WHERE r.id_number = p_id_number
         ORDER BY least(coalesce(r.read_at_utc, r.read_at::timestamptz), r.received_at) DESC, r.id DESC LIMIT 1;
     GET DIAGNOSTICS returned = ROW_COUNT;
-    PERFORM vossa.vossa_write_access('lookup', p_desk, p_id_number, returned);
+    PERFORM vossa.vossa_write_access('lookup', p_desk, p_id_number, returned, p_id_number => p_id_number);
 END $$;
 
 -- The stations that have sent reads, in order of name, by a walk down the station index
@@ -530,6 +598,63 @@ BEGIN
                           ORDER BY r.station LIMIT 1)
         FROM s WHERE s.station IS NOT NULL)
     SELECT s.station FROM s WHERE s.station IS NOT NULL;
+END $$;
+
+-- How many reads an export may hold before it needs a reason (the viewer asks for one).
+CREATE OR REPLACE FUNCTION vossa.vossa_export_reason_rows() RETURNS integer
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    SELECT s.export_reason_rows FROM vossa.vossa_store s
+$$;
+
+-- The keyed hash an erasure names a number by.
+CREATE OR REPLACE FUNCTION vossa.vossa_number_hash(p_number text) RETURNS text
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    SELECT encode(sha256(k.erasure_key || convert_to(upper(p_number), 'UTF8')), 'hex') FROM vossa.vossa_secrets k
+$$;
+
+-- The erasures after a position, for a desk to blank its own slots of each number, with
+-- the key the hashes are made with (a desk holds the numbers it read, so the key tells it
+-- nothing more).
+CREATE OR REPLACE FUNCTION vossa.vossa_desk_erasures(p_after bigint)
+    RETURNS TABLE (seq bigint, number_hash text, with_blacklist boolean, erasure_key bytea)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('desk', 'admin');
+    RETURN QUERY SELECT e.seq, e.number_hash, e.with_blacklist, k.erasure_key
+        FROM vossa.vossa_erasures e, vossa.vossa_secrets k WHERE e.seq > p_after ORDER BY e.seq;
+END $$;
+
+-- Erases what the store holds of one ID number, in the caller's transaction: its reads
+-- and their photos (the day summary follows), and with p_with_blacklist its blacklist
+-- entry and history. The erasure event names the time, the login and the reason, and the
+-- number only by its keyed hash; the desks follow it. Answers the reads and events
+-- removed and whether an earlier erasure named the same number. The administrator's.
+CREATE OR REPLACE FUNCTION vossa.vossa_erase_person(p_number text, p_reason text, p_with_blacklist boolean)
+    RETURNS TABLE (reads bigint, events bigint, erased_before boolean)
+    LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    hash text := vossa.vossa_number_hash(p_number);
+    gone bigint;
+    history bigint := 0;
+    before boolean;
+BEGIN
+    IF btrim(coalesce(p_reason, '')) = '' THEN
+        RAISE EXCEPTION 'an erasure needs a reason' USING ERRCODE = '22023';
+    END IF;
+    before := EXISTS (SELECT 1 FROM vossa.vossa_erasures e WHERE e.number_hash = hash);
+    DELETE FROM vossa.vossa_reads r WHERE r.id_number = upper(p_number);
+    GET DIAGNOSTICS gone = ROW_COUNT;
+    IF p_with_blacklist THEN
+        PERFORM vossa.vossa_blacklist_queue('admin');
+        DELETE FROM vossa.vossa_blacklist b WHERE b.id_number = upper(p_number);
+        DELETE FROM vossa.vossa_blacklist_events e WHERE e.id_number = upper(p_number);
+        GET DIAGNOSTICS history = ROW_COUNT;
+    END IF;
+    INSERT INTO vossa.vossa_erasures (reason, number_hash, reads, with_blacklist)
+        VALUES (p_reason, hash, gone, p_with_blacklist);
+    PERFORM vossa.vossa_write_access('erase', '', 'erasure of one number', gone, p_reason => p_reason);
+    PERFORM pg_notify('vossa_blacklist', '');
+    RETURN QUERY SELECT gone, history, before;
 END $$;
 
 -- The figures of the 统计 view and of storeadmin report: the reads of whole days from

@@ -51,8 +51,10 @@ BEGIN
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_query_reads(text, text, timestamp, timestamp,'
                               ' text, text, text, text, text, boolean, integer),'
                               ' vossa.vossa_page_reads(text, text, text, timestamp, timestamp, text, text, text, text,'
-                              ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer, text, boolean, bigint),'
-                              ' vossa.vossa_read_photo(text, bigint), vossa.vossa_stations() TO %s', viewer);
+                              ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer, text, text, boolean,'
+                              ' bigint), vossa.vossa_read_photo(text, bigint), vossa.vossa_stations(),'
+                              ' vossa.vossa_export_reason_rows() TO %s', viewer);
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_desk_erasures(bigint) TO %s', desk);
 
     -- The figures of the 统计 view: counts from the kept summaries, logged.
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_read_figures(text, text, date, date, text) TO %s',

@@ -12,14 +12,17 @@ CREATE TABLE vossa.vossa_schema (
 
 -- The store's identity (made with the schema), its restore epoch (raised by
 -- confirm-restore, so that every desk joins again), how long reads are kept (NULL: for
--- ever), and the prefix of its roles (<store_name>_desk, _manager, _viewer).
+-- ever), the prefix of its roles (<store_name>_desk, _manager, _viewer, and _full_view for
+-- viewers who see whole ID numbers and addresses), and how many reads an export may hold
+-- before it needs a reason.
 CREATE TABLE vossa.vossa_store (
     store_id       uuid PRIMARY KEY DEFAULT gen_random_uuid(),
     created_at     timestamptz NOT NULL DEFAULT now(),
     epoch          bigint NOT NULL DEFAULT 1,
     singleton      boolean NOT NULL DEFAULT true UNIQUE CHECK (singleton),
     retention_days integer CHECK (retention_days > 0),
-    store_name     text NOT NULL CHECK (store_name ~ '^[a-z][a-z0-9_]{0,40}$')
+    store_name     text NOT NULL CHECK (store_name ~ '^[a-z][a-z0-9_]{0,40}$'),
+    export_reason_rows integer NOT NULL DEFAULT 100 CHECK (export_reason_rows >= 0)
 );
 
 -- One row per desk identity (a station folder's generated id): the login that owns it,
@@ -40,7 +43,8 @@ CREATE TABLE vossa.vossa_desks (
 -- reads from before desks had identities keep desk_id NULL until their desk claims them.
 -- The station label is kept as it was when read. inserted_xid is the transaction that
 -- stored the read (set by the server), so that a query's pages and export see exactly the
--- reads its count saw, whatever commits meanwhile.
+-- reads its count saw, whatever commits meanwhile. card_checks: the words of the checks the
+-- desk made on the card (expired, notyetvalid, minor, mismatch, baddate).
 CREATE SEQUENCE vossa.vossa_reads_id_seq;
 CREATE TABLE vossa.vossa_reads (
     id             bigint NOT NULL DEFAULT nextval('vossa.vossa_reads_id_seq'),
@@ -60,7 +64,8 @@ CREATE TABLE vossa.vossa_reads (
     card_kind      text NOT NULL DEFAULT '',
     english_name   text NOT NULL DEFAULT '',
     nationality    text NOT NULL DEFAULT '',
-    inserted_xid   xid8 DEFAULT pg_current_xact_id()
+    inserted_xid   xid8 DEFAULT pg_current_xact_id(),
+    card_checks    text NOT NULL DEFAULT ''
 ) PARTITION BY RANGE (read_at);
 ALTER SEQUENCE vossa.vossa_reads_id_seq OWNED BY vossa.vossa_reads.id;
 CREATE TABLE vossa.vossa_reads_default PARTITION OF vossa.vossa_reads DEFAULT;
@@ -110,7 +115,10 @@ CREATE TABLE vossa.vossa_blacklist_events (
 CREATE INDEX vossa_blacklist_events_number ON vossa.vossa_blacklist_events (id_number, seq);
 
 -- Who looked at which reads: a line for every query, page, export, photo and lookup of
--- the viewer and the manager, written by the functions that return the rows.
+-- the viewer and the manager, written by the functions that return the rows, and for the
+-- administrator's person reports and erasures. Beside the criteria in words, a query's
+-- criteria one by one (NULL: not given), so that the looks that may have shown a person's
+-- reads can be found again; full_view when whole numbers and addresses were returned.
 CREATE TABLE vossa.vossa_access_log (
     seq      bigserial PRIMARY KEY,
     at       timestamptz NOT NULL DEFAULT now(),
@@ -118,12 +126,38 @@ CREATE TABLE vossa.vossa_access_log (
     program  text NOT NULL,
     desk     text NOT NULL,
     action   text NOT NULL CONSTRAINT vossa_access_log_action_check
-                 CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'figures')),
+                 CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'figures')),
     criteria text NOT NULL,
     rows     bigint NOT NULL,
-    role     text NOT NULL
+    role     text NOT NULL,
+    full_view   boolean NOT NULL DEFAULT false,
+    reason      text NOT NULL DEFAULT '',
+    window_from timestamp,
+    window_to   timestamp,
+    id_number   text,
+    name        text,
+    sex         text,
+    station     text
 );
 CREATE INDEX vossa_access_log_at ON vossa.vossa_access_log (at);
+
+-- The erasures of a person's data: when, by whom and why, and a keyed hash of the number
+-- (never the number), so that every desk can blank its own slots of it and a second
+-- request can be matched. The key is the store's own secret.
+CREATE TABLE vossa.vossa_secrets (
+    erasure_key bytea NOT NULL
+);
+INSERT INTO vossa.vossa_secrets
+    VALUES (decode(replace(gen_random_uuid()::text || gen_random_uuid()::text, '-', ''), 'hex'));
+CREATE TABLE vossa.vossa_erasures (
+    seq            bigserial PRIMARY KEY,
+    made_at        timestamptz NOT NULL DEFAULT now(),
+    login          name NOT NULL DEFAULT session_user,
+    reason         text NOT NULL CHECK (btrim(reason) <> ''),
+    number_hash    text NOT NULL,
+    reads          bigint NOT NULL,
+    with_blacklist boolean NOT NULL
+);
 
 -- The row the blacklist's changes queue on.
 CREATE TABLE vossa.vossa_locks (

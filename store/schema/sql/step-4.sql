@@ -8,6 +8,11 @@
 -- - The history and the access log record the role an event or a look was made in.
 -- - vossa_reads.inserted_xid: the transaction that stored a read, so that a query's pages
 --   and export see the reads of its snapshot (older reads have none: visible to all).
+-- - Personal data: viewers see masked numbers and addresses unless they hold the full-view
+--   role; an export of many reads needs a reason; the access log keeps a query's criteria
+--   one by one; erasures of a person's reads are events the desks follow (vossa_erasures,
+--   with a keyed hash of the number, whose key is in vossa_secrets).
+-- - vossa_reads.card_checks: the checks a desk made on the card.
 -- - vossa_locks: the row the blacklist's changes queue on, which no login but the owner
 --   can lock (an advisory key could be taken by any login and stall every manager).
 CREATE SCHEMA vossa;
@@ -61,12 +66,42 @@ ALTER TABLE vossa.vossa_blacklist_events ALTER COLUMN role DROP DEFAULT;
 
 ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
 ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
-    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'figures'));
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup'));
 ALTER TABLE vossa.vossa_access_log ADD COLUMN role text NOT NULL DEFAULT '';
 ALTER TABLE vossa.vossa_access_log ALTER COLUMN role DROP DEFAULT;
+ALTER TABLE vossa.vossa_store ADD COLUMN export_reason_rows integer NOT NULL DEFAULT 100
+    CHECK (export_reason_rows >= 0);
+ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
+ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'figures'));
+ALTER TABLE vossa.vossa_access_log
+    ADD COLUMN full_view boolean NOT NULL DEFAULT false,
+    ADD COLUMN reason text NOT NULL DEFAULT '',
+    ADD COLUMN window_from timestamp,
+    ADD COLUMN window_to timestamp,
+    ADD COLUMN id_number text,
+    ADD COLUMN name text,
+    ADD COLUMN sex text,
+    ADD COLUMN station text;
+
+CREATE TABLE vossa.vossa_secrets (
+    erasure_key bytea NOT NULL
+);
+INSERT INTO vossa.vossa_secrets
+    VALUES (decode(replace(gen_random_uuid()::text || gen_random_uuid()::text, '-', ''), 'hex'));
+CREATE TABLE vossa.vossa_erasures (
+    seq            bigserial PRIMARY KEY,
+    made_at        timestamptz NOT NULL DEFAULT now(),
+    login          name NOT NULL DEFAULT session_user,
+    reason         text NOT NULL CHECK (btrim(reason) <> ''),
+    number_hash    text NOT NULL,
+    reads          bigint NOT NULL,
+    with_blacklist boolean NOT NULL
+);
 
 ALTER TABLE vossa.vossa_reads ADD COLUMN inserted_xid xid8;
 ALTER TABLE vossa.vossa_reads ALTER COLUMN inserted_xid SET DEFAULT pg_current_xact_id();
+ALTER TABLE vossa.vossa_reads ADD COLUMN card_checks text NOT NULL DEFAULT '';
 
 CREATE TABLE vossa.vossa_locks (
     name text PRIMARY KEY
