@@ -2,6 +2,7 @@
 // the reason box with its custom reason, and the list double-click into the latest read.
 #include "blacklist/blacklist_dialog.h"
 
+#include "blacklist/alert_console_dialog.h"
 #include "blacklist/archived_read.h"
 #include "common/files/blacklist_file.h"
 #include "common/gate/card_detail_dialog.h"
@@ -122,10 +123,17 @@ void CBlackListDlg::buildControls()
     m_btnFind = addButton(QStringLiteral("查询"), kIdBlacklistFind, 149);
     m_btnDelete = addButton(QStringLiteral("删除"), kIdBlacklistDelete, 183);
     QPushButton* exit = addButton(QStringLiteral("退出"), kIdBlacklistExit, 217);
-    // Under 退出: the history of the number in the box, from the store.
+    // Under 退出, side by side, the store's own: the history of the number in the box, and
+    // the console of every desk's hits (a window of its own).
     if (m_blacklist->HasHistory()) {
-        m_btnHistory = addButton(QStringLiteral("历史记录"), kIdBlacklistHistory, 240);
+        m_btnHistory = new QPushButton(QStringLiteral("历史记录"), this);
+        PlaceControl(m_btnHistory, kIdBlacklistHistory, 256, 240, 50, 20, units);
         connect(m_btnHistory, &QPushButton::clicked, this, &CBlackListDlg::onHistoryClicked);
+    }
+    if (m_blacklist->Store()) {
+        m_btnAlerts = new QPushButton(QStringLiteral("实时告警"), this);
+        PlaceControl(m_btnAlerts, kIdBlacklistAlerts, 308, 240, 50, 20, units);
+        connect(m_btnAlerts, &QPushButton::clicked, this, &CBlackListDlg::onAlertsClicked);
     }
 
     m_listEntries->setFocus();
@@ -358,6 +366,19 @@ void CBlackListDlg::deleteNumbers(std::vector<std::string> numbers, size_t next)
             delete m_listEntries->takeItem(row);
         deleteNumbers(numbers, next + 1);
     });
+}
+
+// The console stays open beside the manager window until it is closed; a second click
+// brings it forward.
+void CBlackListDlg::onAlertsClicked()
+{
+    if (!m_alerts) {
+        m_alerts = new CAlertConsoleDlg(this, *m_blacklist->Store());
+        m_alerts->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_alerts->show();
+    m_alerts->raise();
+    m_alerts->activateWindow();
 }
 
 void CBlackListDlg::onHistoryClicked()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,7 @@ struct ArchivedRead;
 struct BlacklistAddResult;
 struct BlacklistEvent;
 
+class CAlertConsoleDlg;
 class ManagerBlacklist;
 class QComboBox;
 class QLineEdit;
@@ -34,6 +36,7 @@ constexpr int kIdBlacklistNumber = 1006;
 constexpr int kIdBlacklistCustomReason = 1007;
 constexpr int kIdBlacklistHistory = 1008; // the shared store's history of a number
 constexpr int kIdBlacklistFurther = 1009; // the same person's further numbers, for 添加
+constexpr int kIdBlacklistAlerts = 1010;  // the security console of the shared store
 
 class CBlackListDlg : public QDialog {
     Q_OBJECT
@@ -54,6 +57,7 @@ private slots:
     void onListDoubleClicked();
     void onReasonChanged();
     void onHistoryClicked();
+    void onAlertsClicked();
 
 private:
     void buildControls();
@@ -91,6 +95,8 @@ private:
     QPushButton* m_btnDelete = nullptr;
     QPushButton* m_btnAdd = nullptr;
     QPushButton* m_btnHistory = nullptr; // with a store only
+    QPushButton* m_btnAlerts = nullptr;  // with a store only
+    QPointer<CAlertConsoleDlg> m_alerts; // once opened
     char m_szNumber[20] = {}; // the last accepted or double-clicked number
     // The list the window works on: the folder's file, or the site's store.
     std::unique_ptr<ManagerBlacklist> m_blacklist;

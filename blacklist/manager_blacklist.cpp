@@ -51,6 +51,7 @@ class StoreBlacklist : public ManagerBlacklist {
 public:
     explicit StoreBlacklist(const StoreSettings& settings)
         : m_worker(settings.connection, PgSessionOptions{.applicationName = "blacklist: " + settings.station}),
+          m_settings(settings),
           m_station(settings.station)
     {
     }
@@ -161,6 +162,8 @@ public:
             });
     }
 
+    const StoreSettings* Store() const override { return &m_settings; }
+
     bool Busy() const override { return m_pending > 0; }
     void Cancel() override { m_worker.cancel(); }
 
@@ -204,6 +207,7 @@ private:
     }
 
     StoreWorker m_worker;
+    const StoreSettings m_settings;
     const std::string m_station; // the desk's label, for the server's access log
     StoreFailure m_failure;
     int m_pending = 0;

@@ -16,6 +16,7 @@
 #include "blacklist/archived_read.h"
 #include "common/files/blacklist_file.h"
 #include "store/data/store_blacklist.h"
+#include "store/pg/store_settings.h"
 
 #include <functional>
 #include <memory>
@@ -53,6 +54,10 @@ public:
     virtual void History(const char*, std::function<void(const std::optional<std::vector<BlacklistEvent>>&)>) {}
     // Lists a deleted number again with the reason of its last add, as an add event.
     virtual void Restore(const char*, std::function<void(const BlacklistAddResult&)>) {}
+
+    // The site's store the security console follows; null on the files, which know of no
+    // other desk.
+    virtual const StoreSettings* Store() const { return nullptr; }
 
     // Told true when server work starts and false when it has ended (or been cancelled).
     void SetBusyHandler(std::function<void(bool)> handler) { m_busyHandler = std::move(handler); }

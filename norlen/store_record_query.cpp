@@ -45,8 +45,11 @@ std::optional<StoreSortColumn> StoreSortColumnOf(int column)
 StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
     : m_view(view),
       m_desk(settings.station),
+      // The viewer only reads: a standby serves it when one answers, and its access-log
+      // lines go to the primary (standby_access.h).
       m_worker(std::make_unique<StoreWorker>(settings.connection,
-                                             PgSessionOptions{.applicationName = "norlen: " + settings.station}))
+                                             PgSessionOptions{.applicationName = "norlen: " + settings.station,
+                                                              .target = PgTarget::PreferStandby}))
 {
 }
 

@@ -1,5 +1,7 @@
-// Local time as the archive's time record.
+// Local time as the archive's time record, and an instant in a person's words.
 #include "platform/systime.h"
+
+#include <QDateTime>
 
 #include <sys/time.h>
 #include <ctime>
@@ -20,4 +22,11 @@ SystemTime GetLocalTime()
     t.wSecond = static_cast<uint16_t>(local.tm_sec);
     t.wMilliseconds = static_cast<uint16_t>(tv.tv_usec / 1000);
     return t;
+}
+
+std::string LocalClockText(long long atMs, long long nowMs)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(atMs).toLocalTime();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs).toLocalTime();
+    return at.toString(at.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("MM-dd HH:mm")).toStdString();
 }

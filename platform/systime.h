@@ -17,3 +17,9 @@ static_assert(sizeof(SystemTime) == 16, "the stored time record is 16 bytes");
 
 // The current local time.
 SystemTime GetLocalTime();
+
+#include <string>
+
+// An instant (UTC ms since 1970) as a person reads it beside now: "HH:mm" in local time,
+// "MM-dd HH:mm" when it is not today.
+std::string LocalClockText(long long atMs, long long nowMs);

@@ -26,6 +26,7 @@ constexpr VerbWord kVerbs[] = {
     {"list-desks", Verb::ListDesks},
     {"confirm-restore", Verb::ConfirmRestore},
     {"retention", Verb::Retention},
+    {"sighting-minutes", Verb::SightingMinutes},
     {"maintain", Verb::Maintain},
     {"access-log", Verb::AccessLog},
     {"person", Verb::Person},
@@ -44,10 +45,15 @@ bool TakesName(Verb verb)
 
 bool TakesNumber(Verb verb) { return verb == Verb::Person || verb == Verb::ErasePerson; }
 
-bool TakesArgument(Verb verb) { return TakesName(verb) || TakesNumber(verb) || verb == Verb::Retention; }
+// Verbs whose argument is a count (of days, of minutes).
+bool TakesCount(Verb verb) { return verb == Verb::Retention || verb == Verb::SightingMinutes; }
+
+bool TakesArgument(Verb verb) { return TakesName(verb) || TakesNumber(verb) || TakesCount(verb); }
 
 // Longer than any site keeps identity card reads, and well inside an int of days.
 constexpr int kMostRetentionDays = 36500;
+// A day: reads further apart are no sighting of one card.
+constexpr int kMostSightingMinutes = 1440;
 
 bool IsDay(const std::string& text)
 {
@@ -55,18 +61,26 @@ bool IsDay(const std::string& text)
            std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
 }
 
+// A whole number from 1 to most written in digits; nullopt for anything else.
+std::optional<int> CountNamed(const std::string& word, int most)
+{
+    if (word.empty() || word.size() > 5 || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int count = std::stoi(word);
+    if (count < 1 || count > most)
+        return std::nullopt;
+    return count;
+}
+
 // The days of "retention DAYS|off" (0 for off); nullopt for anything else.
 std::optional<int> RetentionDaysNamed(const std::string& word)
 {
-    if (word == "off")
-        return 0;
-    if (word.empty() || word.size() > 5 || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const int days = std::stoi(word);
-    if (days < 1 || days > kMostRetentionDays)
-        return std::nullopt;
-    return days;
+    return word == "off" ? std::optional<int>(0) : CountNamed(word, kMostRetentionDays);
 }
+
+void AddToList(std::string& list, const std::string& item) { list += (list.empty() ? "" : ",") + item; }
+
+size_t ListLength(const std::string& list) { return list.empty() ? 0 : std::count(list.begin(), list.end(), ',') + 1; }
 
 bool MakesLines(Verb verb) { return verb == Verb::AddDesk || verb == Verb::AddLogin || verb == Verb::NewPassword; }
 
@@ -86,8 +100,9 @@ const std::vector<Option>& Options()
         {"dbname", 'd', true, [](AdminCommand& c, const std::string& v) { c.connection.dbname = v; }},
         {"password", 'W', false, [](AdminCommand& c, const std::string&) { c.connection.askPassword = true; }},
         {"no-password", 'w', false, [](AdminCommand& c, const std::string&) { c.connection.neverAskPassword = true; }},
-        {"server-host", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.host = v; }},
-        {"server-port", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.port = v; }},
+        // Given again, the servers of a primary and its standbys, in libpq's list form.
+        {"server-host", 0, true, [](AdminCommand& c, const std::string& v) { AddToList(c.reach.host, v); }},
+        {"server-port", 0, true, [](AdminCommand& c, const std::string& v) { AddToList(c.reach.port, v); }},
         {"sslmode", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.sslmode = v; }},
         {"sslrootcert", 0, true, [](AdminCommand& c, const std::string& v) { c.reach.sslrootcert = v; }},
         {"manager", 0, false, [](AdminCommand& c, const std::string&) { c.kind = LoginKind::Manager; }},
@@ -156,6 +171,8 @@ std::string MisplacedOption(const AdminCommand& command, bool sawKind, bool sawR
         return "--store takes a name of lower-case letters, digits and _, starting with a letter (at most 41)";
     if (!command.since.empty() && !IsDay(command.since))
         return "--since takes a day as YYYY-MM-DD";
+    if (ListLength(command.reach.port) > 1 && ListLength(command.reach.port) != ListLength(command.reach.host))
+        return "give one --server-port for every server, or one for all";
     if (const std::string report = ReportProblem(command); !report.empty())
         return report;
     if (sawReach && !MakesLines(command.verb))
@@ -247,9 +264,10 @@ AdminCommand ParseCommandLine(const std::vector<std::string>& args)
     }
     const size_t wanted = TakesArgument(command.verb) ? 2 : 1;
     if (words.size() < wanted)
-        command.error = words[0] + (command.verb == Verb::Retention ? " needs DAYS or off"
-                                    : TakesNumber(command.verb)  ? " needs an ID NUMBER"
-                                                                 : " needs a NAME");
+        command.error = words[0] + (command.verb == Verb::Retention         ? " needs DAYS or off"
+                                    : command.verb == Verb::SightingMinutes ? " needs MINUTES"
+                                    : TakesNumber(command.verb)             ? " needs an ID NUMBER"
+                                                                            : " needs a NAME");
     else if (words.size() > wanted)
         command.error = "unexpected argument \"" + words[wanted] + "\" after " + words[0];
     else if (kinds > 1)
@@ -262,6 +280,12 @@ AdminCommand ParseCommandLine(const std::vector<std::string>& args)
         else
             command.error = "retention takes a number of days from 1 to " + std::to_string(kMostRetentionDays) +
                             ", or off";
+    } else if (command.error.empty() && command.verb == Verb::SightingMinutes) {
+        if (const std::optional<int> minutes = CountNamed(words[1], kMostSightingMinutes))
+            command.sightingMinutes = *minutes;
+        else
+            command.error = "sighting-minutes takes a number of minutes from 1 to " +
+                            std::to_string(kMostSightingMinutes);
     } else if (command.error.empty() && TakesNumber(command.verb)) {
         const IdCheckResult number = CheckIdNumber(words[1]);
         if (number.accepted())

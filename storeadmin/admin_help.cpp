@@ -21,6 +21,8 @@ Verbs:
   list-desks            the desks the store knows: last contact, waiting reads, clock
   confirm-restore       after restoring a backup: let the desks follow the blacklist again
   retention DAYS|off    how many days the server keeps reads (off: for ever)
+  sighting-minutes MINUTES
+                        how far apart two desks' reads of one card make a sighting
   maintain              the daily upkeep: next months' partitions, removing expired reads
   access-log [--since=YYYY-MM-DD]
                         who asked the store for which reads (the last 7 days by default)
@@ -121,6 +123,10 @@ Reach options (how the desk reaches the server; default: as this command reached
   --server-host=HOST    the server's name as the desk knows it; needed when this command
                         runs over the local socket and the desk is on another machine
   --server-port=PORT    the server's port as the desk knows it
+                        Both may be given once for each server of a primary and its
+                        standbys (--server-host db1 --server-host db2): the line then
+                        names them all, and each program takes the one it needs (a desk
+                        or a manager the primary, a viewer a standby when one answers)
   --sslrootcert=FILE    the root certificate's path on the desk's machine; the desk then
                         checks the server's certificate and name (sslmode=verify-full)
   --sslmode=MODE        another sslmode for the desk (libpq's words)
@@ -180,8 +186,8 @@ itself: the blacklist's history on the server is behind the position the desk ha
 reached. It then stops following the blacklist, keeps its own list as it is, and shows
 the problem, until an administrator confirms.
 
-This command raises the store's epoch. At its next connection each desk that sees the
-higher epoch joins again as if new: it keeps every entry of its own list, adds those the
+This command raises the store's epoch and tells the connected desks; each desk that sees
+the higher epoch (at once, or at its next connection) joins again as if new: it keeps every entry of its own list, adds those the
 server lacks to the server (as events from that desk), takes the server's other entries,
 and follows the history from there. Reads the restored server lacks are sent again by each
 desk from what it still holds. Entries deleted on the server after the backup was made
@@ -200,6 +206,14 @@ Sets how many days the server keeps reads, counted in whole days back from today
 ago. off keeps them for ever, as a new store does. Nothing is removed until maintain
 runs. The desks' own archives and outboxes are not touched: a desk's outbox holds a read
 only until the server has it.
+)";
+
+constexpr const char* kSightingMinutes = R"(Usage: storeadmin [CONNECTION OPTION]... sighting-minutes MINUTES
+
+Sets how many minutes apart (1 to 1440; a new store has 10) two desks' reads of one ID
+number make a sighting (同证多处): a copied card, or a person passing two desks, shown to
+security in the blacklist manager's 实时告警 with both reads. The desks are not told. The
+new value holds for the reads that arrive from now on.
 )";
 
 constexpr const char* kMaintain = R"(Usage: storeadmin [CONNECTION OPTION]... maintain
@@ -231,16 +245,19 @@ constexpr const char* kPerson = R"(Usage: storeadmin [CONNECTION OPTION]... pers
 
 Prints what the store holds on one ID number, to tell a person what is kept on them: each
 read (time, desk, station, whether with a photo), the blacklist's events of the number,
-and the lines of the access log whose looks could have shown those reads (a lookup or
-query of the number, or a query whose window, name, sex and station take in one of them).
+the hits and sightings told to security with their decisions, and the lines of the access
+log whose looks could have shown those (a lookup or query of the number, a query whose
+window, name, sex and station take in one of the reads, or a look of the alert console
+after one of the hits came in).
 The report is a line of the access log itself. Says so when an earlier erasure named the
 number.
 )";
 
 constexpr const char* kErasePerson = R"(Usage: storeadmin [CONNECTION OPTION]... erase-person NUMBER --reason TEXT [--with-blacklist]
 
-Erases one ID number's reads and their photos from the server in one transaction, and
-with --with-blacklist its blacklist entry and history too (otherwise they stay). An
+Erases one ID number's reads and their photos from the server in one transaction, with
+the hits and sightings told to security of it, and with --with-blacklist its blacklist
+entry and history too (otherwise they stay). An
 erasure event records the time, the login and the reason, and names the number only by a
 keyed hash, so that a second request can be matched; every desk follows it as it follows
 the blacklist: within a minute while connected, or when it reconnects, it blanks that
@@ -304,6 +321,8 @@ const char* HelpText(Verb verb)
         return kConfirmRestore;
     case Verb::Retention:
         return kRetention;
+    case Verb::SightingMinutes:
+        return kSightingMinutes;
     case Verb::Maintain:
         return kMaintain;
     case Verb::AccessLog:

@@ -22,6 +22,7 @@ int RunNewPassword(PgConnection& connection, const AdminCommand& command);
 int RunRemoveLogin(PgConnection& connection, const AdminCommand& command);
 int RunListDesks(PgConnection& connection);
 int RunRetention(PgConnection& connection, const AdminCommand& command);
+int RunSightingMinutes(PgConnection& connection, const AdminCommand& command);
 int RunMaintain(PgConnection& connection);
 int RunAccessLog(PgConnection& connection, const AdminCommand& command);
 int RunPerson(PgConnection& connection, const AdminCommand& command);

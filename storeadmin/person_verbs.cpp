@@ -27,6 +27,14 @@ void PrintReport(const std::string& number, const PersonReport& report)
         events.push_back({event.madeAt, event.action, event.value, event.login, event.role});
     std::printf("\nBlacklist events (%zu):\n%s", events.size(),
                 TextTable({"made at", "action", "value", "login", "role"}, events, std::vector<bool>(5, false)).c_str());
+    std::vector<std::vector<std::string>> hits;
+    for (const HeldHit& hit : report.hits)
+        hits.push_back({hit.readAt, hit.kind, hit.station, hit.decision.empty() ? "open" : hit.decision,
+                        hit.decidedBy, hit.decidedAt, hit.note});
+    std::printf("\nHits and sightings told to security (%zu):\n%s", hits.size(),
+                TextTable({"read at", "kind", "station", "decision", "by", "at", "note"}, hits,
+                          std::vector<bool>(7, false))
+                    .c_str());
     std::vector<std::vector<std::string>> looks;
     for (const HeldLook& look : report.looks)
         looks.push_back({look.at, look.login, look.program, look.action, look.criteria, std::to_string(look.rows)});
@@ -47,7 +55,7 @@ int RunPerson(PgConnection& connection, const AdminCommand& command)
     if (!report)
         return Refused(failure);
     PrintReport(command.name, *report);
-    if (report->reads.empty() && report->events.empty() && report->looks.empty())
+    if (report->reads.empty() && report->events.empty() && report->hits.empty() && report->looks.empty())
         std::fprintf(stderr, "storeadmin: the store holds nothing on %s\n", command.name.c_str());
     return kExitDone;
 }

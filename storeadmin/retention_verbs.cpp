@@ -1,5 +1,6 @@
-// retention, maintain and access-log: how long the server keeps reads, the scheduled
-// upkeep of the reads' monthly partitions, and who asked the store for which reads.
+// retention, sighting-minutes, maintain and access-log: how long the server keeps reads,
+// how far apart two desks' reads make a sighting, the scheduled upkeep of the reads'
+// monthly partitions, and who asked the store for which reads.
 #include "storeadmin/admin_verbs.h"
 
 #include "store/pg/pg_connection.h"
@@ -30,6 +31,19 @@ int RunRetention(PgConnection& connection, const AdminCommand& command)
         std::printf("the server keeps reads %d days; storeadmin maintain removes older ones (run it daily: "
                     "storeadmin help maintain)\n",
                     command.retentionDays);
+    return kExitDone;
+}
+
+int RunSightingMinutes(PgConnection& connection, const AdminCommand& command)
+{
+    if (!StoreReady(connection))
+        return kExitRefused;
+    const PgResult set = connection.exec("UPDATE vossa.vossa_store SET sighting_minutes = $1::integer",
+                                         {PgParam::Text(std::to_string(command.sightingMinutes))});
+    if (!set.ok())
+        return Refused(StatementFailure(set));
+    std::printf("two desks' reads of one ID number within %d minutes are a sighting for security\n",
+                command.sightingMinutes);
     return kExitDone;
 }
 
@@ -67,7 +81,10 @@ int RunAccessLog(PgConnection& connection, const AdminCommand& command)
     if (!StoreReady(connection))
         return kExitRefused;
     const PgResult lines = connection.exec(
-        "SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SSOF'), login, program, desk, action, rows, criteria"
+        "SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SSOF'), login, program, desk, action,"
+        // A read a standby served and whose rows never came back (the viewer stopped).
+        " CASE WHEN rows < 0 THEN '?' ELSE rows::text END, CASE WHEN full_view THEN 'full' ELSE '' END,"
+        " criteria || CASE WHEN reason <> '' THEN '; 原因=' || reason ELSE '' END"
         " FROM vossa.vossa_access_log WHERE at >= coalesce(nullif($1, '')::date, current_date - 7) ORDER BY seq",
         {PgParam::Text(command.since)});
     if (!lines.ok())
@@ -75,12 +92,12 @@ int RunAccessLog(PgConnection& connection, const AdminCommand& command)
     std::vector<std::vector<std::string>> rows;
     for (int row = 0; row < lines.rows(); ++row) {
         std::vector<std::string> line;
-        for (int column = 0; column < 7; ++column)
+        for (int column = 0; column < 8; ++column)
             line.push_back(lines.text(row, column));
         rows.push_back(line);
     }
-    std::fputs(TextTable({"when", "login", "program", "desk", "action", "rows", "criteria"}, rows,
-                         {false, false, false, false, false, true, false})
+    std::fputs(TextTable({"when", "login", "program", "desk", "action", "rows", "view", "criteria"}, rows,
+                         {false, false, false, false, false, true, false, false})
                    .c_str(),
                stdout);
     std::printf("(%d line%s)\n", lines.rows(), lines.rows() == 1 ? "" : "s");

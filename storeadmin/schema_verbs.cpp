@@ -111,18 +111,21 @@ int RunConfirmRestore(PgConnection& connection)
     // The new epoch must be above any a desk may have recorded, and a restored backup may
     // hold an epoch below one confirmed since: the server's clock in milliseconds is above
     // every earlier confirmation's, and one more than the current value keeps it rising
-    // should the clock have been set back.
+    // should the clock have been set back. The blacklist's channel tells every connected
+    // desk to greet the store again now rather than at its next greeting.
     const PgResult raised = connection.exec(
-        "WITH old AS (SELECT epoch FROM vossa.vossa_store FOR UPDATE)"
-        " UPDATE vossa.vossa_store s"
+        "WITH old AS (SELECT epoch FROM vossa.vossa_store FOR UPDATE),"
+        " raised AS (UPDATE vossa.vossa_store s"
         " SET epoch = greatest(old.epoch + 1, (extract(epoch FROM clock_timestamp()) * 1000)::bigint)"
-        " FROM old RETURNING old.epoch, s.epoch");
+        " FROM old RETURNING old.epoch AS was, s.epoch AS now)"
+        " SELECT was, now, pg_notify($1, 'epoch') FROM raised",
+        {PgParam::Text(kBlacklistChannel)});
     if (!raised.ok())
         return Refused(StatementFailure(raised));
     if (raised.rows() != 1)
         return Refused("the store's identity row (vossa.vossa_store) is missing");
     std::printf("store epoch raised from %lld to %lld: desks that stopped following the blacklist join it again "
-                "at their next connection, keeping their own entries\n",
+                "now (or at their next connection), keeping their own entries\n",
                 raised.integer(0, 0), raised.integer(0, 1));
     return kExitDone;
 }

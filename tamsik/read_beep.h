@@ -4,7 +4,3 @@
 // When the Sound setting is 1, plays 100 ms of a 500 Hz tone and returns when it has
 // sounded; otherwise does nothing. Silent where there is no sound device.
 void PlayReadBeep();
-
-// Plays a tone on the "default" sound device, blocking until it has sounded; returns
-// false (silently) when the device cannot be opened or written.
-bool PlayTone(int frequencyHz, int durationMs);

@@ -1,6 +1,7 @@
 // The read worker's loop: one poll of the reader per cycle, and on a card the read, the
 // last-read files, decoding, blacklist lookup, beep and archiving.
 #include "common/files/archive.h"
+#include "common/files/archive_slots.h"
 #include "common/files/blacklist_file.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -11,6 +12,9 @@
 #include "tamsik/read_cycle_texts.h"
 #include "common/record/settings.h"
 #include "common/record/card_checks.h"
+#include "platform/systime.h"
+#include "platform/tone.h"
+#include "store/data/store_hits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +70,7 @@ public:
           m_wait(std::move(context.wait)),
           m_archived(std::move(context.archived)),
           m_warningRepeatMs(context.warningRepeatMs),
+          m_listed(std::move(context.listed)),
           m_port(GetPortNumber()),
           m_interfaceKind(GetPortType() == 1 ? kInterfaceUsb : kInterfaceSerial),
           m_autoSave(GetAutoSave() == 1),
@@ -176,6 +181,8 @@ private:
             // The text is all there is: shown and looked up, not archived (an archive slot
             // always has its photo).
             const bool listed = m_window && ShowReadCard(PhotoDecodeMessage(decoded), false);
+            if (listed && m_listed)
+                TellListed(text);
             const std::vector<CardCheck> checks = CheckCard(text, GetCardChecks(), GetLocalTime());
             if (m_window && (listed || !checks.empty()))
                 ShowNotices(listed, checks);
@@ -186,12 +193,27 @@ private:
             return;
         }
         const bool listed = m_window && ShowReadCard(ReadOkText(), true);
+        if (listed && m_listed)
+            TellListed(text);
         const std::vector<CardCheck> checks = CheckCard(text, GetCardChecks(), GetLocalTime());
         // A read that is not in the archive is not a success: the operator must know.
         if (m_autoSave)
             Archive(text, CardCheckWords(checks));
         if (m_window && (listed || !checks.empty()))
             ShowNotices(listed, checks);
+    }
+
+    // Tells security of the listed holder's read, with the entry it matched and the photo
+    // on display (none when it did not decode), before anything else is done with it.
+    void TellListed(const unsigned char* text)
+    {
+        BlacklistHit hit;
+        const SystemTime now = GetLocalTime();
+        hit.stamp.assign(reinterpret_cast<const char*>(&now), sizeof now);
+        hit.baseMessage.assign(reinterpret_cast<const char*>(text), kTextSize);
+        hit.photo = ReadFileBytes(m_bitmapPath).value_or(std::string());
+        hit.entryValue = BlacklistEntryValue(IdNumberFromBaseMessage(text).c_str());
+        m_listed(hit);
     }
 
     // The blacklist warning first, then one notice per check the card failed, each in
@@ -208,7 +230,7 @@ private:
         }
         m_window->Invalidate(area);
         if (listed)
-            WaitForWarning(QStringLiteral("此人已被列入黑名单。"), MsgIcon::Error, kBlacklistTone);
+            WaitForWarning(BlacklistWarningText(), MsgIcon::Error, kBlacklistTone);
         for (const CardCheck check : checks)
             if (m_run.load() == kReadRunning)
                 WaitForWarning(QString::fromUtf8(CardCheckNotice(check)), MsgIcon::Warning, kCheckTone);
@@ -428,6 +450,7 @@ private:
     const std::function<void(int)> m_wait;
     const std::function<void(const ArchiveAddition&)> m_archived;
     const int m_warningRepeatMs;
+    const std::function<void(const BlacklistHit&)> m_listed;
     const int m_port;
     const int m_interfaceKind;
     const bool m_autoSave;

@@ -16,6 +16,9 @@
 #include <mutex>
 #include <thread>
 
+struct ArchiveAddition;
+struct BlacklistHit;
+
 // Values of ReadRunState.
 constexpr int kReadStopRequested = 0; // also the value before the first start
 constexpr int kReadRunning = 1;
@@ -55,6 +58,9 @@ struct ReadCycleContext {
     int warningRepeatMs = 4000;
     // How long an archive index that is not whole may stay so before it is repaired.
     std::chrono::milliseconds archiveRepairAfter = kArchiveRepairAfter;
+    // Told of each read of a listed holder before its warning shows and before it is
+    // archived (the shared store tells security); empty: nobody is.
+    std::function<void(const BlacklistHit&)> listed = nullptr;
 };
 
 // The worker's thread procedure; runs until the run flag leaves "running", then sets it to

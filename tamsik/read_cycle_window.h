@@ -8,6 +8,10 @@
 #include <QRect>
 #include <functional>
 
+// The listed holder's warning, as the worker asks for it: the window tells it from the
+// card checks' notices by this text (it then shows what security knows of the hit).
+inline QString BlacklistWarningText() { return QStringLiteral("此人已被列入黑名单。"); }
+
 class ReadCycleWindow {
 public:
     virtual ~ReadCycleWindow() = default;

@@ -68,13 +68,17 @@ CTamsikDlg::CTamsikDlg(const ReaderInterface& reader, StationWindowOptions optio
       m_storeLine(std::move(options.storeLine)),
       m_archived(std::move(options.archived)),
       m_nWarningRepeatMs(options.warningRepeatMs),
-      m_nKeyGuardMs(options.keyGuardMs)
+      m_nKeyGuardMs(options.keyGuardMs),
+      m_listed(std::move(options.listed)),
+      m_hitLine(std::move(options.hitLine))
 {
     setWindowTitle(QStringLiteral("居民身份证阅读器"));
     setWindowIcon(ResourceIcon(kIconApp));
     m_timer.setInterval(m_nTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CTamsikDlg::OnTimer);
     m_timer.start();
+    m_hitTimer.setInterval(options.hitLineMs);
+    connect(&m_hitTimer, &QTimer::timeout, this, &CTamsikDlg::RefreshWarningHit);
     BuildToolbar();
     new FaceDrag(this); // a drag anywhere on the face moves the window, as a caption would
 
@@ -170,7 +174,8 @@ void CTamsikDlg::StartWorker()
 {
     if (!m_szReaderFault.empty())
         return;
-    m_worker.Start(ReadCycleContext{&m_reader, &m_display, this, nullptr, {}, m_archived, m_nWarningRepeatMs});
+    m_worker.Start(ReadCycleContext{.reader = &m_reader, .display = &m_display, .window = this, .archived = m_archived,
+                                    .warningRepeatMs = m_nWarningRepeatMs, .listed = m_listed});
 }
 
 void CTamsikDlg::StopWorker()
@@ -456,7 +461,24 @@ void CTamsikDlg::ShowWarning(const MessageBoxCall& box, std::function<void()> on
                 onClosed();
             });
             PlaceWarning();
+            m_bWarningListed = box.text == BlacklistWarningText();
+            if (m_hitLine && m_bWarningListed) {
+                RefreshWarningHit();
+                m_hitTimer.start();
+            }
         });
+}
+
+// The warning says whether security has been told of its holder, and what it decided.
+void CTamsikDlg::RefreshWarningHit()
+{
+    if (!WarningOpen() || !m_bWarningListed) {
+        m_hitTimer.stop();
+        return;
+    }
+    // A box grown by a line stays clear of the face's text.
+    if (SetBoxDetail(m_warning, QString::fromStdString(m_hitLine())))
+        PlaceWarning();
 }
 
 // Clear of the holder's name, nation and address on the face; the frame the window

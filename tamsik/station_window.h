@@ -58,6 +58,13 @@ struct StationWindowOptions {
     // After a warning closes, Enter and Esc are not taken for this long: a second press
     // (or the key's repeat) was meant for the warning, not for leaving the station.
     int keyGuardMs = 1000;
+    // Told of each read of a listed holder, on the read worker's thread (the shared store
+    // tells security); none without a store.
+    std::function<void(const BlacklistHit&)> listed = nullptr;
+    // What the open warning says of security (UTF-8: told, waiting, the decision), asked
+    // while it is open; none without a store.
+    std::function<std::string()> hitLine = nullptr;
+    int hitLineMs = 250; // how often it is asked
 };
 
 class CTamsikDlg : public QDialog, public ReadCycleWindow {
@@ -110,6 +117,7 @@ private:
     void CentreOnScreen();
     void OnTimer();
     void RefreshStoreLine();
+    void RefreshWarningHit();
     void OnCardFound();
     void OnCardRead();
     void ToggleSound();
@@ -145,6 +153,10 @@ private:
     int m_nKeyGuardMs = 1000;
     QElapsedTimer m_warningClosed; // since the last warning or notice closed; invalid before
     std::vector<MessageBoxCall> m_missedWarnings; // asked for while the worker was stopping
+    std::function<void(const BlacklistHit&)> m_listed;
+    std::function<std::string()> m_hitLine;
+    QTimer m_hitTimer;           // runs while the listed holder's warning is open
+    bool m_bWarningListed = false; // the open box is the listed holder's warning
     CrossThreadCalls* const m_fromWorker = new CrossThreadCalls(this); // the worker's calls, run here
     // Last, so it is destroyed first: the worker has ended before anything it uses goes.
     ReadCycleThread m_worker;

@@ -37,6 +37,10 @@ int CTamsikApp::InitInstance()
                 return StoreStatusText(store->Status(), QDateTime::currentMSecsSinceEpoch());
             };
             options.archived = [&store](const ArchiveAddition& read) { store->NoteArchived(read); };
+            options.listed = [&store](const BlacklistHit& hit) { store->RaiseHit(hit); };
+            options.hitLine = [&store] {
+                return HitStatusText(store->Status(), QDateTime::currentMSecsSinceEpoch());
+            };
         }
         return CTamsikDlg(linked.reader, options).exec();
     });

@@ -5,6 +5,7 @@
 // read it with the helpers beside this one.
 #pragma once
 
+#include "common/files/archive_slots.h"
 #include "platform/files.h"
 #include "platform/systime.h"
 

@@ -42,6 +42,15 @@ int IsBlacklisted(const char* idNumber)
     return std::strcmp(value, "NOTBLACK") == 0 ? 0 : 1;
 }
 
+std::string BlacklistEntryValue(const char* idNumber)
+{
+    if (!idNumber)
+        return std::string();
+    char value[255];
+    GetPrivateProfileString(kSection, idNumber, "", value, sizeof value, BlacklistFilePath().c_str());
+    return value;
+}
+
 bool FindBlacklistEntry(const char* number)
 {
     if (!number)

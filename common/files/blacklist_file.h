@@ -13,6 +13,10 @@
 // or the key is missing, or the working directory leaves no room for the path).
 int IsBlacklisted(const char* idNumber);
 
+// The value a listed number's entry holds ("YYYY-MM-DD hh:mm:ss ; reason"), for telling
+// security what a read matched; empty when the number is not listed.
+std::string BlacklistEntryValue(const char* idNumber);
+
 // The manager's lookup: true when section "BlackList" has the number as a key.
 bool FindBlacklistEntry(const char* number);
 

@@ -113,3 +113,12 @@ QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std:
     BringBoxForward(box);
     return box;
 }
+
+bool SetBoxDetail(QWidget* box, const QString& detail)
+{
+    auto* messageBox = qobject_cast<QMessageBox*>(box);
+    if (!messageBox || messageBox->informativeText() == detail)
+        return false;
+    messageBox->setInformativeText(detail);
+    return true;
+}

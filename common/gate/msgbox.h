@@ -37,3 +37,7 @@ QWidget* ShowMessageBoxModeless(QWidget* owner, const MessageBoxCall& call, std:
 
 // Shows the box again, raises it and gives it the keyboard (or marks it urgent).
 void BringBoxForward(QWidget* box);
+
+// Sets the smaller text under a shown box's message (empty: none); the box grows to hold it.
+// True when the text changed.
+bool SetBoxDetail(QWidget* box, const QString& detail);

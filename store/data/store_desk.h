@@ -34,5 +34,9 @@ struct DeskGreeting {
 std::optional<DeskGreeting> GreetStore(PgConnection& connection, const StoreDesk& desk, int waitingReads,
                                        StoreFailure& failure);
 
+// How often a desk greets the server while connected; nothing that follows the store asks
+// the server more often than this unless it was notified.
+constexpr int kGreetingPeriodMs = 30000;
+
 // A clock offset the operator must be told of (more than five minutes either way).
 constexpr long long kClockSkewLimitMs = 5 * 60 * 1000;

@@ -7,7 +7,8 @@
 namespace {
 
 // The looks whose result may have held one of the person's reads: the number asked for,
-// or a query's criteria (window, name, sex, station) that take in one of its reads.
+// a query's criteria (window, name, sex, station) that take in one of its reads, or a
+// look of the security console after one of its hits came in.
 constexpr const char* kLooks =
     "SELECT l.at::text, l.login, l.program, l.action, l.criteria, l.rows FROM vossa.vossa_access_log l"
     " WHERE l.action NOT IN ('person', 'erase') AND (l.id_number = $1"
@@ -15,7 +16,9 @@ constexpr const char* kLooks =
     "   SELECT 1 FROM vossa.vossa_reads r WHERE r.id_number = $1"
     "   AND r.read_at >= l.window_from AND r.read_at < l.window_to"
     "   AND (l.name IS NULL OR r.name = l.name OR r.english_name = upper(replace(l.name, ' ', '')))"
-    "   AND (l.sex IS NULL OR r.sex = l.sex) AND (l.station IS NULL OR r.station = l.station))))"
+    "   AND (l.sex IS NULL OR r.sex = l.sex) AND (l.station IS NULL OR r.station = l.station)))"
+    "  OR (l.action = 'alerts' AND EXISTS ("
+    "   SELECT 1 FROM vossa.vossa_hits h WHERE h.id_number = $1 AND h.received_at <= l.at)))"
     " ORDER BY l.seq";
 
 } // namespace
@@ -37,6 +40,10 @@ std::optional<PersonReport> LoadPersonReport(PgConnection& connection, const std
         "SELECT made_at::text, action, value, login, role FROM vossa.vossa_blacklist_events WHERE id_number = $1"
         " ORDER BY seq",
         param);
+    const PgResult hits = connection.exec(
+        "SELECT kind, read_at::text, station, coalesce(decision, ''), coalesce(decided_by, ''),"
+        " coalesce(decided_at::text, ''), note FROM vossa.vossa_hits WHERE id_number = $1 ORDER BY id",
+        param);
     const PgResult looks = connection.exec(kLooks, param);
     const PgResult erased = connection.exec(
         "SELECT coalesce(max(made_at)::text, '') FROM vossa.vossa_erasures WHERE number_hash = vossa.vossa_number_hash($1)",
@@ -44,7 +51,7 @@ std::optional<PersonReport> LoadPersonReport(PgConnection& connection, const std
     const PgResult logged = connection.exec(
         "SELECT vossa.vossa_write_access('person', '', 'report of one number', $2::bigint, p_id_number => $1)",
         {PgParam::Text(number), PgParam::Text(std::to_string(reads.rows()))});
-    for (const PgResult* result : {&reads, &events, &looks, &erased, &logged}) {
+    for (const PgResult* result : {&reads, &events, &hits, &looks, &erased, &logged}) {
         if (!result->ok()) {
             failure = StatementFailure(*result);
             connection.execScript("ROLLBACK");
@@ -61,6 +68,9 @@ std::optional<PersonReport> LoadPersonReport(PgConnection& connection, const std
     for (int row = 0; row < events.rows(); ++row)
         report.events.push_back(
             {events.text(row, 0), events.text(row, 1), events.text(row, 2), events.text(row, 3), events.text(row, 4)});
+    for (int row = 0; row < hits.rows(); ++row)
+        report.hits.push_back({hits.text(row, 0), hits.text(row, 1), hits.text(row, 2), hits.text(row, 3),
+                               hits.text(row, 4), hits.text(row, 5), hits.text(row, 6)});
     for (int row = 0; row < looks.rows(); ++row)
         report.looks.push_back({looks.text(row, 0), looks.text(row, 1), looks.text(row, 2), looks.text(row, 3),
                                 looks.text(row, 4), looks.integer(row, 5)});

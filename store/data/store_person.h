@@ -1,5 +1,5 @@
 // What the store holds on one person, by ID number, for the administrator: the reads by
-// desk and time, the blacklist's events, and the lines of the access log whose looks
+// desk and time, the blacklist's events, the hits and sightings told to security, and the lines of the access log whose looks
 // could have shown them (a lookup or query of the number itself, or a query whose window,
 // name, sex and station take in one of the person's reads); and the erasure of that
 // person's reads. Both are lines of the access log themselves. Numbers are ASCII.
@@ -27,6 +27,16 @@ struct HeldEvent {
     std::string role;
 };
 
+struct HeldHit {
+    std::string kind;      // listed (a desk's read of a listed number) or sighting (two desks)
+    std::string readAt;    // the desk's time of the read
+    std::string station;   // the desk's label then
+    std::string decision;  // pass, refuse, or empty while open
+    std::string decidedBy;
+    std::string decidedAt;
+    std::string note;
+};
+
 struct HeldLook {
     std::string at;
     std::string login;
@@ -39,6 +49,7 @@ struct HeldLook {
 struct PersonReport {
     std::vector<HeldRead> reads;
     std::vector<HeldEvent> events;
+    std::vector<HeldHit> hits;
     std::vector<HeldLook> looks;
     std::string erasedAt; // when an earlier erasure named this number; empty when none did
 };

@@ -46,7 +46,7 @@ OutboxBatch LoadBatch(const ReadOutbox& outbox)
 } // namespace
 
 SendOutcome SendOutbox(PgConnection& connection, const StoreDesk& desk, ReadOutbox& outbox,
-                       std::chrono::steady_clock::time_point until)
+                       std::chrono::steady_clock::time_point until, const std::function<bool()>& yield)
 {
     SendOutcome outcome;
     do {
@@ -74,6 +74,6 @@ SendOutcome SendOutbox(PgConnection& connection, const StoreDesk& desk, ReadOutb
                 outbox.Refused(refusedHere, refusedHere.size() == *end - begin);
             begin = *end;
         }
-    } while (!outbox.Waiting().empty() && std::chrono::steady_clock::now() < until);
+    } while (!outbox.Waiting().empty() && std::chrono::steady_clock::now() < until && !(yield && yield()));
     return outcome;
 }

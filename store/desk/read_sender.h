@@ -7,6 +7,7 @@
 #include "store/data/store_desk.h"
 
 #include <chrono>
+#include <functional>
 
 class PgConnection;
 class ReadOutbox;
@@ -17,9 +18,9 @@ struct SendOutcome {
     StoreFailure failure;     // why, when it stopped
 };
 
-// Sends batch after batch until the outbox is empty or the time is up (one batch at
-// least). A read the server refuses for its own data stays in the outbox folder as
+// Sends batch after batch until the outbox is empty, the time is up or yield() says
+// something more urgent waits (one batch at least). A read the server refuses for its own data stays in the outbox folder as
 // "<file>.refused" for a person to look at, as does a file that holds no reads one can
 // make out; the reads around it go on.
 SendOutcome SendOutbox(PgConnection& connection, const StoreDesk& desk, ReadOutbox& outbox,
-                       std::chrono::steady_clock::time_point until);
+                       std::chrono::steady_clock::time_point until, const std::function<bool()>& yield = {});

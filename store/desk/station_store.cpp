@@ -10,6 +10,7 @@
 #include "store/desk/read_sender.h"
 #include "store/pg/retry_schedule.h"
 #include "store/data/store_desk.h"
+#include "store/data/store_hits.h"
 #include "store/schema/store_schema.h"
 
 #include <QDateTime>
@@ -57,7 +58,7 @@ int MsUntil(Clock::time_point when)
 
 StationStore::StationStore(StoreSettings settings, std::string stationDir, std::string savePath, int maxCount,
                            StationStorePeriods periods)
-    : m_settings(std::move(settings)), m_stationDir(std::move(stationDir)), m_periods(periods),
+    : m_settings(std::move(settings)), m_stationDir(std::move(stationDir)), m_periods(periods), m_hits(m_stationDir),
       m_savePath(std::move(savePath)), m_maxCount(maxCount)
 {
     m_thread = std::thread([this] { Run(); });
@@ -94,10 +95,58 @@ void StationStore::NoteArchived(const ArchiveAddition& read)
     m_noted.fire();
 }
 
+void StationStore::RaiseHit(const BlacklistHit& hit)
+{
+    const long long number = m_hits.Add(hit);
+    {
+        std::lock_guard lock(m_mutex);
+        m_hit = HitReport{};
+        m_hit.state = number ? HitReport::State::Waiting : HitReport::State::Unsaved;
+        m_hit.number = number;
+    }
+    if (!number) {
+        std::fprintf(stderr, "tamsik: store: a blacklist hit could not be written to %s: security is not told\n",
+                     HitOutboxFolder(m_stationDir).c_str());
+        std::fflush(stderr);
+    }
+    m_noted.fire();
+}
+
+void StationStore::NoteHitSent(long long number, const RaisedHit& raised)
+{
+    std::fprintf(stderr, raised.refused ? "tamsik: store: the server refused blacklist hit %lld (kept in store_hits/)\n"
+                                        : "tamsik: store: blacklist hit %lld told to security\n",
+                 raised.refused ? number : raised.id);
+    std::fflush(stderr);
+    std::lock_guard lock(m_mutex);
+    if (m_hit.number != number)
+        return;
+    m_hit.state = raised.refused ? HitReport::State::Refused : HitReport::State::Told;
+    m_hit.id = raised.id;
+}
+
+long long StationStore::OpenHitId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hit.state == HitReport::State::Told && m_hit.decision.verdict == HitDecision::Verdict::Open ? m_hit.id : 0;
+}
+
+void StationStore::NoteDecision(const DecidedHit& decided)
+{
+    std::fprintf(stderr, "tamsik: store: blacklist hit %lld decided by security: %s\n", decided.id,
+                 VerdictName(decided.decision.verdict));
+    std::fflush(stderr);
+    std::lock_guard lock(m_mutex);
+    if (m_hit.id == decided.id)
+        m_hit.decision = decided.decision;
+}
+
 StationStoreStatus StationStore::Status() const
 {
     std::lock_guard lock(m_mutex);
-    return m_status;
+    StationStoreStatus status = m_status;
+    status.hit = m_hit;
+    return status;
 }
 
 int StationStore::ArchiveWalks() const
@@ -122,16 +171,26 @@ void StationStore::Publish(const StationStoreStatus& status)
     m_status = status;
 }
 
-bool StationStore::Wait(PgConnection* connection, int ms)
+StationStore::Notified StationStore::Wait(PgConnection* connection, const std::string& deskId, int ms)
 {
+    const auto take = [&] {
+        Notified notified;
+        if (!connection)
+            return notified;
+        notified.blacklist = !connection->takeNotifications(kBlacklistChannel).empty();
+        // Every desk hears of every decision: this desk's own begin with its identity.
+        for (const std::string& payload : connection->takeNotifications(kDecisionsChannel))
+            notified.decision = notified.decision || payload.starts_with(deskId + " ");
+        return notified;
+    };
     // A notification that came in with the answer to a statement is already off the socket.
-    if (connection && !connection->takeNotifications(kBlacklistChannel).empty())
-        return true;
+    if (const Notified notified = take(); notified.blacklist || notified.decision)
+        return notified;
     pollfd fds[3] = {{m_interrupt.fd(), POLLIN, 0}, {m_noted.fd(), POLLIN, 0}, {-1, POLLIN, 0}};
     if (connection)
         fds[2].fd = connection->socket();
     ::poll(fds, 3, ms);
-    return connection && !connection->takeNotifications(kBlacklistChannel).empty();
+    return take();
 }
 
 void StationStore::Run()
@@ -151,7 +210,7 @@ void StationStore::Run()
     Clock::time_point nextLook{};
     bool lookAgain = false;
     bool gapFilled = false;
-    bool notified = false;
+    Notified notified;
     std::optional<DeskGreeting> greeted; // the last greeting's answer: the store and epoch followed
 
     // A failure drops the connection; the next try waits the longer the more failed in a row.
@@ -173,6 +232,35 @@ void StationStore::Run()
     // Reads go to the store this desk follows; to another database only once an
     // administrator has accepted it.
     const auto sending = [&] { return connection && status.stop != FollowStop::AnotherStore; };
+    // Hits go before anything else, oldest first, each on its own: they wait behind nothing.
+    const auto sendHits = [&] {
+        for (const long long number : m_hits.Waiting()) {
+            const std::optional<BlacklistHit> hit = m_hits.Load(number);
+            RaisedHit raised;
+            if (hit)
+                raised = RaiseStoreHit(*connection, *desk, *hit);
+            else
+                raised.refused = true; // a file no one can make out
+            if (!raised.failure.ok())
+                return fail(raised.failure);
+            if (raised.refused)
+                m_hits.Refused(number);
+            else
+                m_hits.Sent(number);
+            NoteHitSent(number, raised);
+        }
+    };
+    // Security's decision on the latest hit, while it has none.
+    const auto askDecision = [&] {
+        const long long id = OpenHitId();
+        if (id == 0)
+            return;
+        const std::optional<std::vector<DecidedHit>> decided = LoadHitDecisions(*connection, *desk, std::span(&id, 1));
+        if (!decided)
+            return fail(LastFailure(*connection));
+        for (const DecidedHit& one : *decided)
+            NoteDecision(one);
+    };
     // The store's erasures reach the archive, the outbox and the blacklist of a desk that
     // follows that store.
     const auto erase = [&](const std::string& savePath) {
@@ -204,12 +292,16 @@ void StationStore::Run()
         bool captureFailed = false;
         do {
             captureFailed = !capture.Step();
-        } while (!captureFailed && capture.Busy() && Clock::now() < sliceEnd);
+        } while (!captureFailed && capture.Busy() && Clock::now() < sliceEnd && !m_hits.AnyWaiting());
         {
             std::lock_guard lock(m_mutex);
             m_archiveWalks = capture.Walks();
         }
         status.waiting = outbox.WaitingReads();
+        // A hit stops the copying (local work, a step at least, so the read reaches the
+        // outbox whatever the server does) and goes before any read is sent.
+        if (sending() && m_hits.AnyWaiting())
+            sendHits();
 
         if (!connection && Clock::now() >= nextConnect) {
             if (!desk) {
@@ -224,7 +316,9 @@ void StationStore::Run()
                                                                 .interrupt = &m_interrupt});
                      !opened.connection)
                 fail(opened.failure);
-            else if (const PgResult listen = opened.connection->exec((std::string("LISTEN ") + kBlacklistChannel).c_str()); !listen.ok())
+            else if (const PgResult listen = opened.connection->execScript(
+                         (std::string("LISTEN ") + kBlacklistChannel + "; LISTEN " + kDecisionsChannel).c_str());
+                     !listen.ok())
                 fail(StatementFailure(listen));
             else {
                 connection = std::move(opened.connection);
@@ -241,14 +335,20 @@ void StationStore::Run()
                 failures = 0;
                 nextGreeting = Clock::now() + m_periods.greet;
                 greeted = greeting;
-                followed(SyncBlacklist(*connection, m_stationDir, *desk, *greeting));
+                if (sending())
+                    sendHits();
+                if (connection)
+                    followed(SyncBlacklist(*connection, m_stationDir, *desk, *greeting));
                 erase(savePath);
+                if (connection)
+                    askDecision();
             } else {
                 fail(why);
             }
         }
         if (sending() && !outbox.Waiting().empty()) {
-            const SendOutcome sent = SendOutbox(*connection, *desk, outbox, Clock::now() + kWorkSlice);
+            const SendOutcome sent = SendOutbox(*connection, *desk, outbox, Clock::now() + kWorkSlice,
+                                                [this] { return m_hits.AnyWaiting(); });
             if (sent.unreachable)
                 fail(sent.failure);
             status.waiting = outbox.WaitingReads();
@@ -261,21 +361,27 @@ void StationStore::Run()
                 fail(filled.failure);
             gapFilled = true;
         }
-        if (connection && status.stop == FollowStop::None && notified) {
+        if (connection && status.stop == FollowStop::None && notified.blacklist) {
             followed(CatchUpBlacklist(*connection, m_stationDir));
             erase(savePath);
         }
+        if (connection && notified.decision)
+            askDecision();
+        // A desk that stopped following greets again at a notification: an administrator's
+        // confirmation is seen at once (the greeting brings the new epoch).
+        if (connection && status.stop != FollowStop::None && notified.blacklist)
+            nextGreeting = Clock::now();
         // A connection cut short by the stop is no change of state worth telling.
         if (!StopRequested())
             Publish(status);
 
         // Sleeps until something is due, unless copying or sending has more to do now.
-        const bool moreToSend = sending() && !outbox.Waiting().empty();
+        const bool moreToSend = sending() && (!outbox.Waiting().empty() || m_hits.AnyWaiting());
         const bool moreToCopy = !captureFailed && capture.Busy();
         Clock::time_point due = connection ? nextGreeting : nextConnect;
         if (lookAgain)
             due = std::min(due, nextLook);
-        notified = Wait(connection.get(), moreToSend || moreToCopy ? 0 : MsUntil(due));
+        notified = Wait(connection.get(), desk ? desk->id : std::string(), moreToSend || moreToCopy ? 0 : MsUntil(due));
         if (connection && !connection->connected())
             fail(ConnectFailure(connection->connectError()));
     }

@@ -3,7 +3,9 @@
 // archiving tells it of each new read, so an idle desk never reads its archive again),
 // sends the outbox to the server in batches, fills the gap a restored server has in this
 // desk's reads, and follows the store's blacklist history into "blacklist.txt" (at once on
-// the server's notification, and at each greeting in case one was missed). It sleeps
+// the server's notification, and at each greeting in case one was missed). A blacklist hit
+// the read worker raises goes to the server ahead of all of that (hit_outbox.h), and
+// security's decision on it comes back the same way as the blacklist. It sleeps
 // until one of those is due. The read worker never waits for any of
 // it: a server that is slow, refusing or away only delays the sending.
 //
@@ -13,6 +15,7 @@
 #pragma once
 
 #include "common/files/archive.h"
+#include "store/desk/hit_outbox.h"
 #include "store/pg/pg_connection.h"
 #include "store/desk/station_store_status.h"
 #include "store/pg/store_settings.h"
@@ -49,6 +52,10 @@ public:
     // never holds up).
     void NoteArchived(const ArchiveAddition& read);
 
+    // Tells security of a read of a listed number (called on the read worker's thread): the
+    // hit is in the outbox when this returns, and on its way to the server at once.
+    void RaiseHit(const BlacklistHit& hit);
+
     StationStoreStatus Status() const;
     // How many times the thread has read the whole archive index (for the tests and the
     // benchmark).
@@ -58,15 +65,25 @@ private:
     void Run();
     bool StopRequested();
     void Publish(const StationStoreStatus& status);
-    // Waits up to ms for the server's notification (with a connection), a note or a stop;
-    // true when the server notified.
-    bool Wait(PgConnection* connection, int ms);
+    // What woke the thread from the server: a change of the blacklist, a decision on one
+    // of this desk's hits.
+    struct Notified {
+        bool blacklist = false;
+        bool decision = false;
+    };
+    // Waits up to ms for the server's notification (with a connection), a note or a stop.
+    Notified Wait(PgConnection* connection, const std::string& deskId, int ms);
+    // The latest hit: its sending, and security's decision on it.
+    void NoteHitSent(long long number, const RaisedHit& raised);
+    long long OpenHitId() const;
+    void NoteDecision(const DecidedHit& decided);
 
     const StoreSettings m_settings;
     const std::string m_stationDir;
     const StationStorePeriods m_periods;
     PgInterrupt m_interrupt;
-    PgInterrupt m_noted; // rung by each note, so the thread wakes for it
+    PgInterrupt m_noted; // rung by each note and hit, so the thread wakes for it
+    HitOutbox m_hits;
 
     mutable std::mutex m_mutex;
     bool m_stop = false;
@@ -75,6 +92,7 @@ private:
     std::vector<ArchiveAddition> m_notes; // not yet taken by the thread
     bool m_notesLost = false;          // too many piled up: the thread walks the archive instead
     StationStoreStatus m_status;
+    HitReport m_hit; // the latest hit, beside the thread's status
     int m_archiveWalks = 0;
 
     std::thread m_thread;

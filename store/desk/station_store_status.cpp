@@ -1,20 +1,13 @@
 // The store state in words.
 #include "store/desk/station_store_status.h"
 
+#include "platform/gbk.h"
+#include "platform/systime.h"
 #include "store/data/store_desk.h"
-
-#include <QDateTime>
 
 #include <cstdlib>
 
 namespace {
-
-std::string TimeText(long long atMs, long long nowMs)
-{
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(atMs).toLocalTime();
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs).toLocalTime();
-    return at.toString(at.date() == now.date() ? QStringLiteral("HH:mm") : QStringLiteral("MM-dd HH:mm")).toStdString();
-}
 
 // libpq's reasons may hold tabs and line breaks; the log gets one line.
 std::string OneLine(std::string text)
@@ -59,12 +52,37 @@ std::string StoreStatusText(const StationStoreStatus& status, long long nowMs)
     if (status.stop != FollowStop::None)
         text = FollowStopText(status.stop);
     else if (status.blacklistInStepAtMs > 0)
-        text = "数据库已连接，黑名单 " + TimeText(status.blacklistInStepAtMs, nowMs) + " 已同步";
+        text = "数据库已连接，黑名单 " + LocalClockText(status.blacklistInStepAtMs, nowMs) + " 已同步";
     else
         text = "数据库已连接";
     text += Waiting(status.waiting);
     if (status.clockSkewed())
         text += "，本机时钟偏差 " + std::to_string(std::llabs(status.clockOffsetMs) / 60000) + " 分钟";
+    return text;
+}
+
+std::string HitStatusText(const StationStoreStatus& status, long long nowMs)
+{
+    const HitReport& hit = status.hit;
+    switch (hit.state) {
+    case HitReport::State::None: return "";
+    case HitReport::State::Unsaved: return "未能通知安保：告警无法保存";
+    case HitReport::State::Refused: return "未能通知安保：服务器拒收此告警";
+    case HitReport::State::Waiting:
+        // A server that is not this desk's store gets no hit until an administrator accepts it.
+        return status.link == StationStoreStatus::Link::Connected && status.stop != FollowStop::AnotherStore
+                   ? "正在通知安保…"
+                   : "尚未通知安保：等待发送";
+    case HitReport::State::Told: break;
+    }
+    std::string text = "已通知安保";
+    const HitDecision& decision = hit.decision;
+    if (decision.verdict == HitDecision::Verdict::Open)
+        return text;
+    text += std::string("\n安保已处理：") + (decision.verdict == HitDecision::Verdict::Refuse ? "拒绝" : "放行") +
+            " — " + decision.login + " " + LocalClockText(decision.atMs, nowMs);
+    if (!decision.note.empty())
+        text += "\n备注：" + Utf8FromGbk(decision.note);
     return text;
 }
 

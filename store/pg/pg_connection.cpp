@@ -156,7 +156,8 @@ bool IsValidConnectionString(const std::string& connection)
 }
 
 PgConnection::PgConnection(const std::string& connection, const PgSessionOptions& options)
-    : m_interrupt(options.interrupt), m_answerTimeoutMs(options.statementTimeoutMs + kAnswerGraceMs)
+    : m_connectionString(connection), m_options(options), m_interrupt(options.interrupt),
+      m_answerTimeoutMs(options.statementTimeoutMs + kAnswerGraceMs)
 {
     if (!IsValidConnectionString(connection)) {
         m_connectError = "the store's connection string cannot be parsed";
@@ -172,48 +173,136 @@ PgConnection::PgConnection(const std::string& connection, const PgSessionOptions
 
 bool PgConnection::connect(const std::string& connection, const PgSessionOptions& options)
 {
-    // The string is expanded as dbname, so any form libpq knows (key=value or URI) works;
-    // the keys before it are defaults that the string may override (a site's own timeouts
-    // or application name win), the encoding after it is the programs' own.
-    const std::string connectTimeout = std::to_string(options.connectTimeoutS);
-    const char* keys[] = {"connect_timeout", "keepalives",       "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", "application_name", "dbname",
-                          "client_encoding", nullptr};
-    const char* values[] = {connectTimeout.c_str(), "1",
-                            kKeepalivesIdle,        kKeepalivesInterval,
-                            kKeepalivesCount,       kTcpUserTimeoutMs,
-                            options.applicationName.c_str(), connection.c_str(),
-                            "UTF8",                 nullptr};
-    m_conn = PQconnectStartParams(keys, values, 1);
-    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD) {
-        drop(m_conn ? PQerrorMessage(m_conn) : "out of memory");
+    // The string's own settings, between defaults before them (a site's own timeouts or
+    // application name win) and what the programs need after them: their encoding, and
+    // each server of the list in turn with the session it must be.
+    char* error = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(connection.c_str(), &error);
+    PQfreemem(error);
+    if (!parsed) {
+        m_connectError = "the store's connection string cannot be parsed";
         return false;
     }
+    std::vector<std::string> texts; // owns what keys and values point into
+    texts.reserve(64);
+    std::vector<const char*> keys, values;
+    const auto add = [&](std::string key, std::string value) {
+        texts.push_back(std::move(key));
+        keys.push_back(texts.back().c_str());
+        texts.push_back(std::move(value));
+        values.push_back(texts.back().c_str());
+    };
+    add("connect_timeout", std::to_string(options.connectTimeoutS));
+    add("keepalives", "1");
+    add("keepalives_idle", kKeepalivesIdle);
+    add("keepalives_interval", kKeepalivesInterval);
+    add("keepalives_count", kKeepalivesCount);
+    add("tcp_user_timeout", kTcpUserTimeoutMs);
+    add("application_name", options.applicationName);
+    std::string host, hostaddr, port, attrs;
+    for (const PQconninfoOption* option = parsed; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        const std::string key = option->keyword;
+        if (key == "host")
+            host = option->val;
+        else if (key == "hostaddr")
+            hostaddr = option->val;
+        else if (key == "port")
+            port = option->val;
+        else if (key == "target_session_attrs")
+            attrs = option->val;
+        else
+            add(key, option->val);
+    }
+    PQconninfoFree(parsed);
+    add("client_encoding", "UTF8");
+    attrs = SessionAttrsFor(options.target, attrs);
+    // A list that does not pair up goes to libpq whole, which says what is wrong with it.
+    const std::vector<PgHost> hosts = SplitHostList(host, hostaddr, port).value_or(std::vector<PgHost>{{host, hostaddr, port}});
+    // prefer-standby over a list: each server as it is, a standby taken at once, else the
+    // first primary that answered. Otherwise libpq checks the session itself (a list it
+    // finds in a service file included).
+    const bool preferStandby = attrs == "prefer-standby" && hosts.size() > 1;
+    const size_t common = keys.size();
+    std::string reasons;
+    pg_conn* fallback = nullptr;
+    for (const PgHost& entry : hosts) {
+        keys.resize(common);
+        values.resize(common);
+        for (const auto& [key, value] : {std::pair{"host", entry.host}, {"hostaddr", entry.hostaddr}, {"port", entry.port}}) {
+            if (!value.empty())
+                add(key, value);
+        }
+        add("target_session_attrs", preferStandby ? "any" : attrs);
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        bool interrupted = false;
+        pg_conn* conn = attempt(keys, values, NowMs() + 1000LL * options.connectTimeoutS, reasons, interrupted);
+        if (interrupted)
+            break;
+        if (!conn)
+            continue;
+        const char* standby = PQparameterStatus(conn, "in_hot_standby");
+        if (!preferStandby || (standby && std::string(standby) == "on")) {
+            m_conn = conn;
+            break;
+        }
+        if (!fallback)
+            fallback = conn;
+        else
+            PQfinish(conn);
+    }
+    if (m_conn)
+        PQfinish(fallback);
+    else
+        m_conn = fallback;
+    if (!m_conn) {
+        drop(reasons.empty() ? "no server to connect to" : reasons);
+        return false;
+    }
+    return true;
+}
+
+pg_conn* PgConnection::attempt(const std::vector<const char*>& keys, const std::vector<const char*>& values,
+                               long long deadlineMs, std::string& reasons, bool& interrupted)
+{
+    pg_conn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    const auto failed = [&](const std::string& why) -> pg_conn* {
+        reasons += (reasons.empty() ? "" : "; ") + OneLine(why);
+        PQfinish(conn);
+        return nullptr;
+    };
+    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        return failed(conn ? PQerrorMessage(conn) : "out of memory");
+    // The server's notices (schema already there, shutdown) are for no one: the programs
+    // keep no log of them and a window has no place for them.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     // The server's notices and warnings (a schema already there, a shutdown, a setting it
     // ignores) go to standard error as psql prints them, named by the program.
-    PQsetNoticeReceiver(m_conn, PrintServerNotice, nullptr);
+    PQsetNoticeReceiver(conn, PrintServerNotice, nullptr);
     // A refusal during the login names its SQLSTATE this way (wrong password, no such
     // database), whatever language the server's messages are in.
-    PQsetErrorVerbosity(m_conn, PQERRORS_VERBOSE);
-    // Driven step by step, libpq leaves the timeout to the caller: the whole attempt, every
-    // address of the string included, is bounded here.
-    const long long deadline = NowMs() + 1000LL * options.connectTimeoutS;
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK) {
-        if (status == PGRES_POLLING_FAILED) {
-            drop(PQerrorMessage(m_conn));
-            return false;
+        if (status == PGRES_POLLING_FAILED)
+            return failed(PQerrorMessage(conn));
+        const Wait waited = waitFor(conn, status == PGRES_POLLING_WRITING, deadlineMs);
+        if (waited == Wait::Interrupted) {
+            interrupted = true;
+            return failed("interrupted");
         }
-        if (!waitSocket(status == PGRES_POLLING_WRITING, deadline))
-            return false;
-        status = PQconnectPoll(m_conn);
+        if (waited == Wait::TimedOut) {
+            const char* where = PQhost(conn);
+            return failed(std::string("the server ") + (where ? where : "") + " did not answer in time");
+        }
+        status = PQconnectPoll(conn);
     }
-    if (PQsetnonblocking(m_conn, 1) != 0) {
-        drop(PQerrorMessage(m_conn));
-        return false;
-    }
-    PQsetErrorVerbosity(m_conn, PQERRORS_DEFAULT);
-    return true;
+    if (PQsetnonblocking(conn, 1) != 0)
+        return failed(PQerrorMessage(conn));
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    return conn;
 }
 
 PgConnection::~PgConnection() { PQfinish(m_conn); }
@@ -227,24 +316,30 @@ void PgConnection::drop(std::string reason)
     m_conn = nullptr;
 }
 
-bool PgConnection::waitSocket(bool forWrite, long long deadlineMs)
+PgConnection::Wait PgConnection::waitFor(pg_conn* conn, bool forWrite, long long deadlineMs) const
 {
     for (;;) {
-        if (m_interrupt && m_interrupt->fired()) {
-            drop("interrupted");
-            return false;
-        }
+        if (m_interrupt && m_interrupt->fired())
+            return Wait::Interrupted;
         const long long left = deadlineMs - NowMs();
-        if (left <= 0) {
-            drop("the server did not answer in time");
-            return false;
-        }
-        pollfd fds[2] = {{PQsocket(m_conn), static_cast<short>(forWrite ? POLLOUT : POLLIN), 0},
+        if (left <= 0)
+            return Wait::TimedOut;
+        pollfd fds[2] = {{PQsocket(conn), static_cast<short>(forWrite ? POLLOUT : POLLIN), 0},
                          {m_interrupt ? m_interrupt->fd() : -1, POLLIN, 0}};
         const int ready = ::poll(fds, 2, static_cast<int>(std::min(left, 1000LL)));
         if (ready > 0 && fds[0].revents != 0)
-            return true;
+            return Wait::Ready;
     }
+}
+
+bool PgConnection::waitSocket(bool forWrite, long long deadlineMs)
+{
+    switch (waitFor(m_conn, forWrite, deadlineMs)) {
+    case Wait::Ready: return true;
+    case Wait::Interrupted: drop("interrupted"); return false;
+    case Wait::TimedOut: drop("the server did not answer in time"); return false;
+    }
+    return false;
 }
 
 PgResult PgConnection::finish(bool sent)
@@ -335,11 +430,47 @@ std::vector<std::string> PgConnection::takeNotifications(std::string_view channe
         return payloads;
     }
     while (PGnotify* notify = PQnotifies(m_conn)) {
-        if (channel == notify->relname)
-            payloads.emplace_back(notify->extra);
+        m_notifications.emplace_back(notify->relname, notify->extra);
         PQfreemem(notify);
     }
+    // Those of the other channels stay for their own turn.
+    std::erase_if(m_notifications, [&](std::pair<std::string, std::string>& notification) {
+        if (notification.first != channel)
+            return false;
+        payloads.push_back(std::move(notification.second));
+        return true;
+    });
     return payloads;
+}
+
+bool PgConnection::onStandby() const
+{
+    const char* standby = m_conn ? PQparameterStatus(m_conn, "in_hot_standby") : nullptr;
+    return standby && std::string(standby) == "on";
+}
+
+PgConnection& PgConnection::primary()
+{
+    if (!onStandby())
+        return *this;
+    if (!m_primary || !m_primary->connected()) {
+        PgSessionOptions options = m_options;
+        options.target = PgTarget::Primary;
+        m_primary = std::make_unique<PgConnection>(m_connectionString, options);
+    }
+    return *m_primary;
+}
+
+void PgConnection::adoptFailure(const PgConnection& other)
+{
+    m_lastError = other.connected() ? other.lastError() : other.connectError();
+    m_lastSqlState = other.connected() ? other.lastSqlState() : std::string();
+}
+
+void PgConnection::noteFailure(std::string reason)
+{
+    m_lastError = std::move(reason);
+    m_lastSqlState.clear();
 }
 
 PgConnection::Target PgConnection::target() const

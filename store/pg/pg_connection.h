@@ -8,13 +8,20 @@
 // timeout and a statement timeout, every wait for the server is bounded on the client
 // side too (a frozen server on a local socket sends no keepalive answers to miss), and
 // another thread can end any wait at once through a PgInterrupt.
+//
+// A string may name several servers (a primary and its standbys, "host=a,b"): each is
+// tried in turn with a connect timeout of its own, and the session takes the one its
+// program needs (PgTarget), as libpq's target_session_attrs says it.
 #pragma once
+
+#include "store/pg/pg_hosts.h"
 
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -95,8 +102,10 @@ struct PgSessionOptions {
     // The longest a statement may run on the server; the client gives up a few seconds
     // after it in case the server cannot even say so.
     int statementTimeoutMs = 15000;
-    // The longest a connection attempt may take, every address of the string included.
+    // The longest a connection attempt to one server of the string may take.
     int connectTimeoutS = 5;
+    // The primary, or a standby when one answers.
+    PgTarget target = PgTarget::Primary;
     // Ends waits early when fired; may be null.
     const PgInterrupt* interrupt = nullptr;
 };
@@ -117,6 +126,11 @@ public:
     // until one has), so a caller that kept only "it failed" can still say why.
     const std::string& lastError() const { return m_lastError; }
     const std::string& lastSqlState() const { return m_lastSqlState; }
+    // Takes another connection's failure as this one's last (a standby's read refused
+    // because its primary could not write the line), so that callers see why.
+    void adoptFailure(const PgConnection& other);
+    // A failure found on this side (no SQLSTATE), as the connection's last.
+    void noteFailure(std::string reason);
 
     PgResult exec(const char* sql, const std::vector<PgParam>& params = {});
     // Runs a fixed script of several statements; it takes no parameters, so it must hold
@@ -124,9 +138,18 @@ public:
     PgResult execScript(const char* sql);
 
     // LISTEN support: the socket to wait on, and the payloads of notifications on the
-    // channel that have arrived (after waiting on the socket, or after any statement).
+    // channel that have arrived (after waiting on the socket, or after any statement);
+    // those of other channels are kept until they are asked for.
     int socket() const;
     std::vector<std::string> takeNotifications(std::string_view channel);
+
+    // True while the server is a standby in recovery (read-only); it says so itself, and
+    // again when it is promoted.
+    bool onStandby() const;
+    // For what a standby cannot write: this connection when it is on the primary, else a
+    // connection of the same string and options to the primary of its list, opened on
+    // first use and again after it failed (check its connected()).
+    PgConnection& primary();
 
     // Where the connection went (host or socket folder, port, database, login), for
     // telling another login how to reach the same server.
@@ -141,7 +164,14 @@ public:
     std::string hashPassword(const std::string& password, const std::string& role) const;
 
 private:
+    enum class Wait { Ready, TimedOut, Interrupted };
+
     bool connect(const std::string& connection, const PgSessionOptions& options);
+    // One server of the list, with the libpq keywords and values to try it with; the
+    // connection when it answered as asked, else null with the reason added to reasons.
+    pg_conn* attempt(const std::vector<const char*>& keys, const std::vector<const char*>& values,
+                     long long deadlineMs, std::string& reasons, bool& interrupted);
+    Wait waitFor(pg_conn* conn, bool forWrite, long long deadlineMs) const;
     PgResult finish(bool sent);
     // Waits until the socket is ready (for writing when forWrite) or the deadline or an
     // interrupt comes; false for the last two, after which the connection is dropped.
@@ -149,11 +179,16 @@ private:
     void drop(std::string reason);
 
     pg_conn* m_conn = nullptr;
+    // Kept for the connection to the primary only; never shown.
+    std::string m_connectionString;
+    PgSessionOptions m_options;
+    std::unique_ptr<PgConnection> m_primary;
     std::string m_connectError;
     std::string m_lastError;
     std::string m_lastSqlState;
     const PgInterrupt* m_interrupt = nullptr;
     int m_answerTimeoutMs = 0;
+    std::vector<std::pair<std::string, std::string>> m_notifications; // channel, payload
 };
 
 // True when the text parses as a libpq connection string (checked without connecting).

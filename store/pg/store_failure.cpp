@@ -77,8 +77,11 @@ StoreFailure LastFailure(const PgConnection& connection)
 {
     if (!connection.connected())
         return ConnectFailure(connection.connectError());
+    // A failure without a SQLSTATE is one the server never answered (adopted from the
+    // connection to a standby's primary): its words say which.
     if (connection.lastSqlState().empty())
-        return {StoreProblem::Failed, connection.lastError()};
+        return connection.lastError().empty() ? StoreFailure{StoreProblem::Failed, ""}
+                                              : ConnectFailure(connection.lastError());
     return {ProblemOfState(connection.lastSqlState()), connection.lastError()};
 }
 

@@ -4,6 +4,7 @@
 #include "common/record/card_layout.h"
 #include "platform/gbk.h"
 #include "store/pg/pg_connection.h"
+#include "store/query/standby_access.h"
 #include "store/query/store_access_log.h"
 
 #include <charconv>
@@ -55,13 +56,23 @@ std::string StoreFigureCriteriaText(const StoreFigureCriteria& criteria)
 
 std::optional<ReadFigures> LoadStoreFigures(PgConnection& connection, const StoreFigureCriteria& criteria)
 {
-    const PgResult result = connection.exec(
-        "SELECT figure, item, reads FROM vossa.vossa_read_figures($1, $2, $3::date, $4::date, $5)",
-        {PgParam::Text(criteria.desk), PgParam::Text(StoreFigureCriteriaText(criteria)),
-         PgParam::Text(DayText(criteria.first)), PgParam::Text(DayText(criteria.last)),
-         criteria.station.empty() ? PgParam::Null() : PgParam::Text(Utf8FromGbk(criteria.station))});
+    const PgParam station = criteria.station.empty() ? PgParam::Null() : PgParam::Text(Utf8FromGbk(criteria.station));
+    const PgParam words = PgParam::Text(StoreFigureCriteriaText(criteria));
+    // On a standby the line goes to the primary first: the criteria and the station, as the
+    // function logs them.
+    const std::optional<long long> line =
+        OpenAccessLine(connection, {PgParam::Text("figures"), PgParam::Text(criteria.desk), words, PgParam::Null(),
+                                    PgParam::Null(), PgParam::Null(), PgParam::Null(), PgParam::Null(), station,
+                                    PgParam::Text("")});
+    if (!line)
+        return std::nullopt;
+    const PgResult result =
+        connection.exec("SELECT figure, item, reads FROM vossa.vossa_read_figures($1, $2, $3::date, $4::date, $5)",
+                        {PgParam::Text(criteria.desk), words, PgParam::Text(DayText(criteria.first)),
+                         PgParam::Text(DayText(criteria.last)), station});
     if (!result.ok())
         return std::nullopt;
+    CompleteAccessLine(connection, *line, 0);
     ReadFigures figures = EmptyFigures(criteria.first, criteria.last);
     figures.hitsAndClocks = true;
     for (int row = 0; row < result.rows(); ++row)

@@ -1,6 +1,7 @@
 // The figures of the store's reads for the 统计 view and storeadmin report: whole days of
-// every station or one, from the server's kept summaries (never a count over the reads),
-// through the store's function that writes the look's line in the access log.
+// every station or one, from the server's kept summaries (never a count over the reads)
+// and the desks' blacklist hits, through the store's function that writes the look's line
+// in the access log (on a standby, the line on the primary first).
 #pragma once
 
 #include "common/record/read_figures.h"

@@ -5,6 +5,7 @@
 #include "platform/gbk.h"
 #include "store/data/store_reads.h"
 #include "store/pg/pg_connection.h"
+#include "store/query/standby_access.h"
 #include "store/query/store_access_log.h"
 
 #include <algorithm>
@@ -39,6 +40,14 @@ std::vector<PgParam> CriteriaParams(const StoreQueryCriteria& criteria)
             sex ? PgParam::Text(sex) : PgParam::Null(),
             TextOrNull(criteria.station),
             PgParam::Text(criteria.flaggedOnly ? "true" : "false")};
+}
+
+// The access-log line's words for a walk of the reads (standby_access.h).
+std::vector<PgParam> LineParams(std::string_view action, const StoreQueryCriteria& criteria, const std::string& reason)
+{
+    std::vector<PgParam> logged = CriteriaParams(criteria);
+    return {PgParam::Text(action), logged[0], logged[1], logged[2], logged[3], logged[6], logged[4], logged[7],
+            logged[8], PgParam::Text(reason)};
 }
 
 // The same parameters' types in the functions' calls ($3 and $4 are the window's ends,
@@ -129,11 +138,20 @@ std::optional<StoreQueryCount> QueryStoreReads(PgConnection& connection, const S
     return StoreQueryCount{result.text(0, 1), result.integer(0, 0)};
 }
 
+std::optional<long long> OpenQueryAccessLine(PgConnection& connection, const StoreQueryCriteria& criteria)
+{
+    return OpenAccessLine(connection, LineParams("query", criteria, {}));
+}
+
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria)
 {
+    const std::optional<long long> line = OpenQueryAccessLine(connection, criteria);
+    if (!line)
+        return std::nullopt;
     const std::optional<StoreQueryCount> counted = QueryStoreReads(connection, criteria, 0, nullptr);
     if (!counted)
         return std::nullopt;
+    CompleteAccessLine(connection, *line, counted->total);
     return counted->total;
 }
 
@@ -152,6 +170,9 @@ std::optional<std::vector<StoreReadRow>> LoadStorePage(PgConnection& connection,
     params.push_back(PgParam::Text(SortColumnName(request.order.column)));
     params.push_back(PgParam::Text(request.order.descending ? "true" : "false"));
     params.push_back(PgParam::Text(std::to_string(request.skip)));
+    const std::optional<long long> line = OpenAccessLine(connection, LineParams("page", criteria, {}));
+    if (!line)
+        return std::nullopt;
     const PgResult result =
         connection.exec("SELECT * FROM vossa.vossa_page_reads($1, $2, $3, $4::timestamp, $5::timestamp + "
                         "interval '1 second', $6, $7, $8, $9, $10, $11::boolean, $12::pg_snapshot, $13::timestamp, "
@@ -160,6 +181,7 @@ std::optional<std::vector<StoreReadRow>> LoadStorePage(PgConnection& connection,
                         params);
     if (!result.ok())
         return std::nullopt;
+    CompleteAccessLine(connection, *line, result.rows());
     std::vector<StoreReadRow> rows = RowsOf(result);
     if (request.backward)
         std::reverse(rows.begin(), rows.end());
@@ -185,8 +207,10 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
 {
     // One call of the export's function (its one line in the log) behind a cursor, read a
     // slice at a time, so that neither side holds the whole result in one answer.
-    if (!connection.execScript("BEGIN").ok())
+    const std::optional<long long> line = OpenAccessLine(connection, LineParams("export", criteria, reason));
+    if (!line || !connection.execScript("BEGIN").ok())
         return false;
+    long long visited = 0;
     const auto walked = [&] {
         std::vector<PgParam> params = CriteriaParams(criteria);
         params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
@@ -203,6 +227,7 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
                 return false;
             for (int row = 0; row < slice.rows(); ++row)
                 visit(RowAt(slice, row, 0));
+            visited += slice.rows();
             if (slice.rows() < kExportSlice)
                 return true;
         }
@@ -211,6 +236,7 @@ bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteri
         connection.execScript("ROLLBACK");
         return false;
     }
+    CompleteAccessLine(connection, *line, visited);
     return true;
 }
 
@@ -232,13 +258,20 @@ std::optional<LatestStoreRead> LoadLatestStoreRead(PgConnection& connection, con
 
 std::optional<std::string> LoadStoreReadPhoto(PgConnection& connection, long long id, const std::string& desk)
 {
+    // The server's own words for a photo's line.
+    const std::optional<long long> line =
+        OpenAccessLine(connection, {PgParam::Text("photo"), PgParam::Text(desk), PgParam::Text("read " + std::to_string(id)),
+                                    PgParam::Null(), PgParam::Null(), PgParam::Null(), PgParam::Null(), PgParam::Null(),
+                                    PgParam::Null(), PgParam::Text("")});
+    if (!line)
+        return std::nullopt;
     const PgResult result = connection.exec("SELECT vossa.vossa_read_photo($1, $2::bigint)",
                                             {PgParam::Text(desk), PgParam::Text(std::to_string(id))});
     if (!result.ok())
         return std::nullopt;
-    if (result.rows() != 1 || result.isNull(0, 0))
-        return std::string();
-    return PgBytea(result.text(0, 0));
+    const bool found = result.rows() == 1 && !result.isNull(0, 0);
+    CompleteAccessLine(connection, *line, found ? 1 : 0);
+    return found ? PgBytea(result.text(0, 0)) : std::string();
 }
 
 std::optional<std::vector<std::string>> LoadStoreStations(PgConnection& connection)

@@ -56,9 +56,14 @@ struct StoreQueryCount {
 // count alone), written in the access log as a query; nullopt when the server failed.
 // Without a name or an ID number the server's day summary counts: run it in a REPEATABLE
 // READ transaction (RunStoreQuery does), where the summary, the page and the snapshot are
-// one view.
+// one view. On a standby its access-log line must have been opened first (RunStoreQuery
+// and CountStoreReads do; the other reads here open their own).
 std::optional<StoreQueryCount> QueryStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,
                                                int pageSize, std::vector<StoreReadRow>* firstPage);
+
+// On a standby, the query's line in the access log, written on the primary first (see
+// standby_access.h; 0 on a primary). Outside the query's transaction.
+std::optional<long long> OpenQueryAccessLine(PgConnection& connection, const StoreQueryCriteria& criteria);
 
 // How many reads match (a query without its page); nullopt when the server failed.
 std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria);

@@ -32,6 +32,13 @@ def server_bin():
     return max(found, key=lambda path: int(path.split("/")[-2]), default=None)
 
 
+def skip_without_server():
+    """Ends the test as skipped (77) when no PostgreSQL server is installed."""
+    if server_bin() is None:
+        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
+        sys.exit(77)
+
+
 class PgServer:
     def __init__(self):
         self.bin = server_bin()
@@ -58,8 +65,7 @@ class PgServer:
             ["sh", "-c", f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 1; done; {stop}; "
                          f"rm -rf {shlex.quote(self.scratch)}"], start_new_session=True)
         try:
-            self._run(f"{shlex.quote(self.bin + '/initdb')} -D {shlex.quote(data)} -U vossa --auth=trust -E UTF8"
-                      f" --locale=C --no-sync > initdb.log 2>&1")
+            self._make_cluster(data)
             options = f"-c listen_addresses= -c fsync=off -k {self.scratch}/socket"
             self._run(f"{shlex.quote(self.bin + '/pg_ctl')} -D {shlex.quote(data)} -o {shlex.quote(options)}"
                       f" -l server.log -w start > /dev/null")
@@ -67,6 +73,19 @@ class PgServer:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def _make_cluster(self, data):
+        self._run(f"{shlex.quote(self.bin + '/initdb')} -D {shlex.quote(data)} -U vossa --auth=trust -E UTF8"
+                  f" --locale=C --no-sync > initdb.log 2>&1")
+
+    @property
+    def host(self):
+        """The socket's folder, as a host of a connection string's list."""
+        return f"{self.scratch}/socket"
+
+    @property
+    def log_path(self):
+        return os.path.join(self.scratch, "server.log")
 
     def init_store(self, program):
         """The store's schema, roles and grants, made by the given program."""
@@ -123,3 +142,16 @@ class PgServer:
         self.watchdog.wait()
         shutil.rmtree(self.scratch, ignore_errors=True)
         return False
+
+
+class PgStandby(PgServer):
+    """A streaming standby of a running PgServer: a base backup of it (pg_basebackup -R)
+    started in recovery, read-only, following the primary's changes."""
+
+    def __init__(self, primary):
+        super().__init__()
+        self.primary = primary
+
+    def _make_cluster(self, data):
+        self._run(f"{shlex.quote(self.bin + '/pg_basebackup')} -h {shlex.quote(self.primary.host)} -U vossa"
+                  f" -D {shlex.quote(data)} -R -X stream -c fast --no-sync > basebackup.log 2>&1")

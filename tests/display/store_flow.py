@@ -44,13 +44,13 @@ def gate_reads(first, count):
 GATES = {"Gate A": gate_reads(1, 30), "Gate B": gate_reads(31, 15)}
 
 
-def store_folder(name, gate, connection):
+def store_folder(name, gate, connection, extra_store_lines=()):
     """A station folder of the gate whose [Store] names the server; its archive is loaded
     into the store."""
     folder = station.prepare(name)
     station.write_gbk_ini(os.path.join(folder, "Vossa.ini"), [
         "[Display]", "Dialog=0", "Sound=0", "Clear=0", "[Save]", "AutoSave=1", "MaxCount=100",
-        "[Store]", f"Connection={connection}", f"Station={gate}"])
+        "[Store]", f"Connection={connection}", f"Station={gate}", *extra_store_lines])
     station.write_archive(folder, GATES[gate])
     subprocess.run([xdisplay.suite_program("storeimport"), folder], check=True, stdout=subprocess.DEVNULL)
     return folder
@@ -196,7 +196,8 @@ def station_store_flow(display, server, folder, station_process, log_path):
         def waiting():
             return [name for name in os.listdir(outbox) if name.endswith(".read")] if os.path.isdir(outbox) else []
 
-        station.lay_card(folder, "01-chen-xiao")
+        # A holder the manager has not listed: no warning stands over the window.
+        station.lay_card(folder, "02-lin-yuqing")
         poll("the read in the outbox, on its way to the frozen server", waiting, 15)
         time.sleep(0.3)  # from the outbox on to the server's socket takes the thread a moment
         client_w, client_h = w - 2, h - 2

@@ -23,7 +23,6 @@ import store_flow  # noqa: E402
 import xdisplay  # noqa: E402
 from xdisplay import DisplayTestError, poll  # noqa: E402
 
-SKIPPED = 77
 REASON_TITLE = "导出原因"
 MASKED = re.compile(r"^\d{6}\*{8}[\dX]{4}$")
 
@@ -107,9 +106,7 @@ def workbook_numbers(path):
 
 
 def main():
-    if pg_server.server_bin() is None:
-        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
-        sys.exit(SKIPPED)
+    pg_server.skip_without_server()
     with pg_server.PgServer() as server:
         server.init_store(xdisplay.suite_program("store_test_schema"))
         store_flow.store_folder("privacy-gate-a", "Gate A", server.connection)

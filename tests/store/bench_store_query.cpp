@@ -57,8 +57,8 @@ double MedianMs(const std::function<void()>& work)
 // A read every 6 seconds from 2024-01-01 on, from eight desks in turn, 20,000 names, every
 // ID number its own, one read in 500 with a time the server doubts, one in 50 a
 // foreigner's card of one of 40 nationalities. The receive trigger is off during the fill
-// (the flag is set here); the summaries' triggers run as on every insert, and one number
-// in 10,000 is on the blacklist.
+// (the flag is set here); the summaries' triggers run as on every insert. One read in
+// 10,000 raised a blacklist hit.
 constexpr const char* kFill =
     "INSERT INTO vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number, clock_flag,"
     " card_kind, nationality)"
@@ -82,9 +82,7 @@ bool Fill(PgConnection& connection, long long total)
          " SELECT '0000000000000bec' || d, current_user, 'Gate ' || d FROM generate_series(0, 7) AS d;"
          "SELECT vossa.vossa_reads_add_month(m::date) FROM generate_series(timestamp '2024-01-01',"
          " timestamp '2024-01-01' + " + std::to_string(total) + " * interval '6 seconds', interval '1 month') AS m;"
-         "ALTER TABLE vossa.vossa_reads DISABLE TRIGGER vossa_reads_received;"
-         "INSERT INTO vossa.vossa_blacklist (id_number, value) SELECT '9101021990' || lpad(n::text, 8, '0'), 'bench'"
-         " FROM generate_series(0, " + std::to_string(total) + ", 10000) AS n")
+         "ALTER TABLE vossa.vossa_reads DISABLE TRIGGER vossa_reads_received")
             .c_str());
     if (!prepared.ok()) {
         std::fprintf(stderr, "preparing: %s\n", prepared.error().c_str());
@@ -104,7 +102,12 @@ bool Fill(PgConnection& connection, long long total)
         std::fflush(stdout);
     }
     std::printf("\n");
+    // The desks raised a hit on one read in 10,000.
     return connection.execScript("ALTER TABLE vossa.vossa_reads ENABLE TRIGGER vossa_reads_received").ok() &&
+           connection.execScript("INSERT INTO vossa.vossa_hits (kind, desk_id, station, stamp, read_at, id_number,"
+                                 " name, base_message) SELECT 'listed', desk_id, station, stamp, read_at, id_number,"
+                                 " name, base_message FROM vossa.vossa_reads WHERE id % 10000 = 0")
+               .ok() &&
            connection.execScript("VACUUM ANALYZE").ok();
 }
 
@@ -191,8 +194,8 @@ std::string PlainFigures(const std::string& first, const std::string& last, cons
            " UNION ALL SELECT 'station', station, count(*) FROM r GROUP BY 2"
            " UNION ALL SELECT 'kind', card_kind, count(*) FROM r GROUP BY 2"
            " UNION ALL SELECT 'nationality', nationality, count(*) FROM r WHERE nationality <> '' GROUP BY 2"
-           " UNION ALL SELECT 'hits', read_at::date::text, count(*) FROM r JOIN vossa.vossa_blacklist b"
-           " USING (id_number) GROUP BY 2"
+           " UNION ALL SELECT 'hits', read_at::date::text, count(*) FROM vossa.vossa_hits WHERE kind = 'listed'"
+           " AND read_at >= '" + first + "' AND read_at < date '" + last + "' + 1 GROUP BY 2"
            " UNION ALL SELECT 'flagged', read_at::date::text, count(*) FROM r WHERE clock_flag GROUP BY 2";
 }
 

@@ -181,3 +181,36 @@ TEST(StationStoreStatus, OperatorReadsTheStateInAFewWords)
     const std::string line = StoreStatusLogLine(offline);
     EXPECT_NE(line.find("libpq's reason"), std::string::npos);
 }
+
+// What the operator's warning says of security, from the outbox to the decision.
+TEST(StationStoreStatus, TheWarningSaysWhetherSecurityKnowsAndWhatItDecided)
+{
+    const long long now = QDateTime(QDate(2026, 3, 5), QTime(14, 30)).toMSecsSinceEpoch();
+    const long long decidedAt = QDateTime(QDate(2026, 3, 5), QTime(9, 14)).toMSecsSinceEpoch();
+    using Link = StationStoreStatus::Link;
+    using State = HitReport::State;
+    const auto with = [](Link link, State state, HitDecision decision = {}) {
+        StationStoreStatus status = Status(link);
+        status.hit.state = state;
+        status.hit.decision = decision;
+        return status;
+    };
+    struct Case {
+        StationStoreStatus status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {with(Link::Connected, State::None), ""},
+        {with(Link::Failed, State::Waiting), "尚未通知安保：等待发送"},
+        {with(Link::Connected, State::Waiting), "正在通知安保…"},
+        {with(Link::Failed, State::Unsaved), "未能通知安保：告警无法保存"},
+        {with(Link::Connected, State::Refused), "未能通知安保：服务器拒收此告警"},
+        {with(Link::Connected, State::Told), "已通知安保"},
+        {with(Link::Failed, State::Told, {HitDecision::Verdict::Refuse, "chief", decidedAt, ""}),
+         "已通知安保\n安保已处理：拒绝 — chief 09:14"},
+        {with(Link::Connected, State::Told, {HitDecision::Verdict::Pass, "chief", decidedAt, "\xbf\xc9"}), // 可 in GBK
+         "已通知安保\n安保已处理：放行 — chief 09:14\n备注：可"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HitStatusText(c.status, now), c.text);
+}

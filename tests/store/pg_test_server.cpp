@@ -52,15 +52,40 @@ std::string Quote(const std::string& word)
 
 PgTestServer::PgTestServer()
 {
+    if (!makeScratch() || !copyTemplateCluster())
+        return;
+    startWatchdog();
+    start();
+}
+
+PgTestServer::PgTestServer(StandbyOf standby)
+{
+    if (!standby.primary.error().empty()) {
+        m_error = "the primary does not run";
+        return;
+    }
+    if (!makeScratch())
+        return;
+    // A cluster folder may be reached by its owner only; the server's user makes it.
+    if (!run("pg_basebackup", Quote(m_bin + "/pg_basebackup") + " -h " + Quote(standby.primary.host()) +
+                                  " -U vossa -D " + Quote(m_scratch + "/data") +
+                                  " -R -X stream -c fast --no-sync > " + Quote(m_scratch + "/basebackup.log") + " 2>&1"))
+        return;
+    startWatchdog();
+    start();
+}
+
+bool PgTestServer::makeScratch()
+{
     m_bin = FindServerBin();
     if (m_bin.empty()) {
         m_error = "no PostgreSQL server found under /usr/lib/postgresql (install the postgresql package)";
-        return;
+        return false;
     }
     std::string scratch = (fs::temp_directory_path() / "store-pg-XXXXXX").string();
     if (!mkdtemp(scratch.data())) {
         m_error = "cannot make a scratch folder";
-        return;
+        return false;
     }
     m_scratch = scratch;
     fs::create_directory(m_scratch + "/socket");
@@ -68,17 +93,20 @@ PgTestServer::PgTestServer()
         const passwd* user = getpwnam(kServerUser);
         if (!user) {
             m_error = std::string("no user ") + kServerUser + " to run the server as";
-            return;
+            return false;
         }
         m_runAs = kServerUser;
         if (chown(m_scratch.c_str(), user->pw_uid, user->pw_gid) != 0 ||
             chown((m_scratch + "/socket").c_str(), user->pw_uid, user->pw_gid) != 0) {
             m_error = "cannot hand the scratch folder to the server's user";
-            return;
+            return false;
         }
     }
-    if (!copyTemplateCluster())
-        return;
+    return true;
+}
+
+void PgTestServer::startWatchdog()
+{
     // The watchdog, in a session of its own, outlives a test process that dies without
     // its destructors: it stops the server once the process is gone.
     const std::string stop = Quote(m_bin + "/pg_ctl") + " -D " + Quote(m_scratch + "/data") +
@@ -93,7 +121,6 @@ PgTestServer::PgTestServer()
     if (posix_spawn(&m_watchdog, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ) != 0)
         m_watchdog = -1;
     posix_spawnattr_destroy(&attributes);
-    start();
 }
 
 PgTestServer::~PgTestServer()
@@ -168,10 +195,24 @@ bool PgTestServer::start()
     return true;
 }
 
-bool PgTestServer::stop()
+bool PgTestServer::pgCtl(const std::string& what, const std::string& arguments)
 {
-    return run("pg_ctl stop", Quote(m_bin + "/pg_ctl") + " -D " + Quote(m_scratch + "/data") +
-                                  " -m fast -w stop > /dev/null 2>&1");
+    return run("pg_ctl " + what, Quote(m_bin + "/pg_ctl") + " -D " + Quote(m_scratch + "/data") + " " + arguments +
+                                     " > /dev/null 2>&1");
+}
+
+bool PgTestServer::stop() { return pgCtl("stop", "-m fast -w stop"); }
+
+bool PgTestServer::stopHard() { return pgCtl("stop", "-m immediate -w stop"); }
+
+bool PgTestServer::promote() { return pgCtl("promote", "-w promote"); }
+
+bool PgTestServer::configure(const std::string& lines)
+{
+    std::ofstream conf(m_scratch + "/data/postgresql.auto.conf", std::ios::app);
+    conf << lines << "\n";
+    conf.close();
+    return conf.good() && pgCtl("reload", "reload");
 }
 
 std::string PgTestServer::connection() const
@@ -218,6 +259,5 @@ bool PgTestServer::requirePasswords()
     std::ofstream hba(m_scratch + "/data/pg_hba.conf", std::ios::trunc);
     hba << "local all vossa trust\nlocal all all scram-sha-256\n";
     hba.close();
-    return hba.good() &&
-           run("pg_ctl reload", Quote(m_bin + "/pg_ctl") + " -D " + Quote(m_scratch + "/data") + " reload > /dev/null");
+    return hba.good() && pgCtl("reload", "reload");
 }

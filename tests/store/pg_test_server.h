@@ -9,10 +9,20 @@
 #include <string>
 #include <sys/types.h>
 
+class PgTestServer;
+
+// Which server a standby streams from.
+struct StandbyOf {
+    const PgTestServer& primary;
+};
+
 class PgTestServer {
 public:
     // Creates and starts the cluster; check error() (empty when it runs).
     PgTestServer();
+    // A streaming standby of a running primary: a base backup of it (pg_basebackup -R)
+    // started in recovery, read-only, following the primary's changes as they commit.
+    explicit PgTestServer(StandbyOf standby);
     ~PgTestServer();
     PgTestServer(const PgTestServer&) = delete;
     PgTestServer& operator=(const PgTestServer&) = delete;
@@ -22,6 +32,8 @@ public:
 
     // A libpq connection string for the server's socket.
     std::string connection() const;
+    // The socket's folder, as a host of a connection string's list.
+    std::string host() const { return m_scratch + "/socket"; }
 
     // Stops and starts the same cluster (the data stays).
     bool stop();
@@ -35,8 +47,20 @@ public:
     // From here on, logins other than the superuser "vossa" must give their password.
     bool requirePasswords();
 
+    // A stop as a crash or a pulled plug: no checkpoint, connections cut at once.
+    bool stopHard();
+    // A standby becomes a primary (pg_ctl promote, waiting until it accepts writes).
+    bool promote();
+    // Settings lines added to the cluster's postgresql.auto.conf (later lines win), then
+    // a reload: e.g. "primary_conninfo = ''" stops a standby's streaming, as a standby
+    // that has fallen behind.
+    bool configure(const std::string& lines);
+
 private:
+    bool makeScratch();
+    void startWatchdog();
     bool copyTemplateCluster();
+    bool pgCtl(const std::string& what, const std::string& arguments);
     bool run(const std::string& what, const std::string& command);
     bool signalAll(int signal);
 

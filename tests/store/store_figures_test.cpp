@@ -8,7 +8,6 @@
 #include "store_fixture.h"
 
 #include "common/record/card_layout.h"
-#include "store/data/store_blacklist.h"
 #include "store/query/store_figures.h"
 #include "store/schema/store_schema.h"
 
@@ -62,8 +61,8 @@ FigureCounts PlainCounts(PgConnection& admin, const std::string& first, const st
         " UNION ALL SELECT 'station', station, count(*) FROM r GROUP BY 2"
         " UNION ALL SELECT 'kind', card_kind, count(*) FROM r GROUP BY 2"
         " UNION ALL SELECT 'nationality', nationality, count(*) FROM r WHERE nationality <> '' GROUP BY 2"
-        " UNION ALL SELECT 'hits', read_at::date::text, count(*) FROM r JOIN vossa.vossa_blacklist b"
-        "           USING (id_number) GROUP BY 2"
+        " UNION ALL SELECT 'hits', read_at::date::text, count(*) FROM vossa.vossa_hits WHERE kind = 'listed'"
+        "           AND read_at >= $1::date AND read_at < $2::date + 1 AND ($3 = '' OR station = $3) GROUP BY 2"
         " UNION ALL SELECT 'flagged', read_at::date::text, count(*) FROM r WHERE clock_flag GROUP BY 2",
         {PgParam::Text(first), PgParam::Text(last), PgParam::Text(station)});
     EXPECT_TRUE(result.ok()) << result.error();
@@ -88,7 +87,7 @@ struct RawRead {
 constexpr RawRead kRawReads[] = {
     {"Gate A", "2026-02-28 23:59:59", 1, "", "", false},
     {"Gate A", "2026-03-01 00:00:00", 2, "", "", false},
-    {"Gate A", "2026-03-01 08:15:00", 7, "", "", false}, // a listed number: a hit
+    {"Gate A", "2026-03-01 08:15:00", 7, "", "", false}, // a listed number: the desk raised a hit
     {"Gate A", "2026-03-01 08:45:00", 3, "I", "GBR", false},
     {"Gate A", "2026-03-01 23:59:59", 4, "I", "USA", false},
     {"Gate A", "2026-03-15 12:00:00", 5, "J", "", false},
@@ -101,14 +100,16 @@ constexpr RawRead kRawReads[] = {
 
 void InsertRawReads(PgConnection& admin, const char* schema)
 {
-    for (const RawRead& r : kRawReads) {
+    // Each read's time record is its own (its place in the table).
+    for (size_t at = 0; at < std::size(kRawReads); ++at) {
+        const RawRead& r = kRawReads[at];
         const PgResult inserted = admin.exec(
             ("INSERT INTO " + std::string(schema) +
              ".vossa_reads (station, stamp, read_at, base_message, name, sex, id_number, card_kind, nationality,"
              " read_at_utc) VALUES ($1, int8send($3::bigint), $2::timestamp, '\\x00', 'x', '男', $4, $5, $6,"
              " CASE WHEN $7 THEN now() + interval '1 day' END)")
                 .c_str(),
-            {PgParam::Text(r.station), PgParam::Text(r.at), PgParam::Text(std::to_string(r.person)),
+            {PgParam::Text(r.station), PgParam::Text(r.at), PgParam::Text(std::to_string(at)),
              PgParam::Text(PersonIdNumber(r.person)), PgParam::Text(r.kind), PgParam::Text(r.nationality),
              PgParam::Text(r.doubted ? "true" : "false")});
         ASSERT_TRUE(inserted.ok()) << inserted.error();
@@ -123,19 +124,25 @@ protected:
         admin = std::make_unique<PgConnection>(server.connection());
         ASSERT_TRUE(admin->connected()) << admin->connectError();
         if (GetParam() == Made::Upgraded) {
-            // A store as programs of version 3 left it, with reads and a listed number.
+            // A store as programs of version 3 left it, with reads.
             ASSERT_TRUE(MakeVersionThreeStore(*admin));
-            ASSERT_TRUE(admin->exec("INSERT INTO public.vossa_blacklist (id_number, value) VALUES ($1, 'x')",
-                                    {PgParam::Text(PersonIdNumber(7))})
-                            .ok());
             InsertRawReads(*admin, "public");
             ASSERT_TRUE(UpgradeStoreSchema(*admin).ok());
         } else {
             ASSERT_TRUE(UpgradeStoreSchema(*admin).ok());
-            ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(7), "2026-03-01 08:00:00 ; wanted"}, ""),
-                      ServerAddResult::Added);
             InsertRawReads(*admin, "vossa");
         }
+        // The desks' hits of the listed holder 7 (a sighting of 9 is not a hit).
+        for (const std::string& gate : {"Gate A", "Gate B"})
+            TestDesk(*admin, gate);
+        const PgResult hits = admin->exec(
+            "INSERT INTO vossa.vossa_hits (kind, desk_id, station, stamp, read_at, id_number, name, base_message)"
+            " SELECT CASE WHEN r.id_number = $1 THEN 'listed' ELSE 'sighting' END, d.desk_id, r.station, r.stamp,"
+            " r.read_at, r.id_number, r.name, r.base_message FROM vossa.vossa_reads r"
+            " JOIN vossa.vossa_desks d ON d.label = r.station WHERE r.id_number IN ($1, $2)",
+            {PgParam::Text(PersonIdNumber(7)), PgParam::Text(PersonIdNumber(9))});
+        ASSERT_TRUE(hits.ok()) << hits.error();
+        ASSERT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_hits"), 3);
         StoreFailure failure;
         const std::optional<std::string> name = StoreName(*admin, failure);
         ASSERT_TRUE(name) << failure.reason;
@@ -200,3 +207,41 @@ INSTANTIATE_TEST_SUITE_P(NewAndUpgraded, StoreFigures, ::testing::Values(Made::N
                          [](const ::testing::TestParamInfo<Made>& info) {
                              return info.param == Made::New ? "New" : "Upgraded";
                          });
+
+// A viewer on a standby gets the figures the primary gives, with the look's line written
+// on the primary first; without that line the standby gives none.
+TEST(StoreFiguresOnAStandby, TheLineGoesToThePrimaryFirst)
+{
+    PgTestServer server;
+    ASSERT_EQ(server.error(), "");
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(UpgradeStoreSchema(admin).ok());
+    InsertRawReads(admin, "vossa");
+    StoreFailure failure;
+    const std::optional<std::string> name = StoreName(admin, failure);
+    ASSERT_TRUE(name) << failure.reason;
+    ASSERT_TRUE(admin.execScript(("CREATE ROLE clerk LOGIN IN ROLE " + RolesOfStore(*name).viewer).c_str()).ok());
+    PgTestServer standby(StandbyOf{server});
+    ASSERT_EQ(standby.error(), "");
+    PgConnection primary(server.connection() + " user=clerk");
+    PgConnection reader("host=" + standby.host() + "," + server.host() + " user=clerk dbname=postgres",
+                        {.target = PgTarget::PreferStandby});
+    ASSERT_TRUE(primary.connected() && reader.onStandby());
+    ASSERT_TRUE(WaitFor([&] { return ServerNumber(reader, "SELECT count(*) FROM pg_roles WHERE rolname = 'clerk'") == 1; },
+                        10000));
+
+    const StoreFigureCriteria march{DayOf(2026, 3, 1), DayOf(2026, 3, 31), "Gate B", "Desk 9"};
+    const std::optional<ReadFigures> there = LoadStoreFigures(primary, march);
+    const std::optional<ReadFigures> here = LoadStoreFigures(reader, march);
+    ASSERT_TRUE(there && here) << reader.lastError();
+    EXPECT_EQ(CountsOf(*here), CountsOf(*there));
+    EXPECT_EQ(here->Total(), 3);
+    EXPECT_EQ(ServerNumber(admin, "SELECT count(*) FROM vossa.vossa_access_log WHERE action = 'figures' AND rows = 0"
+                                  " AND station = 'Gate B'"),
+              2);
+    ASSERT_TRUE(reader.exec("SELECT set_config('vossa.access_line', '', false)").ok());
+    const PgResult unlogged =
+        reader.exec("SELECT * FROM vossa.vossa_read_figures('Desk 9', 'x', '2026-03-01', '2026-03-31', NULL)");
+    EXPECT_FALSE(unlogged.ok());
+    EXPECT_EQ(unlogged.sqlState(), "42501") << unlogged.error();
+}

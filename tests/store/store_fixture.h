@@ -13,6 +13,9 @@
 #include "store/data/store_reads.h"
 #include "store/schema/schema_sql.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -74,6 +77,21 @@ inline ArchiveAddition ArchivePerson(int n, const std::string& name = "")
 inline void WriteStationSettings(const std::string& folder, const std::string& lines)
 {
     WriteIniFile(folder + "/Vossa.ini", lines);
+}
+
+// Runs the window thread's events (queued calls from the store's threads) until the
+// condition holds; false after timeoutMs.
+template <class Condition>
+bool Spin(Condition condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 template <class Condition>

@@ -1,15 +1,17 @@
 // The station's side of the store without a server: the [Store] settings, the outbox that
 // copies archived reads in order (also across a lost progress file and a lapped ring, and
 // from the station's notes without reading the archive again), and the blacklist mirror's
-// text.
+// text; the outbox of blacklist hits.
 #include "settings_archive.h"
 #include "common/files/archive_slots.h"
 #include "store_fixture.h"
 
 #include "store/desk/archive_capture.h"
+#include "store/desk/hit_outbox.h"
 #include "common/files/blacklist_file.h"
 #include "platform/gbk.h"
 #include "store/pg/pg_connection.h"
+#include "store/pg/pg_hosts.h"
 #include "platform/profile.h"
 #include "store/desk/read_outbox.h"
 #include "store/data/store_blacklist.h"
@@ -149,6 +151,44 @@ TEST(StoreSettings, ABadConnectionStringIsNeverQuotedInTheError)
     const PgConnection away("host=/nonexistent-socket-dir dbname=x password=s3cret connect_timeout=1");
     EXPECT_FALSE(away.connected());
     EXPECT_EQ(away.connectError().find("s3cret"), std::string::npos) << away.connectError();
+}
+
+// A server list is tried one server at a time: host, hostaddr and port lists pair up
+// entry by entry, one port serves all, and lists that do not pair go to libpq whole.
+TEST(ServerList, EachServerOfTheListIsOneEntry)
+{
+    struct Case {
+        const char *host, *hostaddr, *port;
+        std::optional<std::vector<PgHost>> entries;
+    };
+    const auto entries = [](std::vector<PgHost> list) { return std::optional(list); };
+    const Case cases[] = {
+        {"", "", "", entries({{"", "", ""}})},
+        {"db1", "", "", entries({{"db1", "", ""}})},
+        {"db1,db2", "", "5432", entries({{"db1", "", "5432"}, {"db2", "", "5432"}})},
+        {"db1,db2", "", "5432,5433", entries({{"db1", "", "5432"}, {"db2", "", "5433"}})},
+        {"/run/a,/run/b", "", "", entries({{"/run/a", "", ""}, {"/run/b", "", ""}})},
+        {"db1,db2", "10.0.0.1,10.0.0.2", "", entries({{"db1", "10.0.0.1", ""}, {"db2", "10.0.0.2", ""}})},
+        {"", "10.0.0.1,10.0.0.2", "1,2", entries({{"", "10.0.0.1", "1"}, {"", "10.0.0.2", "2"}})},
+        {"db1,,db3", "", "", entries({{"db1", "", ""}, {"", "", ""}, {"db3", "", ""}})},
+        {"db1,db2,db3", "", "1,2", std::nullopt},
+        {"db1,db2", "10.0.0.1", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::vector<PgHost>> split = SplitHostList(c.host, c.hostaddr, c.port);
+        ASSERT_EQ(split.has_value(), c.entries.has_value()) << c.host << " / " << c.hostaddr << " / " << c.port;
+        if (!split)
+            continue;
+        ASSERT_EQ(split->size(), c.entries->size()) << c.host;
+        for (size_t i = 0; i < split->size(); ++i) {
+            EXPECT_EQ((*split)[i].host, (*c.entries)[i].host) << c.host << " #" << i;
+            EXPECT_EQ((*split)[i].hostaddr, (*c.entries)[i].hostaddr) << c.host << " #" << i;
+            EXPECT_EQ((*split)[i].port, (*c.entries)[i].port) << c.host << " #" << i;
+        }
+    }
+    EXPECT_EQ(SessionAttrsFor(PgTarget::Primary, "prefer-standby"), "read-write");
+    EXPECT_EQ(SessionAttrsFor(PgTarget::PreferStandby, ""), "prefer-standby");
+    EXPECT_EQ(SessionAttrsFor(PgTarget::PreferStandby, "read-write"), "read-write");
 }
 
 TEST_F(Outbox, CopiesTheWholeRingFirstThenEachNewReadInOrder)
@@ -362,4 +402,40 @@ TEST(DurableFiles, EveryFileTheDeskReplacesOutlivesAPowerCut)
               (std::vector<std::string>{"P" + PersonIdNumber(1) + "_00002.bmp", "persons.txt", "Vossa.ini",
                                         "blacklist.txt", "blacklist.txt", "Config.dat", "000000000001.read",
                                         "store_progress.txt", "store_follow.txt"}));
+}
+
+// A hit's file holds it whole, owner-only; numbers go on past sent and refused files (a
+// restart never gives a number again), and a damaged file is no hit.
+TEST(HitOutbox, HitsAreKeptWholeOwnerOnlyAndNumberedOnward)
+{
+    TempDir root;
+    const std::string station = root.path().string();
+    const StoredRead read = PersonRead(50, SystemTime{2026, 3, 0, 2, 9, 0, 0, 0});
+    const BlacklistHit hit{read.stamp, read.baseMessage, std::string("BM\0\r\nphoto", 10), "2026-03-01 08:00:00 ; x"};
+    HitOutbox outbox(station);
+    ASSERT_EQ(outbox.Add(hit), 1);
+    ASSERT_EQ(outbox.Add(hit), 2);
+    ASSERT_EQ(outbox.Add(hit), 3);
+    const std::optional<BlacklistHit> loaded = outbox.Load(1);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(std::tie(loaded->stamp, loaded->baseMessage, loaded->photo, loaded->entryValue),
+              std::tie(hit.stamp, hit.baseMessage, hit.photo, hit.entryValue));
+    struct stat info {};
+    stat(HitOutboxFolder(station).c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    stat((HitOutboxFolder(station) + "000000000001.hit").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    outbox.Sent(1);
+    outbox.Refused(3);
+    EXPECT_EQ(outbox.Waiting(), std::vector<long long>{2});
+    HitOutbox again(station);
+    EXPECT_EQ(again.Waiting(), std::vector<long long>{2});
+    EXPECT_EQ(again.Add(hit), 4);
+    EXPECT_TRUE(FileExists(HitOutboxFolder(station) + "000000000003.hit.refused"));
+
+    std::string damaged = EncodeHitFile(hit);
+    damaged.resize(damaged.size() / 2);
+    EXPECT_FALSE(DecodeHitFile(damaged));
+    EXPECT_FALSE(DecodeHitFile(""));
 }

@@ -8,6 +8,7 @@
 
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
+#include "store/data/store_hits.h"
 #include "store/data/store_reads.h"
 #include "store/query/store_query.h"
 #include "store/schema/schema_sql.h"
@@ -61,6 +62,9 @@ protected:
         }
         ASSERT_EQ(AddServerBlacklistEntry(*manager, {PersonIdNumber(50), "2026-03-01 08:00:00 ; wanted"}, ""),
                   ServerAddResult::Added);
+        // A hit of desk A's, hit 1, for desk B and the others to try their hands on.
+        const StoredRead listed = PersonRead(50, March(9));
+        ASSERT_EQ(RaiseStoreHit(*deskA, kDeskA, {listed.stamp, listed.baseMessage, listed.photo, "wanted"}).id, 1);
     }
 
     std::unique_ptr<PgConnection> Login(const std::string& login)
@@ -82,7 +86,9 @@ protected:
             "            ORDER BY seq) FROM vossa.vossa_blacklist_events)"
             " || '|' || (SELECT string_agg(id_number, ',' ORDER BY id_number) FROM vossa.vossa_blacklist)"
             " || '|' || (SELECT string_agg(desk_id || login, ',' ORDER BY desk_id) FROM vossa.vossa_desks)"
-            " || '|' || (SELECT sum(reads) FROM vossa.vossa_read_days)");
+            " || '|' || (SELECT sum(reads) FROM vossa.vossa_read_days)"
+            " || '|' || (SELECT string_agg(id || kind || desk_id || coalesce(decision, '-') || coalesce(decided_by, '-'),"
+            "            ',' ORDER BY id) FROM vossa.vossa_hits)");
         return result.ok() && result.rows() == 1 ? result.text(0, 0) : "failed: " + result.error();
     }
 
@@ -161,12 +167,38 @@ TEST_P(StoreWalls, EveryRoleIsRefusedWhatItsRoleDoesNotNeed)
         {"viewer", "INSERT INTO vossa.vossa_access_log (login, program, desk, action, criteria, rows, role)"
                    " VALUES ('x', 'x', 'x', 'query', 'x', 0, 'x')", "42501"},
         {"manager", "SELECT * FROM vossa.vossa_access_log", "42501"},
+        // The lines of a standby's reads: the viewer's own, written and completed only
+        // through its functions.
+        {"desk", "SELECT vossa.vossa_access_line('query', 'x', 'x', NULL, NULL, NULL, NULL, NULL, NULL, '')", "42501"},
+        {"manager", "SELECT vossa.vossa_access_line('photo', 'x', 'read 1', NULL, NULL, NULL, NULL, NULL, NULL, '')",
+         "42501"},
+        {"viewer", "SELECT vossa.vossa_access_line('lookup', 'x', 'x', NULL, NULL, NULL, NULL, NULL, NULL, '')", "22023"},
+        {"desk", "SELECT vossa.vossa_access_line_arrived(1)", "42501"},
+        {"manager", "SELECT vossa.vossa_complete_access(1, 5)", "42501"},
+        {"viewer", "SELECT vossa.vossa_standby_access('query', 'x', 'x', 0, NULL, NULL, NULL, NULL, NULL, NULL, '')", "42501"},
+        {"viewer", "UPDATE vossa.vossa_access_log SET rows = 0", "42501"},
         {"viewer", "DELETE FROM vossa.vossa_access_log", "42501"},
         // The blacklist's queue.
         {"desk", "SELECT * FROM vossa.vossa_locks FOR UPDATE", "42501"},
         {"manager", "DO $$ BEGIN LOCK TABLE vossa.vossa_locks; END $$", "42501"},
         {"desk", "DO $$ BEGIN LOCK TABLE vossa.vossa_blacklist_events IN EXCLUSIVE MODE; END $$", "42501"},
         {"desk", "SELECT vossa.vossa_blacklist_queue('manager')", "42501"},
+        // Hits: a desk raises its own and hears the decisions on its own; only managers
+        // look at hits (through the logging function) and decide.
+        {"desk", "SELECT * FROM vossa.vossa_hits", "42501"},
+        {"desk", "SELECT * FROM vossa.vossa_alert_hits('x', NULL, NULL, 10)", "42501"},
+        {"desk", "SELECT * FROM vossa.vossa_desk_hit_decisions('" + kDeskB.id + "', '{1}')", "42501"},
+        {"desk", "SELECT vossa.vossa_desk_raise_hit('" + kDeskB.id + "', '\\x00', now()::timestamp, now(), '1', 'x',"
+                 " '\\x00', NULL, 'x')", "42501"},
+        {"desk", "SELECT * FROM vossa.vossa_decide_hit('x', 1, 'pass', 'mine')", "42501"},
+        {"desk", "UPDATE vossa.vossa_hits SET decision = 'pass'", "42501"},
+        {"desk", "INSERT INTO vossa.vossa_sighting_queue VALUES ('" + PersonIdNumber(1) + "')", "42501"},
+        {"desk", "DO $$ BEGIN LOCK TABLE vossa.vossa_sighting_queue; END $$", "42501"},
+        {"manager", "SELECT * FROM vossa.vossa_hits", "42501"},
+        {"manager", "UPDATE vossa.vossa_hits SET decided_by = 'desk_a', decided_at = '2000-01-01'", "42501"},
+        {"manager", "SELECT * FROM vossa.vossa_desk_hit_decisions('" + kDeskA.id + "', '{1}')", "42501"},
+        {"viewer", "SELECT * FROM vossa.vossa_alert_hits('x', NULL, NULL, 10)", "42501"},
+        {"viewer", "SELECT * FROM vossa.vossa_decide_hit('x', 1, 'refuse', 'x')", "42501"},
     };
     for (const Attempt& attempt : attempts) {
         PgConnection& login = std::string(attempt.who) == "desk"      ? *deskA
@@ -193,10 +225,12 @@ TEST_P(StoreWalls, TemporaryTablesNamedLikeTheStoresMisleadNoFunction)
              {"vossa_desks (desk_id text, login name, label text)", "vossa_store (store_id uuid, store_name text)",
               "vossa_reads (id bigint, desk_id text, station text, stamp bytea, id_number text, read_at timestamp)",
               "vossa_read_days (day date, station text, sex text, reads bigint, flagged bigint)",
-              "vossa_read_hours (day date, station text, hour smallint, reads bigint, hits bigint)",
+              "vossa_read_hours (day date, station text, hour smallint, reads bigint)",
               "vossa_read_kinds (day date, station text, card_kind text, nationality text, reads bigint)",
               "vossa_blacklist (id_number text, value text)", "vossa_blacklist_events (seq bigint, id_number text)",
-              "vossa_locks (name text)", "vossa_access_log (seq bigint)", "vossa_schema (version integer)"}) {
+              "vossa_locks (name text)", "vossa_access_log (seq bigint)", "vossa_schema (version integer)",
+              "vossa_hits (id bigint, kind text, desk_id text, stamp bytea, id_number text)",
+              "vossa_sighting_queue (id_number text)"}) {
             const std::string sql = std::string("CREATE TEMP TABLE ") + table;
             const PgResult made = planted->exec(sql.c_str());
             ASSERT_TRUE(made.ok()) << sql << ": " << made.error();
@@ -228,6 +262,9 @@ TEST_P(StoreWalls, TemporaryTablesNamedLikeTheStoresMisleadNoFunction)
     EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_blacklist_events WHERE id_number = '" + PersonIdNumber(60) +
                     "' AND desk_id = '" + kDeskA.id + "' AND role = 'desk'"),
               1);
+    const StoredRead listed = PersonRead(60, March(8));
+    EXPECT_EQ(RaiseStoreHit(*plantedDesk, kDeskA, {listed.stamp, listed.baseMessage, listed.photo, "seen"}).id, 2);
+    EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_hits WHERE desk_id = '" + kDeskA.id + "'"), 2);
 
     // The viewer's query writes its line in the store's log, not in the planted one.
     const PgResult query = plantedViewer->exec(kQueryCall.c_str());

@@ -6,6 +6,7 @@
 
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
+#include "store/data/store_hits.h"
 #include "store/data/store_reads.h"
 #include "store/schema/schema_sql.h"
 #include "store/schema/store_schema.h"
@@ -389,6 +390,34 @@ TEST_F(StoreAdmin, ConfirmRestoreRaisesTheEpochAboveAnyADeskSaw)
     EXPECT_GT(again->epoch, after->epoch);
 }
 
+// Given a primary and its standby, the printed lines name both: the desk's login lands on
+// the primary and the viewer's on the standby, whichever the list names first.
+TEST_F(StoreAdmin, LinesForAPrimaryAndItsStandbyNameBoth)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    PgTestServer standby(StandbyOf{server});
+    ASSERT_EQ(standby.error(), "");
+    const std::vector<std::string> reach = {"--server-host", standby.host(), "--server-host", server.host()};
+    std::vector<std::string> desk = {"add-desk", "gate5"}, viewer = {"add-login", "clerk5", "--viewer"};
+    desk.insert(desk.end(), reach.begin(), reach.end());
+    viewer.insert(viewer.end(), reach.begin(), reach.end());
+    const std::string deskLine = AddLogin(desk);
+    EXPECT_TRUE(Has(deskLine, "host=" + standby.host() + "," + server.host() + " ")) << deskLine;
+    PgConnection deskConnection(deskLine);
+    ASSERT_TRUE(deskConnection.connected()) << deskConnection.connectError();
+    EXPECT_EQ(deskConnection.target().host, server.host());
+    StoreFailure failure;
+    EXPECT_TRUE(GreetStore(deskConnection, {"00000000-0000-4000-8000-000000000005", "Gate 5"}, 0, failure))
+        << failure.reason;
+
+    // The viewer's login reaches the standby once it has replayed the login's making.
+    const std::string viewerLine = AddLogin(viewer);
+    ASSERT_TRUE(WaitFor([&] {
+        PgConnection onStandby(viewerLine, {.target = PgTarget::PreferStandby});
+        return onStandby.connected() && onStandby.onStandby() && onStandby.target().host == standby.host();
+    }, 10000));
+}
+
 TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
 {
     const AdminRun uninitialised = Run({"list-desks"});
@@ -414,9 +443,15 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         {{"add-login", "chief", "--manager", "--viewer"}, "not both"},
         {{"add-desk", "gate", "--manager"}, "belong to add-login"},
         {{"list-desks", "--server-host", "db"}, "belong to add-desk"},
+        {{"add-desk", "gate", "--server-host", "db1", "--server-host", "db2", "--server-port", "1", "--server-port", "2",
+          "--server-port", "3"},
+         "one --server-port for every server"},
         {{"retention"}, "needs DAYS or off"},
         {{"retention", "0"}, "from 1 to 36500, or off"},
         {{"retention", "30", "days"}, "unexpected argument"},
+        {{"sighting-minutes"}, "needs MINUTES"},
+        {{"sighting-minutes", "0"}, "from 1 to 1440"},
+        {{"sighting-minutes", "1441"}, "from 1 to 1440"},
         {{"access-log", "--since", "yesterday"}, "YYYY-MM-DD"},
         {{"maintain", "--since", "2026-01-01"}, "belongs to access-log"},
         {{"report", "--from", "2026-03-01", "--csv", "r.csv"}, "needs --from and --to"},
@@ -536,6 +571,18 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 46);
 }
 
+// The minutes two desks' reads of one number may lie apart and still be a sighting are the
+// site's to set; a new store has 10.
+TEST_F(StoreAdmin, TheSightingMinutesAreTheSitesToSet)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 10);
+    const AdminRun set = Run({"sighting-minutes", "30"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(Has(set.out, "within 30 minutes")) << set.out;
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 30);
+}
+
 TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
 {
     ASSERT_EQ(Run({"init"}).status, 0);
@@ -591,12 +638,15 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
         ASSERT_EQ(StoreRead(*admin, gate, PersonRead(n, At(day))), StoreReadResult::Stored);
     ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(1), "2026-03-01 08:00:00 ; seen"}, ""),
               ServerAddResult::Added);
+    const StoredRead listed = PersonRead(1, At(12));
+    ASSERT_GT(RaiseStoreHit(*admin, gate, {listed.stamp, listed.baseMessage, listed.photo, "seen"}).id, 0);
     const std::string number = PersonIdNumber(1);
 
     const AdminRun person = Run({"person", number});
     ASSERT_EQ(person.status, 0) << person.err;
     EXPECT_TRUE(Has(person.out, "Reads (2):")) << person.out;
     EXPECT_TRUE(Has(person.out, "Blacklist events (1):")) << person.out;
+    EXPECT_TRUE(Has(person.out, "Hits and sightings told to security (1):")) << person.out;
     EXPECT_FALSE(Has(person.out, PersonIdNumber(2))) << person.out;
 
     for (const std::vector<std::string>& bad :
@@ -617,10 +667,12 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
     EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 1);
     const AdminRun again = Run({"person", number});
     EXPECT_TRUE(Has(again.out, "Reads (0):")) << again.out;
+    EXPECT_TRUE(Has(again.out, "Hits and sightings told to security (0):")) << again.out;
     EXPECT_TRUE(Has(again.out, "An erasure named this number")) << again.out;
     const AdminRun log = Run({"access-log"});
-    EXPECT_TRUE(Has(log.out, "erase")) << log.out;
-    EXPECT_FALSE(Has(log.out, "the holder asked") && Has(log.out, number + " erase")) << log.out;
+    // The erasure's line gives its reason, and no line names the number.
+    EXPECT_TRUE(Has(log.out, "原因=the holder asked")) << log.out;
+    EXPECT_FALSE(Has(log.out, number)) << log.out;
 }
 
 namespace {
@@ -693,8 +745,6 @@ sys.stdout.buffer.write(('\r\n'.join(out) + '\r\n').encode())
 TEST_F(StoreAdmin, ReportWritesTheFiguresOfAPeriodAsSheetsOfPlainCounts)
 {
     ASSERT_EQ(Run({"init"}).status, 0);
-    ASSERT_EQ(AddServerBlacklistEntry(*admin, {"GBR110080010115", "2026-03-01 08:00:00 ; wanted"}, ""),
-              ServerAddResult::Added);
     ASSERT_TRUE(admin->execScript(
         "INSERT INTO vossa.vossa_reads (station, stamp, read_at, base_message, name, sex, id_number, card_kind,"
         " nationality, read_at_utc) VALUES"
@@ -704,6 +754,13 @@ TEST_F(StoreAdmin, ReportWritesTheFiguresOfAPeriodAsSheetsOfPlainCounts)
         " ('Gate B', '\\x04', '2026-03-01 08:20:00', '\\x00', 'd', '男', 'n4', 'I', 'USA', now() + interval '1 day'),"
         " ('Gate B', '\\x05', '2026-03-01 23:59:59', '\\x00', 'e', '男', 'n5', 'J', '', NULL),"
         " ('Gate B', '\\x06', '2026-03-02 00:00:00', '\\x00', 'f', '男', 'n6', '', '', NULL)")
+                    .ok());
+    // Gate B's desk raised a hit on the listed foreigner.
+    TestDesk(*admin, "Gate B");
+    ASSERT_TRUE(admin->execScript(
+        "INSERT INTO vossa.vossa_hits (kind, desk_id, station, stamp, read_at, id_number, name, base_message)"
+        " SELECT 'listed', d.desk_id, r.station, r.stamp, r.read_at, r.id_number, r.name, r.base_message"
+        " FROM vossa.vossa_reads r JOIN vossa.vossa_desks d ON d.label = r.station WHERE r.id_number = 'GBR110080010115'")
                     .ok());
     const TempDir dir;
     for (const auto& [from, to] : {std::pair{"2026-02-28", "2026-03-01"}, {"2026-03-01", "2026-03-01"},
@@ -721,8 +778,8 @@ TEST_F(StoreAdmin, ReportWritesTheFiguresOfAPeriodAsSheetsOfPlainCounts)
             "WITH r AS (SELECT * FROM vossa.vossa_reads WHERE read_at >= $1::date AND read_at < $2::date + 1),"
             " d AS (SELECT g::date AS day FROM generate_series($1::date, $2::date, interval '1 day') g)"
             " SELECT '每日读卡', d.day::text, (SELECT count(*) FROM r WHERE r.read_at::date = d.day)::text, '' FROM d"
-            " UNION ALL SELECT '黑名单与时钟', d.day::text, (SELECT count(*) FROM r JOIN vossa.vossa_blacklist b"
-            "   USING (id_number) WHERE r.read_at::date = d.day)::text,"
+            " UNION ALL SELECT '黑名单与时钟', d.day::text, (SELECT count(*) FROM vossa.vossa_hits h"
+            "   WHERE h.kind = 'listed' AND h.read_at::date = d.day)::text,"
             "   (SELECT count(*) FROM r WHERE r.read_at::date = d.day AND clock_flag)::text FROM d"
             " UNION ALL SELECT '时段', lpad(h::text, 2, '0') || ':00',"
             "   (SELECT count(*) FROM r WHERE extract(hour FROM read_at) = h)::text, '' FROM generate_series(0, 23) h"

@@ -41,20 +41,6 @@
 
 namespace {
 
-// Runs the window thread's events until the condition holds (false after 20 s).
-template <class Condition>
-bool Spin(Condition condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // The fake view that also hears how the store's work ended.
 class StoreView : public FakeQueryView {
 public:
@@ -625,6 +611,108 @@ TEST_F(ViewerOnStore, AQueryAndAnExportLeaveOneLineEachInTheAccessLog)
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_NE(view.messages[0].find("log_full"), std::string::npos) << view.messages[0];
     EXPECT_EQ(AccessLogLines(admin), written);
+}
+
+// With a standby in the list the viewer reads there: query, page, photo and export as on
+// the primary, each with its line in the primary's access log written first and the rows
+// the standby handed over put in after; a primary that takes no line leaves nothing shown.
+TEST_F(ViewerOnStore, OnAStandbyEveryReadHasItsLineOnThePrimary)
+{
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.exec("CREATE ROLE viewer_login LOGIN IN ROLE postgres_viewer").ok());
+    PgTestServer standby(StandbyOf{server});
+    ASSERT_EQ(standby.error(), "");
+    TempDir dir(false);
+    const std::string path = (dir.path() / "s.xlsx").string();
+    StoreRecordQuery query(view, {"host=" + server.host() + "," + standby.host() + " user=viewer_login dbname=postgres",
+                                  "Test desk"});
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results) << (view.messages.empty() ? "" : view.messages.front());
+    EXPECT_EQ(query.Total(), 42);
+    ASSERT_TRUE(Turn(query, true));
+    EXPECT_EQ(view.Column(kStationColumn), (std::vector<std::string>{"Gate A", "Gate B"}));
+    const std::string photoId = view.rows.back()[kSectionColumn].substr(1);
+    EXPECT_EQ(Photo(query, view.rows.back()), PersonPhoto(42));
+    ASSERT_TRUE(Export(query, path).ok);
+    EXPECT_EQ(ExportedIdNumbers(path).size(), 42u);
+    EXPECT_TRUE(view.messages.empty()) << view.messages.front();
+
+    PgConnection onStandby(standby.connection(), {.target = PgTarget::PreferStandby});
+    ASSERT_TRUE(onStandby.onStandby());
+    EXPECT_EQ(ServerNumber(onStandby, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'viewer_login'"
+                                      " AND application_name = 'norlen: Test desk'"), 1);
+    const std::string line = "viewer_login | norlen | Test desk | ";
+    const std::string march = "2026-03-01 00:00:00 .. 2026-03-31 23:59:59";
+    const std::vector<std::string> written = {line + "query | " + march + " | 42", line + "page | " + march + " | 2",
+                                              line + "photo | read " + photoId + " | 1",
+                                              line + "export | " + march + " | 42"};
+    EXPECT_EQ(AccessLogLines(admin), written);
+
+    ASSERT_TRUE(admin.exec("ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT log_full CHECK (false) NOT VALID").ok());
+    EXPECT_FALSE(Export(query, (dir.path() / "t.xlsx").string()).ok);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.xlsx"));
+    EXPECT_EQ(Run(query, March()), QueryOutcome::Rejected);
+    EXPECT_TRUE(view.rows.empty());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find("log_full"), std::string::npos) << view.messages[0];
+    EXPECT_EQ(AccessLogLines(admin), written);
+}
+
+// On the standby a read goes ahead only with the caller's own open line, written on the
+// primary for that very action, desk and criteria.
+TEST_F(ViewerOnStore, OnAStandbyAReadWithoutItsLineIsRefused)
+{
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.execScript("CREATE ROLE viewer_login LOGIN IN ROLE postgres_viewer;"
+                                 " CREATE ROLE other_viewer LOGIN IN ROLE postgres_viewer").ok());
+    PgTestServer standby(StandbyOf{server});
+    ASSERT_EQ(standby.error(), "");
+    PgConnection writer(server.connection() + " user=viewer_login");
+    PgConnection other(server.connection() + " user=other_viewer");
+    PgConnection reader(standby.connection() + " user=viewer_login", {.target = PgTarget::PreferStandby});
+    ASSERT_TRUE(writer.connected() && other.connected() && reader.onStandby());
+    const auto lineOf = [](PgConnection& connection, const char* criteria) {
+        const PgResult line =
+            connection.exec("SELECT vossa.vossa_access_line('photo', 'Desk', $1, NULL, NULL, NULL, NULL, NULL, NULL, '')",
+                            {PgParam::Text(criteria)});
+        return line.ok() ? line.text(0, 0) : "failed: " + line.error();
+    };
+    const std::string own = lineOf(writer, "read 1");
+    const std::string otherCriteria = lineOf(writer, "read 2");
+    const std::string othersLine = lineOf(other, "read 1");
+    const std::string completed = lineOf(writer, "read 1");
+    // A query's line names its window: the same words over another window are not it.
+    const PgResult march = writer.exec("SELECT vossa.vossa_access_line('query', 'Desk', 'March', '2026-03-01',"
+                                       " '2026-04-01', NULL, NULL, NULL, NULL, '')");
+    ASSERT_TRUE(march.ok()) << march.error();
+    const std::string marchLine = march.text(0, 0);
+    ASSERT_TRUE(writer.exec(("SELECT vossa.vossa_complete_access(" + completed + ", 1)").c_str()).ok());
+    // Another login's line is not the caller's to complete.
+    ASSERT_TRUE(writer.exec(("SELECT vossa.vossa_complete_access(" + othersLine + ", 7)").c_str()).ok());
+    EXPECT_EQ(ServerNumber(admin, ("SELECT rows FROM vossa.vossa_access_log WHERE seq = " + othersLine).c_str()), -1);
+    // Every line and the completion are on the standby once the completion is.
+    PgConnection standbyAdmin(standby.connection(), {.target = PgTarget::PreferStandby});
+    ASSERT_TRUE(WaitFor([&] {
+        return ServerNumber(standbyAdmin, ("SELECT rows FROM vossa.vossa_access_log WHERE seq = " + completed).c_str()) == 1;
+    }, 10000));
+
+    const std::string photo = "SELECT vossa.vossa_read_photo('Desk', 1)";
+    const auto query = [](const char* from) {
+        return std::string("SELECT * FROM vossa.vossa_query_reads('Desk', 'March', '") + from +
+               "', '2026-04-01', NULL, NULL, NULL, NULL, NULL, false, 40)";
+    };
+    struct Case {
+        std::string named, call;
+        const char* state; // "" when the read goes ahead
+    };
+    for (const Case& c : {Case{"", photo, "42501"}, Case{"x1", photo, "42501"}, Case{otherCriteria, photo, "42501"},
+                          Case{othersLine, photo, "42501"}, Case{completed, photo, "42501"},
+                          Case{marchLine, query("2026-02-01"), "42501"}, Case{own, photo, ""},
+                          Case{marchLine, query("2026-03-01"), ""}}) {
+        SCOPED_TRACE(c.named + ": " + c.call);
+        ASSERT_TRUE(reader.exec("SELECT set_config('vossa.access_line', $1, false)", {PgParam::Text(c.named)}).ok());
+        const PgResult read = reader.exec(c.call.c_str());
+        EXPECT_EQ(read.sqlState(), c.state) << read.error();
+    }
 }
 
 // A viewer's folder whose [Store] names only the viewer's own login uses the store; one

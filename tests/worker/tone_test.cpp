@@ -1,5 +1,5 @@
 // The read beep's tone: 100 ms of a 500 Hz wave.
-#include "tamsik/tone.h"
+#include "platform/tone.h"
 
 #include <gtest/gtest.h>
 

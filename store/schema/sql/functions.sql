@@ -340,6 +340,12 @@ DECLARE
     reason text := left(coalesce(p_reason, ''), 500);
     whole boolean := caller = 'manager' OR vossa.vossa_caller_full_view();
 BEGIN
+    -- A standby cannot write: its read needs the line written on the primary first.
+    IF pg_is_in_recovery() THEN
+        PERFORM vossa.vossa_standby_access(p_action, desk, criteria, p_rows, p_from, p_to, left(p_id_number, 64),
+                                           left(p_name, 64), left(p_sex, 8), left(p_station, 64), reason);
+        RETURN;
+    END IF;
     INSERT INTO vossa.vossa_access_log (login, program, desk, action, criteria, rows, role, full_view, reason,
                                         window_from, window_to, id_number, name, sex, station)
         VALUES (session_user, program, desk, p_action, criteria, p_rows, coalesce(caller, ''), whole, reason,
@@ -657,27 +663,340 @@ BEGIN
     RETURN QUERY SELECT gone, history, before;
 END $$;
 
+-- ---- Blacklist hits and two-desk sightings, for the security console ----
+-- Channels: vossa_hits carries a hit's id whenever one is made or decided (a console
+-- then asks what changed); vossa_decisions carries "<desk id> <hit id>" when a desk's own
+-- hit is decided. Payloads hold no personal data, so a forged one only makes a listener ask.
+
+-- A hit's time, transaction and (for a new one) arrival are the server's, whoever writes it.
+CREATE OR REPLACE FUNCTION vossa.vossa_hits_changed() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    NEW.changed_xid := pg_current_xact_id();
+    IF TG_OP = 'INSERT' THEN
+        NEW.received_at := now();
+    END IF;
+    RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS vossa_hits_changed ON vossa.vossa_hits;
+CREATE TRIGGER vossa_hits_changed BEFORE INSERT OR UPDATE ON vossa.vossa_hits
+    FOR EACH ROW EXECUTE FUNCTION vossa.vossa_hits_changed();
+
+CREATE OR REPLACE FUNCTION vossa.vossa_hits_announce() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM pg_notify('vossa_hits', NEW.id::text);
+    IF TG_OP = 'UPDATE' AND NEW.kind = 'listed' AND NEW.decision IS NOT NULL AND OLD.decision IS NULL THEN
+        PERFORM pg_notify('vossa_decisions', NEW.desk_id || ' ' || NEW.id);
+    END IF;
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_hits_announce ON vossa.vossa_hits;
+CREATE TRIGGER vossa_hits_announce AFTER INSERT OR UPDATE ON vossa.vossa_hits
+    FOR EACH ROW EXECUTE FUNCTION vossa.vossa_hits_announce();
+
+-- When a read was made, as far as the server can tell: its desk's time in UTC, but never
+-- later than it arrived (a desk whose clock runs ahead cannot move it), and for reads
+-- without a UTC time their desk's local time.
+CREATE OR REPLACE FUNCTION vossa.vossa_read_instant(p_read_at timestamp, p_read_at_utc timestamptz,
+                                                    p_received_at timestamptz)
+    RETURNS timestamptz LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT least(coalesce(p_read_at_utc, p_read_at::timestamptz), p_received_at)
+$$;
+
+-- Two desks' reads of one number within the store's sighting minutes are a sighting, made
+-- by the later-stored read with the nearest read of another desk; one per number and pair
+-- of desks within those minutes (a person going back and forth is one sighting, not one
+-- per pass). Reads that reach the server more than a day after they were made (an archive
+-- imported later) are history and raise none. Reads of one number wait for each other in
+-- the queue, so that two desks storing them at once still find each other: the second
+-- waits for the first to commit, then sees its read.
+CREATE OR REPLACE FUNCTION vossa.vossa_reads_sightings() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    span interval := (SELECT s.sighting_minutes FROM vossa.vossa_store s) * interval '1 minute';
+BEGIN
+    INSERT INTO vossa.vossa_sighting_queue (id_number)
+        SELECT DISTINCT a.id_number FROM added a
+        WHERE a.desk_id IS NOT NULL
+          AND a.received_at - vossa.vossa_read_instant(a.read_at, a.read_at_utc, a.received_at) < interval '1 day'
+        ORDER BY 1
+        ON CONFLICT (id_number) DO NOTHING;
+    IF NOT FOUND THEN
+        RETURN NULL;
+    END IF;
+    INSERT INTO vossa.vossa_hits (kind, desk_id, station, stamp, read_at, read_at_utc, id_number, name, base_message,
+                                  photo, other_desk_id, other_station, other_read_at, other_photo)
+        SELECT DISTINCT ON (a.id_number, a.desk_id, o.desk_id)
+               'sighting', a.desk_id, a.station, a.stamp, a.read_at, a.read_at_utc, a.id_number, a.name,
+               a.base_message, a.photo, o.desk_id, o.station, o.read_at, o.photo
+        FROM (SELECT x.*, vossa.vossa_read_instant(x.read_at, x.read_at_utc, x.received_at) AS instant
+              FROM added x WHERE x.desk_id IS NOT NULL) a
+        CROSS JOIN LATERAL (
+            SELECT r.desk_id, r.station, r.read_at, r.photo FROM vossa.vossa_reads r
+            WHERE r.id_number = a.id_number AND r.desk_id <> a.desk_id
+              -- The local times bound the index scan (desks of a site keep one zone, give or take a day).
+              AND r.read_at BETWEEN a.read_at - span - interval '1 day' AND a.read_at + span + interval '1 day'
+              AND abs(extract(epoch FROM vossa.vossa_read_instant(r.read_at, r.read_at_utc, r.received_at) - a.instant))
+                  <= extract(epoch FROM span)
+            ORDER BY abs(extract(epoch FROM vossa.vossa_read_instant(r.read_at, r.read_at_utc, r.received_at) - a.instant)),
+                     r.id DESC
+            LIMIT 1) o
+        WHERE a.received_at - a.instant < interval '1 day'
+          AND NOT EXISTS (
+              SELECT 1 FROM vossa.vossa_hits h
+              WHERE h.kind = 'sighting' AND h.id_number = a.id_number
+                AND ((h.desk_id = a.desk_id AND h.other_desk_id = o.desk_id)
+                     OR (h.desk_id = o.desk_id AND h.other_desk_id = a.desk_id))
+                AND abs(extract(epoch FROM vossa.vossa_read_instant(h.read_at, h.read_at_utc, h.received_at) - a.instant))
+                    <= extract(epoch FROM span))
+        ORDER BY a.id_number, a.desk_id, o.desk_id, a.instant
+        ON CONFLICT DO NOTHING;
+    DELETE FROM vossa.vossa_sighting_queue q WHERE q.id_number IN (SELECT a.id_number FROM added a);
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_reads_sightings ON vossa.vossa_reads;
+CREATE TRIGGER vossa_reads_sightings AFTER INSERT ON vossa.vossa_reads
+    REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION vossa.vossa_reads_sightings();
+
+-- A desk's hit: a read of a listed number, with the entry's value as the desk matched it,
+-- under a desk its login owns and that desk's label. Sending it again answers the same
+-- hit. Answers the hit's number.
+CREATE OR REPLACE FUNCTION vossa.vossa_desk_raise_hit(p_desk_id text, p_stamp bytea, p_read_at timestamp,
+                                                      p_read_at_utc timestamptz, p_id_number text, p_name text,
+                                                      p_base_message bytea, p_photo bytea, p_entry_value text)
+    RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    found bigint;
+BEGIN
+    PERFORM vossa.vossa_require_role('desk', 'admin');
+    IF NOT vossa.vossa_owns_desk(p_desk_id) THEN
+        RAISE EXCEPTION 'desk % belongs to another login', p_desk_id USING ERRCODE = '42501';
+    END IF;
+    IF octet_length(p_stamp) <> 16 OR octet_length(p_base_message) <> 256 OR length(p_id_number) > 32 THEN
+        RAISE EXCEPTION 'a hit needs a 16-byte time record, a 256-byte card text and an ID number'
+            USING ERRCODE = '22023';
+    END IF;
+    INSERT INTO vossa.vossa_hits (kind, desk_id, station, stamp, read_at, read_at_utc, id_number, name, base_message,
+                                  photo, entry_value)
+        SELECT 'listed', d.desk_id, d.label, p_stamp, p_read_at, p_read_at_utc, p_id_number, left(p_name, 64),
+               p_base_message, p_photo, left(coalesce(p_entry_value, ''), 200)
+        FROM vossa.vossa_desks d WHERE d.desk_id = p_desk_id
+        ON CONFLICT (kind, desk_id, stamp, id_number) DO NOTHING
+        RETURNING id INTO found;
+    IF found IS NULL THEN
+        found := (SELECT h.id FROM vossa.vossa_hits h WHERE h.kind = 'listed' AND h.desk_id = p_desk_id
+                  AND h.stamp = p_stamp AND h.id_number = p_id_number);
+    END IF;
+    RETURN found;
+END $$;
+
+-- The decisions on some of a desk's own hits (the undecided ones give no row).
+CREATE OR REPLACE FUNCTION vossa.vossa_desk_hit_decisions(p_desk_id text, p_ids bigint[])
+    RETURNS TABLE (id bigint, decision text, decided_by name, decided_at_ms bigint, note text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('desk', 'admin');
+    IF NOT vossa.vossa_owns_desk(p_desk_id) THEN
+        RAISE EXCEPTION 'desk % belongs to another login', p_desk_id USING ERRCODE = '42501';
+    END IF;
+    RETURN QUERY SELECT h.id, h.decision, h.decided_by, (extract(epoch FROM h.decided_at) * 1000)::bigint, h.note
+        FROM vossa.vossa_hits h
+        WHERE h.id = ANY (p_ids) AND h.desk_id = p_desk_id AND h.kind = 'listed' AND h.decision IS NOT NULL
+        ORDER BY h.id;
+END $$;
+
+-- The console's view, newest first: without p_day the hits not decided yet and those of
+-- today, else those of that day (at most p_limit); with p_snapshot (the view's last look)
+-- instead every hit made or changed since. A first row with a NULL id carries the snapshot
+-- to ask from next time. The entry's state is the list's now: a hit whose entry was
+-- deleted since still shows the value it matched. Each look that shows something is a
+-- line of the access log.
+CREATE OR REPLACE FUNCTION vossa.vossa_alert_hits(p_desk text, p_day date, p_snapshot pg_snapshot, p_limit integer)
+    RETURNS TABLE (snapshot text, id bigint, kind text, desk_id text, station text, read_at_text text,
+                   id_number text, base_message bytea, photo bytea, entry_value text, entry_listed boolean,
+                   other_desk_id text, other_station text, other_read_at_text text, other_photo bytea,
+                   decision text, decided_by name, decided_at_ms bigint, note text)
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    seen pg_snapshot := pg_current_snapshot();
+    returned bigint;
+BEGIN
+    PERFORM vossa.vossa_require_role('manager', 'admin');
+    RETURN QUERY SELECT seen::text, NULL::bigint, NULL::text, NULL::text, NULL::text, NULL::text, NULL::text,
+                        NULL::bytea, NULL::bytea, NULL::text, NULL::boolean, NULL::text, NULL::text, NULL::text,
+                        NULL::bytea, NULL::text, NULL::name, NULL::bigint, NULL::text;
+    RETURN QUERY SELECT NULL::text, h.id, h.kind, h.desk_id, h.station, to_char(h.read_at, 'YYYY-MM-DD HH24:MI:SS'),
+                        h.id_number, h.base_message, h.photo, h.entry_value,
+                        EXISTS (SELECT 1 FROM vossa.vossa_blacklist b WHERE b.id_number = h.id_number),
+                        h.other_desk_id, h.other_station, to_char(h.other_read_at, 'YYYY-MM-DD HH24:MI:SS'),
+                        h.other_photo, h.decision, h.decided_by, (extract(epoch FROM h.decided_at) * 1000)::bigint,
+                        h.note
+        FROM vossa.vossa_hits h
+        WHERE CASE
+            WHEN p_snapshot IS NOT NULL THEN h.changed_xid >= pg_snapshot_xmin(p_snapshot)
+                                             AND NOT pg_visible_in_snapshot(h.changed_xid, p_snapshot)
+            WHEN p_day IS NULL THEN h.decision IS NULL OR h.read_at >= current_date
+            ELSE h.read_at >= p_day AND h.read_at < p_day + 1
+        END
+        ORDER BY h.id DESC
+        LIMIT CASE WHEN p_snapshot IS NULL THEN p_limit END;
+    GET DIAGNOSTICS returned = ROW_COUNT;
+    IF p_snapshot IS NULL OR returned > 0 THEN
+        PERFORM vossa.vossa_write_access('alerts', p_desk,
+                                         CASE WHEN p_snapshot IS NOT NULL THEN 'alerts changed since the last look'
+                                              WHEN p_day IS NULL THEN 'alerts open or of today'
+                                              ELSE 'alerts of ' || p_day::text END,
+                                         returned, p_from => coalesce(p_day, current_date)::timestamp);
+    END IF;
+END $$;
+
+-- A manager's decision on a hit: 'pass' or 'refuse' with a note; the login and time are
+-- the server's. The first decision stands: a hit decided already keeps its decision, and
+-- the answer (decided false) says what it is.
+CREATE OR REPLACE FUNCTION vossa.vossa_decide_hit(p_desk text, p_id bigint, p_decision text, p_note text)
+    RETURNS TABLE (decided boolean, decision text, decided_by name, decided_at_ms bigint, note text)
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    changed bigint;
+BEGIN
+    PERFORM vossa.vossa_require_role('manager', 'admin');
+    IF p_decision IS NULL OR p_decision NOT IN ('pass', 'refuse') THEN
+        RAISE EXCEPTION 'a decision is pass or refuse' USING ERRCODE = '22023';
+    END IF;
+    UPDATE vossa.vossa_hits h SET decision = p_decision, decided_at = now(), decided_by = session_user,
+                                  note = left(coalesce(p_note, ''), 500)
+        WHERE h.id = p_id AND h.decision IS NULL;
+    GET DIAGNOSTICS changed = ROW_COUNT;
+    RETURN QUERY SELECT changed > 0, h.decision, h.decided_by, (extract(epoch FROM h.decided_at) * 1000)::bigint, h.note
+        FROM vossa.vossa_hits h WHERE h.id = p_id;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'no hit %', p_id USING ERRCODE = '22023';
+    END IF;
+    RAISE LOG 'vossa decision: login=% hit=% decision=% desk=%', session_user, p_id, p_decision, left(p_desk, 64);
+END $$;
+
+-- An erasure of a person's data takes their hits and sightings with it (the erasure names
+-- the number only by its keyed hash).
+CREATE OR REPLACE FUNCTION vossa.vossa_hits_erased() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    DELETE FROM vossa.vossa_hits h WHERE vossa.vossa_number_hash(h.id_number) = NEW.number_hash;
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_hits_erased ON vossa.vossa_erasures;
+CREATE TRIGGER vossa_hits_erased AFTER INSERT ON vossa.vossa_erasures
+    FOR EACH ROW EXECUTE FUNCTION vossa.vossa_hits_erased();
+
+-- ---------------------------------------------------------------------------------------
+-- A primary and its standbys.
+
+-- The blacklist's events commit only once a synchronous standby has them (when the server
+-- names one in synchronous_standby_names), whatever the site's default: a desk applies an
+-- event the moment it commits, and one lost with a failed primary would make every desk
+-- that applied it stop following. Reads need no such wait (a desk sends again what a new
+-- primary lacks), so a site may leave the default at local.
+CREATE OR REPLACE FUNCTION vossa.vossa_blacklist_synchronous() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF current_setting('synchronous_commit') IN ('off', 'local', 'remote_write') THEN
+        PERFORM set_config('synchronous_commit', 'on', true);
+    END IF;
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_blacklist_synchronous ON vossa.vossa_blacklist_events;
+CREATE TRIGGER vossa_blacklist_synchronous BEFORE INSERT ON vossa.vossa_blacklist_events
+    FOR EACH STATEMENT EXECUTE FUNCTION vossa.vossa_blacklist_synchronous();
+
+-- A viewer on a standby reads there and writes its access-log line on the primary first:
+-- vossa_access_line writes it (its rows -1 until the read is done) and answers its number;
+-- once the standby has it, the viewer names it in the setting vossa.access_line and calls
+-- the same reading functions as on the primary, whose vossa_write_access then checks the
+-- line instead of writing one: the caller's own, for this action, desk and criteria (in
+-- words and as the window, number, name, sex, station and reason), written in the last five
+-- minutes and not yet completed. So no read is handed over on a standby without its line on
+-- the primary. The standby's own server log gets the line too, with the rows the server
+-- counted, and vossa_complete_access puts them on the primary's.
+CREATE OR REPLACE FUNCTION vossa.vossa_access_line(p_action text, p_desk text, p_criteria text, p_from timestamp,
+                                                   p_to timestamp, p_id_number text, p_name text, p_sex text,
+                                                   p_station text, p_reason text) RETURNS bigint
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    IF p_action NOT IN ('query', 'page', 'export', 'photo', 'figures') THEN
+        RAISE EXCEPTION 'unknown action %', p_action USING ERRCODE = '22023';
+    END IF;
+    PERFORM vossa.vossa_write_access(p_action, p_desk, p_criteria, -1, p_from, p_to, p_id_number, p_name, p_sex,
+                                     p_station, p_reason);
+    RETURN currval('vossa.vossa_access_log_seq_seq');
+END $$;
+
+-- On the standby: whether the caller's line has arrived.
+CREATE OR REPLACE FUNCTION vossa.vossa_access_line_arrived(p_line bigint) RETURNS boolean
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    RETURN EXISTS (SELECT 1 FROM vossa.vossa_access_log a WHERE a.seq = p_line AND a.login = session_user);
+END $$;
+
+-- The values as vossa_write_access bounds them.
+CREATE OR REPLACE FUNCTION vossa.vossa_standby_access(p_action text, p_desk text, p_criteria text, p_rows bigint,
+                                                      p_from timestamp, p_to timestamp, p_id_number text,
+                                                      p_name text, p_sex text, p_station text, p_reason text)
+    RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    named text := current_setting('vossa.access_line', true);
+    line bigint := CASE WHEN named ~ '^[0-9]{1,18}$' THEN named::bigint END;
+BEGIN
+    IF line IS NULL OR NOT EXISTS (
+        SELECT 1 FROM vossa.vossa_access_log a
+        WHERE a.seq = line AND a.login = session_user AND a.action = p_action AND a.desk = p_desk
+          AND a.criteria = p_criteria AND a.reason = p_reason AND a.window_from IS NOT DISTINCT FROM p_from
+          AND a.window_to IS NOT DISTINCT FROM p_to AND a.id_number IS NOT DISTINCT FROM p_id_number
+          AND a.name IS NOT DISTINCT FROM p_name AND a.sex IS NOT DISTINCT FROM p_sex
+          AND a.station IS NOT DISTINCT FROM p_station AND a.rows = -1 AND a.at > now() - interval '5 minutes') THEN
+        RAISE EXCEPTION 'a read on a standby needs its line in the access log, written on the primary first'
+            USING ERRCODE = '42501';
+    END IF;
+    RAISE LOG 'vossa access on a standby: login=% line=% action=% desk=% rows=% criteria=% reason=%',
+        session_user, line, p_action, p_desk, p_rows, p_criteria, p_reason;
+END $$;
+
+-- On the primary: the rows a standby handed over, into the caller's own open line.
+CREATE OR REPLACE FUNCTION vossa.vossa_complete_access(p_line bigint, p_rows bigint) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    UPDATE vossa.vossa_access_log a SET rows = greatest(p_rows, 0)
+        WHERE a.seq = p_line AND a.login = session_user AND a.rows = -1;
+END $$;
+
 -- The figures of the 统计 view and of storeadmin report: the reads of whole days from
 -- p_from to p_to (both included), of one station when given (NULL: every station), from
--- the kept summaries only. Rows of (figure, item, reads): 'day' (the day), 'hour' (0 to
+-- the kept summaries and the desks' hits, never from the reads. Rows of (figure, item, reads): 'day' (the day), 'hour' (0 to
 -- 23), 'station', 'kind' (the card kind, empty for the resident card) and 'nationality'
--- (only cards that name one) count reads; 'hits' and 'flagged' count the day's blacklist
--- hits and reads whose time the server doubts. Items without reads are left out. Counts
--- only, no read: its line in the access log names the criteria and no rows.
+-- (only cards that name one) count reads; 'hits' counts the day's blacklist hits the desks
+-- raised (the alert console's), 'flagged' the reads whose time the server doubts. Items
+-- without reads are left out. Counts only, no read: its line in the access log names the
+-- criteria and the station, no window, and no rows.
 CREATE OR REPLACE FUNCTION vossa.vossa_read_figures(p_desk text, p_criteria text, p_from date, p_to date,
                                                     p_station text)
     RETURNS TABLE (figure text, item text, reads bigint)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     PERFORM vossa.vossa_require_role('viewer', 'admin');
-    PERFORM vossa.vossa_write_access('figures', p_desk, p_criteria, 0);
+    PERFORM vossa.vossa_write_access('figures', p_desk, p_criteria, 0, p_station => p_station);
     RETURN QUERY
     WITH days AS (
         SELECT d.day, d.station, d.reads, d.flagged FROM vossa.vossa_read_days d
         WHERE d.day >= p_from AND d.day <= p_to AND (p_station IS NULL OR d.station = p_station)
     ), hours AS (
-        SELECT h.day, h.hour, h.reads, h.hits FROM vossa.vossa_read_hours h
+        SELECT h.hour, h.reads FROM vossa.vossa_read_hours h
         WHERE h.day >= p_from AND h.day <= p_to AND (p_station IS NULL OR h.station = p_station)
+    ), hits AS (
+        SELECT h.read_at::date AS day FROM vossa.vossa_hits h
+        WHERE h.kind = 'listed' AND h.read_at >= p_from AND h.read_at < p_to + 1
+          AND (p_station IS NULL OR h.station = p_station)
     ), kinds AS (
         SELECT k.card_kind, k.nationality, k.reads FROM vossa.vossa_read_kinds k
         WHERE k.day >= p_from AND k.day <= p_to AND (p_station IS NULL OR k.station = p_station)
@@ -690,7 +1009,7 @@ BEGIN
     UNION ALL
     SELECT 'hour', h.hour::text, sum(h.reads)::bigint FROM hours h GROUP BY h.hour HAVING sum(h.reads) > 0
     UNION ALL
-    SELECT 'hits', h.day::text, sum(h.hits)::bigint FROM hours h GROUP BY h.day HAVING sum(h.hits) > 0
+    SELECT 'hits', h.day::text, count(*) FROM hits h GROUP BY h.day
     UNION ALL
     SELECT 'kind', k.card_kind, sum(k.reads)::bigint FROM kinds k GROUP BY k.card_kind
     UNION ALL
@@ -699,16 +1018,14 @@ BEGIN
 END $$;
 
 -- The figures' summaries follow every insert and delete of reads, as the day summary does
--- (rows taken in key order). A removed read takes its hour's hits along only as far as the
--- hour keeps fewer reads than hits: the store removes whole days, whose rows go whole.
+-- (rows taken in key order).
 CREATE OR REPLACE FUNCTION vossa.vossa_read_figures_added() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    INSERT INTO vossa.vossa_read_hours AS h (day, station, hour, reads, hits)
-        SELECT a.read_at::date, a.station, extract(hour FROM a.read_at)::smallint, count(*), count(b.id_number)
-        FROM added a LEFT JOIN vossa.vossa_blacklist b ON b.id_number = a.id_number
-        GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
-        ON CONFLICT (day, station, hour) DO UPDATE SET reads = h.reads + EXCLUDED.reads, hits = h.hits + EXCLUDED.hits;
+    INSERT INTO vossa.vossa_read_hours AS h (day, station, hour, reads)
+        SELECT a.read_at::date, a.station, extract(hour FROM a.read_at)::smallint, count(*)
+        FROM added a GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
+        ON CONFLICT (day, station, hour) DO UPDATE SET reads = h.reads + EXCLUDED.reads;
     INSERT INTO vossa.vossa_read_kinds AS k (day, station, card_kind, nationality, reads)
         SELECT a.read_at::date, a.station, a.card_kind, a.nationality, count(*)
         FROM added a GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
@@ -722,7 +1039,7 @@ CREATE TRIGGER vossa_read_figures_added AFTER INSERT ON vossa.vossa_reads
 CREATE OR REPLACE FUNCTION vossa.vossa_read_figures_removed() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    UPDATE vossa.vossa_read_hours h SET reads = h.reads - r.reads, hits = least(h.hits, h.reads - r.reads)
+    UPDATE vossa.vossa_read_hours h SET reads = h.reads - r.reads
         FROM (SELECT o.read_at::date AS day, o.station, extract(hour FROM o.read_at)::smallint AS hour,
                      count(*) AS reads
               FROM removed o GROUP BY 1, 2, 3) r

@@ -55,8 +55,26 @@ BEGIN
                               ' bigint), vossa.vossa_read_photo(text, bigint), vossa.vossa_stations(),'
                               ' vossa.vossa_export_reason_rows() TO %s', viewer);
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_desk_erasures(bigint) TO %s', desk);
+    -- Blacklist hits: a desk raises its own and reads the decisions on them; a manager
+    -- watches and decides every desk's hits and sightings (each look logged).
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_desk_raise_hit(text, bytea, timestamp, timestamptz,'
+                              ' text, text, bytea, bytea, text), vossa.vossa_desk_hit_decisions(text, bigint[]) TO %s',
+                              desk);
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_alert_hits(text, date, pg_snapshot, integer),'
+                              ' vossa.vossa_decide_hit(text, bigint, text, text) TO %s', manager);
 
     -- The figures of the 统计 view: counts from the kept summaries, logged.
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_read_figures(text, text, date, date, text) TO %s',
                               viewer);
+END $$;
+
+-- A primary and its standbys: a viewer's line on the primary for its read on a standby.
+DO $$
+DECLARE
+    viewer text := pg_catalog.quote_ident((SELECT s.store_name FROM vossa.vossa_store s) || '_viewer');
+BEGIN
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_access_line(text, text, text, timestamp,'
+                              ' timestamp, text, text, text, text, text),'
+                              ' vossa.vossa_access_line_arrived(bigint),'
+                              ' vossa.vossa_complete_access(bigint, bigint) TO %s', viewer);
 END $$;

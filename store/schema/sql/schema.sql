@@ -126,7 +126,7 @@ CREATE TABLE vossa.vossa_access_log (
     program  text NOT NULL,
     desk     text NOT NULL,
     action   text NOT NULL CONSTRAINT vossa_access_log_action_check
-                 CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'figures')),
+                 CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase')),
     criteria text NOT NULL,
     rows     bigint NOT NULL,
     role     text NOT NULL,
@@ -165,17 +165,71 @@ CREATE TABLE vossa.vossa_locks (
 );
 INSERT INTO vossa.vossa_locks VALUES ('blacklist');
 
+-- ---- Blacklist hits and two-desk sightings, for the security console ----
+
+-- How many minutes apart two desks' reads of one number make a two-desk sighting.
+ALTER TABLE vossa.vossa_store ADD COLUMN sighting_minutes integer NOT NULL DEFAULT 10
+    CHECK (sighting_minutes BETWEEN 1 AND 1440);
+
+-- The console's views are lines of the access log too.
+ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
+ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'alerts', 'figures'));
+
+-- What security is told of: a desk's read of a listed number ('listed', raised by the desk
+-- with the entry as the desk matched it), or one number read at two desks within the
+-- store's sighting minutes ('sighting', found by the server, with the other read). A hit
+-- keeps the read's text and photo, so it shows whatever becomes of the entry or the reads.
+-- The desk, its time record and the number identify it, so a desk that sends it again
+-- never makes a second. A manager's decision records who, when and a note (the server's
+-- login and time). changed_xid is the transaction that made or last changed it, so that a
+-- console asks for exactly what changed since it last looked.
+CREATE TABLE vossa.vossa_hits (
+    id            bigserial PRIMARY KEY,
+    kind          text NOT NULL CHECK (kind IN ('listed', 'sighting')),
+    desk_id       text NOT NULL REFERENCES vossa.vossa_desks (desk_id),
+    station       text NOT NULL,
+    stamp         bytea NOT NULL,
+    read_at       timestamp(3) NOT NULL,
+    read_at_utc   timestamptz,
+    id_number     text NOT NULL,
+    name          text NOT NULL,
+    base_message  bytea NOT NULL,
+    photo         bytea,
+    entry_value   text NOT NULL DEFAULT '',
+    other_desk_id text REFERENCES vossa.vossa_desks (desk_id),
+    other_station text,
+    other_read_at timestamp(3),
+    other_photo   bytea,
+    received_at   timestamptz NOT NULL DEFAULT now(),
+    decision      text CHECK (decision IN ('pass', 'refuse')),
+    decided_at    timestamptz,
+    decided_by    name,
+    note          text NOT NULL DEFAULT '',
+    changed_xid   xid8 NOT NULL DEFAULT pg_current_xact_id()
+);
+CREATE UNIQUE INDEX vossa_hits_key ON vossa.vossa_hits (kind, desk_id, stamp, id_number);
+CREATE INDEX vossa_hits_open ON vossa.vossa_hits (id) WHERE decision IS NULL;
+CREATE INDEX vossa_hits_day ON vossa.vossa_hits (read_at, id);
+CREATE INDEX vossa_hits_changed ON vossa.vossa_hits (changed_xid);
+CREATE INDEX vossa_hits_number ON vossa.vossa_hits (id_number, read_at);
+
+-- Reads of one number from two desks wait here for each other (a row per number, only
+-- while a transaction stores such reads), so that two desks reading one card at the same
+-- moment still see each other's read.
+CREATE TABLE vossa.vossa_sighting_queue (
+    id_number text PRIMARY KEY
+);
+
 -- The figures of the viewer's 统计 view and of storeadmin report, kept exact by triggers
 -- beside the day summary, so that a month's charts add up a few thousand rows instead of
--- counting millions of reads.
--- The reads per day, station and hour of the day, and how many of them were blacklist
--- hits: reads of a number that was on the store's blacklist when the store received them.
+-- counting millions of reads (the hits come from vossa_hits, which holds few).
+-- The reads per day, station and hour of the day.
 CREATE TABLE vossa.vossa_read_hours (
     day     date NOT NULL,
     station text NOT NULL,
     hour    smallint NOT NULL CHECK (hour BETWEEN 0 AND 23),
     reads   bigint NOT NULL,
-    hits    bigint NOT NULL,
     PRIMARY KEY (day, station, hour)
 );
 -- The reads per day, station, card kind and nationality (empty for the cards without one).

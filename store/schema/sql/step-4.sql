@@ -73,7 +73,7 @@ ALTER TABLE vossa.vossa_store ADD COLUMN export_reason_rows integer NOT NULL DEF
     CHECK (export_reason_rows >= 0);
 ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
 ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
-    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'figures'));
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase'));
 ALTER TABLE vossa.vossa_access_log
     ADD COLUMN full_view boolean NOT NULL DEFAULT false,
     ADD COLUMN reason text NOT NULL DEFAULT '',
@@ -108,15 +108,52 @@ CREATE TABLE vossa.vossa_locks (
 );
 INSERT INTO vossa.vossa_locks VALUES ('blacklist');
 
--- The figures' kept summaries (per hour of the day with the blacklist hits, per card kind
--- and nationality), counted from the reads the store holds. The store recorded no hits
--- before: a read counts as one when its number is on the blacklist at the upgrade.
+-- ---- Blacklist hits and two-desk sightings, for the security console (as in schema.sql) ----
+ALTER TABLE vossa.vossa_store ADD COLUMN sighting_minutes integer NOT NULL DEFAULT 10
+    CHECK (sighting_minutes BETWEEN 1 AND 1440);
+ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
+ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'alerts', 'figures'));
+CREATE TABLE vossa.vossa_hits (
+    id            bigserial PRIMARY KEY,
+    kind          text NOT NULL CHECK (kind IN ('listed', 'sighting')),
+    desk_id       text NOT NULL REFERENCES vossa.vossa_desks (desk_id),
+    station       text NOT NULL,
+    stamp         bytea NOT NULL,
+    read_at       timestamp(3) NOT NULL,
+    read_at_utc   timestamptz,
+    id_number     text NOT NULL,
+    name          text NOT NULL,
+    base_message  bytea NOT NULL,
+    photo         bytea,
+    entry_value   text NOT NULL DEFAULT '',
+    other_desk_id text REFERENCES vossa.vossa_desks (desk_id),
+    other_station text,
+    other_read_at timestamp(3),
+    other_photo   bytea,
+    received_at   timestamptz NOT NULL DEFAULT now(),
+    decision      text CHECK (decision IN ('pass', 'refuse')),
+    decided_at    timestamptz,
+    decided_by    name,
+    note          text NOT NULL DEFAULT '',
+    changed_xid   xid8 NOT NULL DEFAULT pg_current_xact_id()
+);
+CREATE UNIQUE INDEX vossa_hits_key ON vossa.vossa_hits (kind, desk_id, stamp, id_number);
+CREATE INDEX vossa_hits_open ON vossa.vossa_hits (id) WHERE decision IS NULL;
+CREATE INDEX vossa_hits_day ON vossa.vossa_hits (read_at, id);
+CREATE INDEX vossa_hits_changed ON vossa.vossa_hits (changed_xid);
+CREATE INDEX vossa_hits_number ON vossa.vossa_hits (id_number, read_at);
+CREATE TABLE vossa.vossa_sighting_queue (
+    id_number text PRIMARY KEY
+);
+
+-- The figures' kept summaries (per hour of the day, per card kind and nationality),
+-- counted from the reads the store holds.
 CREATE TABLE vossa.vossa_read_hours (
     day     date NOT NULL,
     station text NOT NULL,
     hour    smallint NOT NULL CHECK (hour BETWEEN 0 AND 23),
     reads   bigint NOT NULL,
-    hits    bigint NOT NULL,
     PRIMARY KEY (day, station, hour)
 );
 CREATE TABLE vossa.vossa_read_kinds (
@@ -127,10 +164,9 @@ CREATE TABLE vossa.vossa_read_kinds (
     reads       bigint NOT NULL,
     PRIMARY KEY (day, station, card_kind, nationality)
 );
-INSERT INTO vossa.vossa_read_hours (day, station, hour, reads, hits)
-    SELECT r.read_at::date, r.station, extract(hour FROM r.read_at)::smallint, count(*), count(b.id_number)
-    FROM vossa.vossa_reads r LEFT JOIN vossa.vossa_blacklist b ON b.id_number = r.id_number
-    GROUP BY 1, 2, 3;
+INSERT INTO vossa.vossa_read_hours (day, station, hour, reads)
+    SELECT r.read_at::date, r.station, extract(hour FROM r.read_at)::smallint, count(*)
+    FROM vossa.vossa_reads r GROUP BY 1, 2, 3;
 INSERT INTO vossa.vossa_read_kinds (day, station, card_kind, nationality, reads)
     SELECT r.read_at::date, r.station, r.card_kind, r.nationality, count(*)
     FROM vossa.vossa_reads r GROUP BY 1, 2, 3, 4;
