@@ -499,6 +499,23 @@ TEST_F(ViewerOnStore, AHeadingSortsTheWholeResultIntoKeysetPages)
         }
         EXPECT_EQ(view.totals, "总计：142条记录  当前记录：81 ～ 120  页数：3/4");
     }
+    // A masked login's numbers sort as it sees them: the order tells nothing the mask hides.
+    ASSERT_TRUE(connection.execScript("CREATE ROLE masked_clerk LOGIN IN ROLE postgres_viewer").ok());
+    StoreView maskedView;
+    StoreRecordQuery masked(maskedView, Settings(" user=masked_clerk"));
+    maskedView.ended.reset();
+    ASSERT_EQ(masked.RunQuery(March()), QueryOutcome::Running);
+    ASSERT_TRUE(Spin([&] { return maskedView.ended.has_value() && !masked.Busy(); }));
+    ASSERT_TRUE(masked.SortWholeResult(3, false));
+    ASSERT_TRUE(Spin([&] { return maskedView.pagesTurned == 1 && !masked.Busy(); }));
+    const PgResult maskedOrder = connection.exec(
+        "SELECT id FROM vossa.vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'"
+        " ORDER BY vossa.vossa_mask_number(id_number) DESC, read_at DESC, id DESC LIMIT 40");
+    std::vector<std::string> maskedIds;
+    for (int row = 0; row < maskedOrder.rows(); ++row)
+        maskedIds.push_back("#" + maskedOrder.text(row, 0));
+    EXPECT_EQ(maskedView.Column(kSectionColumn), maskedIds);
+
     // 民族 is in the card's text only: the page alone is sorted, by the window.
     EXPECT_FALSE(query.SortWholeResult(4, true));
     ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
