@@ -6,12 +6,12 @@
 #include "platform/files.h"
 #include "platform/gbk.h"
 
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -140,9 +140,9 @@ void CControlExcelDoc::StartSheet(bool withStation)
 uint16_t CControlExcelDoc::ColumnWidth(int column) const { return m_widths.at(static_cast<size_t>(column)); }
 
 void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const IdentityRecord& record,
-                                const std::string& station)
+                                const std::string& station, bool clockDoubted)
 {
-    const std::vector<std::string> texts = SheetRowTexts(timeText, record, station, m_bWithStation);
+    const std::vector<std::string> texts = SheetRowTexts(timeText, record, station, clockDoubted, m_bWithStation);
     for (size_t column = 0; column < m_columns.size(); ++column) {
         if (m_columns[column].grows)
             m_widths[column] = GrownWidth(m_widths[column], texts[column].size());

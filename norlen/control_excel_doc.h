@@ -34,14 +34,15 @@ public:
     CControlExcelDoc& operator=(const CControlExcelDoc&) = delete;
 
     // Starts a new sheet with the title and headings, columns at their initial widths
-    // (those of SheetColumnsFor, with the station column for a shared store's reads). A
-    // sheet started before and not saved is dropped.
+    // (those of SheetColumnsFor, with the station and clock columns for a shared store's
+    // reads). A sheet started before and not saved is dropped.
     void StartSheet(bool withStation = false);
 
-    // Writes row n (from 3, each after the one before) from the time stamp text, the record
-    // and the station (GBK texts; the station is left out of a sheet without its column).
+    // Writes row n (from 3, each after the one before) from the time stamp text, the record,
+    // the station (GBK texts) and whether the server doubts the read's time (both left out
+    // of a sheet without their columns).
     void WriteRow(int n, const std::string& timeText, const IdentityRecord& record,
-                  const std::string& station = std::string());
+                  const std::string& station = std::string(), bool clockDoubted = false);
 
     // Finishes the workbook and puts it under the chosen path (exactly as the file dialog
     // gave it), replacing a file there atomically; on failure the chosen file is left as

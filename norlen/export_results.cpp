@@ -19,8 +19,9 @@ std::optional<SheetSaveResult> ExportWalked(bool withStations, const ExportWalk&
     sheet.StartSheet(withStations);
     long long rows = 0;
     bool stopped = false;
-    const bool walked = walk([&](const std::string& timeText, const IdentityRecord& record, const std::string& station) {
-        sheet.WriteRow(static_cast<int>(kFirstDataRow + rows), timeText, record, station);
+    const bool walked = walk([&](const std::string& timeText, const IdentityRecord& record, const std::string& station,
+                                 bool clockDoubted) {
+        sheet.WriteRow(static_cast<int>(kFirstDataRow + rows), timeText, record, station, clockDoubted);
         ++rows;
         stopped = progress && rows % kExportProgressRows == 0 && !progress(rows);
         return !stopped;

@@ -7,7 +7,9 @@
 #include "common/gate/card_detail_dialog.h"
 #include "norlen/detail_record.h"
 #include "common/gate/dialog_units.h"
+#include "norlen/archive_figures.h"
 #include "norlen/export_results.h"
+#include "norlen/figures_window.h"
 #include "platform/gbk.h"
 #include "platform/gbk_qt.h"
 #include "common/gate/gbk_limit_validator.h"
@@ -15,6 +17,7 @@
 #include "norlen/month_tree.h"
 #include "common/gate/msgbox.h"
 #include "norlen/page_arrows.h"
+#include "norlen/page_jump.h"
 #include "common/gate/qt_translations.h"
 #include "assets/resources.h"
 #include "common/record/settings.h"
@@ -149,6 +152,8 @@ void CNorlenDlg::buildControls()
 
     m_pager = new PageArrows(this);
     PlaceControl(m_pager, kIdViewerPager, 469, 68, 46, 11, units);
+    m_pageJump = new PageJump(this);
+    PlaceControl(m_pageJump, kIdViewerPageJump, 386, 67, 80, 13, units);
 
     // The focus-taking controls in tab order: buttons, list, pickers, edits, boxes, tree.
     const auto addButton = [&](const QString& text, int id, int y) {
@@ -161,6 +166,11 @@ void CNorlenDlg::buildControls()
     m_btnQuery->setDefault(true);
     QPushButton* exit = addButton(QStringLiteral("退出"), kIdViewerExit, 28);
     m_btnExport = addButton(QStringLiteral("输出查询结果"), kIdViewerExport, 49);
+
+    // 统计 above the tree: the charts of the period the pickers hold.
+    m_btnFigures = new QPushButton(QStringLiteral("统计"), this);
+    m_btnFigures->setAutoDefault(false);
+    PlaceControl(m_btnFigures, kIdViewerFigures, 2, 66, 73, 13, units);
 
     m_listResults = new QTableWidget(this);
     PlaceControl(m_listResults, kIdViewerList, 77, 81, 445, 240, units);
@@ -210,12 +220,19 @@ void CNorlenDlg::buildControls()
     // The pager, made before the buttons so they lie above its frame, is visited after the
     // list it turns, so the keyboard reaches every page.
     setTabOrder(m_listResults, m_pager);
+    setTabOrder(m_pager, m_pageJump->pageEdit());
 
     connect(m_btnQuery, &QPushButton::clicked, this, &CNorlenDlg::onQueryClicked);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_btnExport, &QPushButton::clicked, this, &CNorlenDlg::onExportClicked);
+    connect(m_btnFigures, &QPushButton::clicked, this, &CNorlenDlg::onFiguresClicked);
     connect(m_pager, &PageArrows::previousPage, this, &CNorlenDlg::onPreviousPage);
     connect(m_pager, &PageArrows::nextPage, this, &CNorlenDlg::onNextPage);
+    connect(m_pager, &PageArrows::firstPage, this, [this] { onPageChosen(1); });
+    connect(m_pager, &PageArrows::lastPage, this, [this] { onPageChosen(m_query->PageCount()); });
+    connect(m_pageJump, &PageJump::firstPage, this, [this] { onPageChosen(1); });
+    connect(m_pageJump, &PageJump::lastPage, this, [this] { onPageChosen(m_query->PageCount()); });
+    connect(m_pageJump, &PageJump::pageTyped, this, &CNorlenDlg::onPageChosen);
     connect(m_listResults->horizontalHeader(), &QHeaderView::sectionClicked, this, &CNorlenDlg::onColumnClicked);
     connect(m_listResults, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { onRowDoubleClicked(row); });
@@ -258,6 +275,9 @@ void CNorlenDlg::chooseQuery()
     if (!store.enabled()) {
         m_query = std::make_unique<RecordQuery>(*this);
         buildCardCheckFilter();
+        // A connection that cannot be used is not passed over in silence.
+        if (store.tooLong)
+            m_staticTotal->setText(QStringLiteral("数据库设置有误：[Store] 的连接设置过长，查询的是本机档案"));
         return;
     }
     // The store keeps no card checks yet: neither their column nor their filter.
@@ -364,11 +384,19 @@ void CNorlenDlg::showRow(int index, const ResultRow& row)
         m_listResults->setItem(index, c, new QTableWidgetItem(QStringFromGbk(row[c])));
 }
 
-void CNorlenDlg::SetTotalsText(const std::string& gbkText) { m_staticTotal->setText(QStringFromGbk(gbkText)); }
+// The page box names the page the totals line does.
+void CNorlenDlg::SetTotalsText(const std::string& gbkText)
+{
+    m_staticTotal->setText(QStringFromGbk(gbkText));
+    m_pageJump->ShowPage(m_query->Page(), m_query->PageCount());
+}
+
 void CNorlenDlg::SetPagerEnabled(bool enabled)
 {
     m_pagerWanted = enabled;
-    m_pager->setEnabled(enabled && !(m_storeQuery && m_storeQuery->Busy()));
+    const bool usable = enabled && !(m_storeQuery && m_storeQuery->Busy());
+    m_pager->setEnabled(usable);
+    m_pageJump->setEnabled(usable);
 }
 
 void CNorlenDlg::SetBusy(bool busy)
@@ -385,7 +413,16 @@ void CNorlenDlg::SetBusy(bool busy)
     }
     m_btnQuery->setText(busy ? QStringLiteral("取消") : QStringLiteral("查询"));
     m_btnExport->setEnabled(!busy);
+    // A pager that had the keyboard gets it back once the page is in, so the keys go on
+    // turning pages (while it is disabled the keyboard moves on to the next control).
+    if (busy)
+        m_pagerHadFocus = m_pager->hasFocus() || m_pageJump->isAncestorOf(focusWidget());
     m_pager->setEnabled(m_pagerWanted && !busy);
+    m_pageJump->setEnabled(m_pagerWanted && !busy);
+    if (!busy && m_pagerHadFocus && m_pager->isEnabled()) {
+        m_pagerHadFocus = false;
+        m_pager->setFocus(Qt::OtherFocusReason);
+    }
     if (busy)
         setCursor(Qt::BusyCursor);
     else
@@ -457,11 +494,26 @@ void CNorlenDlg::onQueryClicked()
         runQuery();
 }
 
-// A turned page is shown ascending by time stamp.
+// A turned page of the archive is shown ascending by time stamp; the store's pages come
+// in the order the server sorted the whole result in.
 void CNorlenDlg::afterPageTurn()
 {
+    if (m_storeQuery)
+        return;
     m_sort.ClearFlag(0);
     sortByColumn(0);
+}
+
+// The first, the last or a typed page; the keyboard stays with the pager.
+void CNorlenDlg::onPageChosen(int page)
+{
+    const bool typed = m_pageJump->pageEdit()->hasFocus();
+    if (m_query->ShowPage(page))
+        afterPageTurn();
+    else
+        m_pageJump->ShowPage(m_query->Page(), m_query->PageCount());
+    if (typed)
+        m_pager->setFocus(Qt::OtherFocusReason);
 }
 
 void CNorlenDlg::onPreviousPage()
@@ -476,11 +528,19 @@ void CNorlenDlg::onNextPage()
         afterPageTurn();
 }
 
-void CNorlenDlg::onColumnClicked(int column) { sortByColumn(column); }
-
-void CNorlenDlg::sortByColumn(int column)
+// The store sorts the whole result where it keeps the column; otherwise the page shown is sorted.
+void CNorlenDlg::onColumnClicked(int column)
 {
-    SortResultRows(m_rows, column, m_sort.Click(column));
+    const bool ascending = m_sort.Click(column);
+    if (!m_query->SortWholeResult(column, ascending))
+        showSorted(column, ascending);
+}
+
+void CNorlenDlg::sortByColumn(int column) { showSorted(column, m_sort.Click(column)); }
+
+void CNorlenDlg::showSorted(int column, bool ascending)
+{
+    SortResultRows(m_rows, column, ascending);
     for (size_t i = 0; i < m_rows.size(); ++i)
         showRow(int(i), m_rows[i]);
 }
@@ -591,6 +651,38 @@ void CNorlenDlg::onExportClicked()
     }
     WorkProgress progress(this, label, m_query->Total(), kProgressAfterMs);
     showFailure(ExportResults(*m_query, chosen, [&progress](long long rows) { return progress.Step(rows); }));
+}
+
+// The charts of the whole days from the start date to the end date, of the station chosen.
+void CNorlenDlg::onFiguresClicked()
+{
+    const QDate first = m_dateStart->date();
+    const QDate last = m_dateEnd->date();
+    if (last < first) {
+        ShowInformation(GbkFromUtf8("时间范围错误"));
+        return;
+    }
+    const Day firstDay = DayOf(first.year(), first.month(), first.day());
+    const Day lastDay = DayOf(last.year(), last.month(), last.day());
+    const QString station = m_comboStation ? m_comboStation->currentText().trimmed() : QString();
+    const QString heading = first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ") +
+                            last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("　") +
+                            (!m_storeQuery        ? QStringLiteral("本机档案")
+                             : station.isEmpty() ? QStringLiteral("全部站点")
+                                                 : QStringLiteral("站点：") + station);
+    FiguresLoader load;
+    if (m_storeQuery) {
+        load = [this, criteria = StoreFigureCriteria{firstDay, lastDay, GbkFromQString(station), {}}](auto done) {
+            m_storeQuery->LoadFigures(criteria, [done](const std::optional<ReadFigures>& figures,
+                                                       const std::string& failure) { done({figures, failure}); });
+        };
+    } else {
+        load = [firstDay, lastDay](auto done) {
+            done({ArchiveFigures(LocateArchive(GetSavePath()), firstDay, lastDay, "本站"), {}});
+        };
+    }
+    FiguresWindow window(this, heading, load);
+    window.exec();
 }
 
 void CNorlenDlg::resizeEvent(QResizeEvent* event)

@@ -16,6 +16,7 @@
 
 class PageArrows;
 class WorkProgress;
+class PageJump;
 class StoreRecordQuery;
 class QComboBox;
 class QCheckBox;
@@ -59,8 +60,10 @@ protected:
 private slots:
     void onQueryClicked();
     void onExportClicked();
+    void onFiguresClicked();
     void onPreviousPage();
     void onNextPage();
+    void onPageChosen(int page);
     void onColumnClicked(int column);
     void onRowDoubleClicked(int row);
     void onTreeNodeSelected(QTreeWidgetItem* node);
@@ -78,10 +81,12 @@ private:
     void runQuery();
     void afterPageTurn();
     void sortByColumn(int column);
+    void showSorted(int column, bool ascending);
     void showRow(int index, const ResultRow& row);
 
     QTreeWidget* m_treeMonths = nullptr;
     PageArrows* m_pager = nullptr;
+    PageJump* m_pageJump = nullptr;
     QDateEdit* m_dateStart = nullptr;
     QDateEdit* m_dateEnd = nullptr;
     QTimeEdit* m_timeStart = nullptr;
@@ -94,6 +99,7 @@ private:
     QLabel* m_staticTotal = nullptr;
     QPushButton* m_btnQuery = nullptr;
     QPushButton* m_btnExport = nullptr;
+    QPushButton* m_btnFigures = nullptr;
 
     // Places taken once the controls are built, for the layout on resize.
     QRect m_rcList;
@@ -111,6 +117,7 @@ private:
     QComboBox* m_comboCardCheck = nullptr; // the archive's reads by the card checks they raised
     bool m_pagerWanted = false;          // the pager's state once the store's work is done
     bool m_monthQueryPending = false;    // a month picked while the store was still answering
+    bool m_pagerHadFocus = false;        // the keyboard goes back to the pager after the store's work
     StorePhotoFile m_photoFile; // a store read's photo, for the detail window
     std::unique_ptr<WorkProgress> m_exportProgress; // the store's export under way
     std::unique_ptr<WorkProgress> m_storeProgress;  // other work of the store under way

@@ -20,8 +20,14 @@ PageArrows::PageArrows(QWidget* parent)
 {
     // The Tab key or a click gives it the focus for the arrow keys.
     setFocusPolicy(Qt::StrongFocus);
-    connect(m_btnLeft, &QToolButton::clicked, this, &PageArrows::previousPage);
-    connect(m_btnRight, &QToolButton::clicked, this, &PageArrows::nextPage);
+    connect(m_btnLeft, &QToolButton::clicked, this, [this] {
+        setFocus(Qt::MouseFocusReason);
+        emit previousPage();
+    });
+    connect(m_btnRight, &QToolButton::clicked, this, [this] {
+        setFocus(Qt::MouseFocusReason);
+        emit nextPage();
+    });
 }
 
 void PageArrows::resizeEvent(QResizeEvent*)
@@ -35,10 +41,18 @@ void PageArrows::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
+    case Qt::Key_PageUp:
         emit previousPage();
         break;
     case Qt::Key_Right:
+    case Qt::Key_PageDown:
         emit nextPage();
+        break;
+    case Qt::Key_Home:
+        emit firstPage();
+        break;
+    case Qt::Key_End:
+        emit lastPage();
         break;
     default:
         QWidget::keyPressEvent(event);

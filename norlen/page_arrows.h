@@ -1,5 +1,7 @@
 // The viewer's pager: a left and a right arrow side by side. The left arrow (or the left
-// arrow key) asks for the previous page, the right one for the next.
+// arrow key, or Page Up) asks for the previous page, the right one (or Page Down) for the
+// next; Home and End ask for the first and the last. A click on an arrow gives the pager
+// the keyboard, so the keys turn on from there.
 #pragma once
 
 #include <QWidget>
@@ -17,6 +19,8 @@ public:
 signals:
     void previousPage();
     void nextPage();
+    void firstPage();
+    void lastPage();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

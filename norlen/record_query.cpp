@@ -368,6 +368,19 @@ bool RecordQuery::ShowSlots(const std::vector<int>& shown)
     return true;
 }
 
+bool RecordQuery::ShowPage(int page)
+{
+    if (page < 1 || page > m_nPageCount || page == m_nPage)
+        return false;
+    // Pages are cut in section order, each after the one before: a jump is the forward
+    // turns from the start that lead there, each a look at the kept columns.
+    m_nPage = 0;
+    m_nPageLast = 0;
+    while (m_nPage < page && ShowNextPage()) {
+    }
+    return m_nPage == page;
+}
+
 bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
 {
     if (m_archivePath.empty())
@@ -395,7 +408,7 @@ bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
                              },
                              false);
         for (size_t i = 0; going && i < batch.size(); ++i)
-            going = visit(decoded[i].first, decoded[i].second, std::string());
+            going = visit(decoded[i].first, decoded[i].second, std::string(), false);
         batch.clear();
         return going;
     };

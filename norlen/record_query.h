@@ -45,6 +45,8 @@ public:
     // a turn the list holds the new page and the totals line names it.
     bool ShowNextPage() override;
     bool ShowPreviousPage() override;
+    // The page as the turns from page 1 would cut it, in one walk from section 1.
+    bool ShowPage(int page) override;
 
     // The export's walk: the counting pass with the criteria of the last query (its sex
     // filter included, whatever the boxes say now), handing each match (time stamp text

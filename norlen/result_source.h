@@ -23,10 +23,11 @@ struct QueryCriteria {
 };
 constexpr const char* kAnyCardCheck = "any";
 
-// One match for the export: its time stamp text, its record and its station (GBK; empty
-// on the archive file); false from it stops the walk.
-using ExportVisit =
-    std::function<bool(const std::string& timeText, const IdentityRecord& record, const std::string& station)>;
+// One match for the export: its time stamp text, its record, its station (GBK; empty on
+// the archive file) and whether the server doubts its time (never on the archive file);
+// false from it stops the walk.
+using ExportVisit = std::function<bool(const std::string& timeText, const IdentityRecord& record,
+                                       const std::string& station, bool clockDoubted)>;
 
 enum class QueryOutcome {
     Rejected,     // a criterion was refused; its message has been shown
@@ -47,6 +48,14 @@ public:
     // Page turns; each answers false (and does nothing) at the last or first page.
     virtual bool ShowNextPage() = 0;
     virtual bool ShowPreviousPage() = 0;
+    // A jump to a page from 1 to PageCount(), answered as the turns are (false, and
+    // nothing done, for the page shown or one that is not there).
+    virtual bool ShowPage(int page) = 0;
+
+    // Sorts the whole result by a result column where the source can, then shows page 1 in
+    // that order (and later pages follow it); false where it cannot, and the window sorts
+    // the rows shown. The shared store's runs on its worker; the view hears PageTurned.
+    virtual bool SortWholeResult(int /*column*/, bool /*ascending*/) { return false; }
 
     // Every match of the stored criteria (the last query's sex filter, whatever the boxes
     // say now), with its time stamp text, for the export. Before any query it visits

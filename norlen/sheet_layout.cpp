@@ -2,6 +2,7 @@
 #include "norlen/sheet_layout.h"
 
 #include "common/record/card_layout.h"
+#include "platform/gbk.h"
 #include "norlen/month_tree.h"
 #include "common/record/country_names.h"
 
@@ -26,7 +27,10 @@ const std::array<SheetColumn, kSheetColumns> kSheetLayout = {{
 
 namespace {
 
-const SheetColumn kStationSheetColumn = {"站点", 10, SheetAlign::Centre, "", true};
+const SheetColumn kStoreSheetColumns[] = {
+    {"站点", 10, SheetAlign::Centre, "", true},
+    {"时钟", 6, SheetAlign::Centre, "", false},
+};
 const SheetColumn kCardSheetColumns[] = {
     {"证件类型", 12, SheetAlign::Centre, "", true},
     {"英文姓名", 20, SheetAlign::General, "", true},
@@ -39,19 +43,21 @@ std::vector<SheetColumn> SheetColumnsFor(bool withStation)
 {
     std::vector<SheetColumn> columns(kSheetLayout.begin(), kSheetLayout.end());
     if (withStation)
-        columns.push_back(kStationSheetColumn);
+        columns.insert(columns.end(), std::begin(kStoreSheetColumns), std::end(kStoreSheetColumns));
     columns.insert(columns.end(), std::begin(kCardSheetColumns), std::end(kCardSheetColumns));
     return columns;
 }
 
 std::vector<std::string> SheetRowTexts(const std::string& timeText, const IdentityRecord& record,
-                                       const std::string& station, bool withStation)
+                                       const std::string& station, bool clockDoubted, bool withStation)
 {
     std::vector<std::string> texts = {timeText,         record.name,   record.sex,         record.idNumber,
                                       record.nation,    record.birthDate, record.issuer,   record.validPeriod,
                                       record.address,   record.latestAddress};
-    if (withStation)
+    if (withStation) {
         texts.push_back(station);
+        texts.push_back(clockDoubted ? GbkFromUtf8("异常") : std::string());
+    }
     texts.push_back(CardKindName(record.cardKind));
     texts.push_back(record.englishName);
     texts.push_back(NationalityText(record.nationality));

@@ -1,7 +1,8 @@
 // The layout of the exported sheet: title, the ten columns with their headings, initial
-// widths, alignments and number formats (and the shared store's station column and the
-// card's kind, English name and nationality after them), the cell texts of a record, and the rules of width growth and of the time stamp
-// as a date-time. Pure data and functions.
+// widths, alignments and number formats (and the shared store's station and clock columns
+// and the card's kind, English name and nationality after them), the cell texts of a
+// record, and the rules of width growth and of the time stamp as a date-time. Pure data
+// and functions.
 #pragma once
 
 #include "common/record/identity_record.h"
@@ -30,13 +31,14 @@ struct SheetColumn {
 extern const char* const kSheetTitleUtf8;
 extern const std::array<SheetColumn, kSheetColumns> kSheetLayout;
 
-// The sheet's columns: the archive's ten, with a shared store the station of the read,
-// then the card kind, the English name and the nationality.
+// The sheet's columns: the archive's ten, with a shared store the station of the read and
+// its clock mark (时钟: "异常" when the server doubts its time, as the list shows it), then
+// the card kind, the English name and the nationality.
 std::vector<SheetColumn> SheetColumnsFor(bool withStation);
 
 // The cell texts (GBK) of a record's row, in the order of SheetColumnsFor.
 std::vector<std::string> SheetRowTexts(const std::string& timeText, const IdentityRecord& record,
-                                       const std::string& station, bool withStation);
+                                       const std::string& station, bool clockDoubted, bool withStation);
 
 // A growing column's width after a cell of this many GBK bytes: the byte length plus 2
 // when that is wider, else unchanged. Widths never shrink.

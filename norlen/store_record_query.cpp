@@ -12,6 +12,39 @@
 #include "store/query/store_access_log.h"
 #include "store/data/store_desk.h"
 
+namespace {
+
+// The server's column of a result column, for the ones it keeps.
+std::optional<StoreSortColumn> StoreSortColumnOf(int column)
+{
+    switch (column) {
+    case 0:
+        return StoreSortColumn::Time;
+    case 1:
+        return StoreSortColumn::Name;
+    case 2:
+        return StoreSortColumn::Sex;
+    case 3:
+        return StoreSortColumn::IdNumber;
+    case 9:
+        return StoreSortColumn::LatestAddress;
+    case kStationColumn:
+        return StoreSortColumn::Station;
+    case kClockColumn:
+        return StoreSortColumn::Clock;
+    case kKindNameColumn:
+        return StoreSortColumn::CardKind;
+    case kEnglishNameColumn:
+        return StoreSortColumn::EnglishName;
+    case kNationalityColumn:
+        return StoreSortColumn::Nationality;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 StoreRecordQuery::StoreRecordQuery(QueryView& view, const StoreSettings& settings)
     : m_view(view),
       m_desk(settings.station),
@@ -69,6 +102,7 @@ QueryOutcome StoreRecordQuery::RunQuery(const QueryCriteria& criteria)
     m_nPage = 1;
     m_nPageCount = 0;
     m_criteria.reset();
+    m_order = StoreReadOrder{};
     m_pageFirst.reset();
     m_pageLast.reset();
     m_view.SetPagerEnabled(true);
@@ -140,19 +174,35 @@ void StoreRecordQuery::ShowRows(int page, const std::vector<StoreReadRow>& rows)
 }
 
 // The next page continues after the last read shown, the previous one ends before the
-// first: the server finds either by key, whatever the page's depth.
-void StoreRecordQuery::TurnTo(int page)
+// first: the server finds either by key, whatever the page's depth. The first and last
+// pages start from their ends; another page passes over the reads before it from the
+// nearer end. A new order starts at its page 1.
+void StoreRecordQuery::TurnTo(int page, StoreReadOrder order)
 {
-    if (m_busy || !m_criteria || !m_pageFirst || !m_pageLast)
+    if (m_busy || !m_criteria || page < 1 || page > m_nPageCount)
         return;
-    const bool forward = page > m_nPage;
-    const StoreReadKey key = forward ? *m_pageLast : *m_pageFirst;
+    const bool sameOrder = order.column == m_order.column && order.descending == m_order.descending;
+    const int lastRows = m_nTotal - (m_nPageCount - 1) * kRowsPerPage;
+    StorePageRequest request;
+    request.order = order;
+    request.limit = kRowsPerPage;
+    if (sameOrder && page == m_nPage + 1 && m_pageLast) {
+        request.key = m_pageLast;
+    } else if (sameOrder && page == m_nPage - 1 && m_pageFirst) {
+        request.key = m_pageFirst;
+        request.backward = true;
+    } else if (page - 1 <= m_nPageCount - page) {
+        request.skip = static_cast<long long>(page - 1) * kRowsPerPage;
+    } else {
+        request.backward = true;
+        request.limit = page == m_nPageCount ? lastRows : kRowsPerPage;
+        request.skip = page == m_nPageCount ? 0 : lastRows + static_cast<long long>(m_nPageCount - 1 - page) * kRowsPerPage;
+    }
     RunBusy<std::vector<StoreReadRow>>(
-        [criteria = *m_criteria, key, forward](PgConnection& connection) {
-            return forward ? LoadStoreReadsAfter(connection, criteria, key, kRowsPerPage)
-                           : LoadStoreReadsBefore(connection, criteria, key, kRowsPerPage);
+        [criteria = *m_criteria, request](PgConnection& connection) {
+            return LoadStorePage(connection, criteria, request);
         },
-        [this, page](StoreAnswer<std::vector<StoreReadRow>> answer) {
+        [this, page, order](StoreAnswer<std::vector<StoreReadRow>> answer) {
             if (answer.cancelled)
                 return;
             if (!answer.value) {
@@ -162,6 +212,7 @@ void StoreRecordQuery::TurnTo(int page)
             // Reads removed from the server since the count leave nothing to turn to.
             if (answer.value->empty())
                 return;
+            m_order = order;
             ShowRows(page, *answer.value);
             m_view.PageTurned();
         });
@@ -170,15 +221,31 @@ void StoreRecordQuery::TurnTo(int page)
 bool StoreRecordQuery::ShowNextPage()
 {
     if (m_nPage < m_nPageCount)
-        TurnTo(m_nPage + 1);
+        TurnTo(m_nPage + 1, m_order);
     return false;
 }
 
 bool StoreRecordQuery::ShowPreviousPage()
 {
     if (m_nPage > 1)
-        TurnTo(m_nPage - 1);
+        TurnTo(m_nPage - 1, m_order);
     return false;
+}
+
+bool StoreRecordQuery::ShowPage(int page)
+{
+    if (page != m_nPage)
+        TurnTo(page, m_order);
+    return false;
+}
+
+bool StoreRecordQuery::SortWholeResult(int column, bool ascending)
+{
+    const std::optional<StoreSortColumn> sorted = StoreSortColumnOf(column);
+    if (!sorted || !m_criteria || m_busy)
+        return false;
+    TurnTo(1, StoreReadOrder{*sorted, !ascending});
+    return true;
 }
 
 void StoreRecordQuery::Export(const std::filesystem::path& path, const std::string& reason,
@@ -209,7 +276,8 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, const std::stri
                 return VisitStoreReads(
                            connection, *criteria,
                            [&](const StoreReadRow& read) {
-                               going = going && visit(TimeStampText(read.stamp), read.record, read.station);
+                               going = going && visit(TimeStampText(read.stamp), read.record, read.station,
+                                                      read.clockFlag);
                            },
                            reason) &&
                        going;
@@ -233,6 +301,18 @@ void StoreRecordQuery::LoadStations(std::function<void(const std::vector<std::st
         [done = std::move(done)](StoreAnswer<std::vector<std::string>> answer) {
             if (answer.value)
                 done(*answer.value);
+        });
+}
+
+void StoreRecordQuery::LoadFigures(StoreFigureCriteria criteria,
+                                   std::function<void(const std::optional<ReadFigures>&, const std::string&)> done)
+{
+    criteria.desk = m_desk;
+    m_worker->run<ReadFigures>(
+        [criteria](PgConnection& connection) { return LoadStoreFigures(connection, criteria); },
+        [done = std::move(done)](StoreAnswer<ReadFigures> answer) {
+            if (!answer.cancelled)
+                done(answer.value, answer.value ? std::string() : StoreFailureMessage(answer.failure));
         });
 }
 

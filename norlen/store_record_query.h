@@ -6,12 +6,14 @@
 // same reads. Each query and export leaves a line in the server's access log, under
 // the desk's station label; when the line cannot be written nothing is shown or written.
 // A row's hidden column holds "#" and the read's number on the server, the station
-// column its station, the clock column "异常" when the server doubts its time.
+// column its station, the clock column "异常" when the server doubts its time. A heading
+// sorts the whole result on the server where the server keeps that column.
 #pragma once
 
 #include "norlen/control_excel_doc.h"
 #include "norlen/query_view.h"
 #include "norlen/result_source.h"
+#include "store/query/store_figures.h"
 #include "store/query/store_query.h"
 #include "store/query/store_worker.h"
 
@@ -37,6 +39,13 @@ public:
     // A turn starts on the worker and answers false; the view hears PageTurned.
     bool ShowNextPage() override;
     bool ShowPreviousPage() override;
+    // The first and last pages from their ends of the order, one in the middle past the
+    // reads before it from the nearer end.
+    bool ShowPage(int page) override;
+    // The columns the server keeps of each read (time, name, sex, ID number, latest
+    // address, station, clock, kind, English name, nationality) sort the whole result on
+    // the server, pages going on in that order; the others only the page shown.
+    bool SortWholeResult(int column, bool ascending) override;
     bool HasStations() const override { return true; }
     int Total() const override { return m_nTotal; }
     int Page() const override { return m_nPage; }
@@ -60,6 +69,11 @@ public:
     // The stations that have sent reads (GBK), for the station filter; done is called
     // only with the server's answer.
     void LoadStations(std::function<void(const std::vector<std::string>&)> done);
+    // The figures of the reads of whole days, of a station or all, from the server's kept
+    // counts; done hears them, or why not (UTF-8), but not after a cancel. The server
+    // writes the look's line in its access log under this desk's label.
+    void LoadFigures(StoreFigureCriteria criteria,
+                     std::function<void(const std::optional<ReadFigures>&, const std::string&)> done);
     // The photo of a row's read (a BMP file's bytes; nullopt without one or without the
     // server); done is not called after a cancel.
     void LoadPhoto(const ResultRow& row, std::function<void(const std::optional<std::string>&)> done);
@@ -67,7 +81,8 @@ public:
 private:
     template <class T>
     void RunBusy(std::function<std::optional<T>(PgConnection&)> job, std::function<void(StoreAnswer<T>)> done);
-    void TurnTo(int page);
+    // Shows the page of the order given (from its start when it is not the pages' order yet).
+    void TurnTo(int page, StoreReadOrder order);
     void ShowRows(int page, const std::vector<StoreReadRow>& rows);
     int SexFromBoxes() const;
     void Failed(const StoreFailure& failure);
@@ -76,6 +91,7 @@ private:
     const std::string m_desk; // the station label, for the server's access log
     std::unique_ptr<StoreWorker> m_worker;
     std::optional<StoreQueryCriteria> m_criteria; // set by the last query that counted
+    StoreReadOrder m_order;                       // the pages' order: time until a heading says
     // The first and last reads of the page shown, where the previous and the next page start.
     std::optional<StoreReadKey> m_pageFirst;
     std::optional<StoreReadKey> m_pageLast;

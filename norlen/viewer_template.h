@@ -27,6 +27,8 @@ constexpr int kIdViewerTree = 1016;
 constexpr int kIdViewerStation = 1017; // the shared store's station filter
 constexpr int kIdViewerFlagged = 1018; // the shared store's filter of reads with a doubted time
 constexpr int kIdViewerCardCheck = 1019; // the archive's filter of reads by the card checks they raised
+constexpr int kIdViewerFigures = 1020; // 统计: the charts of the period's reads
+constexpr int kIdViewerPageJump = 1021; // beside the pager: first and last page, the page's number
 
 // The ID number box takes at most this many characters.
 constexpr int kViewerIdMaxChars = 18;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -312,6 +313,26 @@ bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes)
 bool WriteFileAtomicNative(const fs::path& target, std::string_view bytes)
 {
     return ReplaceFileAtomicNative(target, [bytes](int fd) { return WriteAllPieces(fd, {bytes}); });
+}
+
+ScratchWrite WriteThroughScratchFile(const fs::path& target, const std::function<bool(const std::string& scratchPath)>& write)
+{
+    std::string scratch = (fs::temp_directory_path() / "vossa-scratch-XXXXXX").string();
+    const int fd = mkstemp(scratch.data());
+    if (fd < 0)
+        return ScratchWrite::NoScratch;
+    close(fd);
+    const bool written = write(scratch);
+    const FileContents contents = written ? ReadWholeFileNative(scratch) : FileContents{};
+    const int readError = errno;
+    unlink(scratch.c_str());
+    if (!written)
+        return ScratchWrite::NotWritten;
+    if (contents.state != FileContents::State::Read) {
+        errno = readError;
+        return ScratchWrite::NotReplaced;
+    }
+    return WriteFileAtomicNative(target, contents.bytes) ? ScratchWrite::Done : ScratchWrite::NotReplaced;
 }
 
 bool WriteFileAtomicPieces(std::string_view gbkPath, const FilePieces& pieces,

@@ -73,6 +73,14 @@ bool ReplaceFileAtomicNative(const std::filesystem::path& path, const std::funct
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes);
 bool WriteFileAtomicNative(const std::filesystem::path& target, std::string_view bytes);
 
+// For a library that writes a file only under a name of its own (a workbook): it writes
+// into a private scratch file in the temporary folder, whose bytes then replace the
+// target through WriteFileAtomicNative; the scratch file goes either way. Done, or the
+// step that failed (errno tells why, except when write answered false).
+enum class ScratchWrite { Done, NoScratch, NotWritten, NotReplaced };
+ScratchWrite WriteThroughScratchFile(const std::filesystem::path& target,
+                                     const std::function<bool(const std::string& scratchPath)>& write);
+
 // The file a write of this path lands in: the path itself, or the file its symbolic
 // links lead to (a link to a missing file leads to where that file would be).
 std::string WriteTargetPath(std::string_view gbkPath);

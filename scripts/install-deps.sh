@@ -13,8 +13,8 @@ set -euo pipefail
 
 run_packages=(
   # build
-  cmake g++ make pkg-config qt6-base-dev libxlsxwriter-dev zlib1g-dev libasound2-dev libsodium-dev
-  libpq-dev libcups2-dev
+  cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libxlsxwriter-dev zlib1g-dev libasound2-dev
+  libsodium-dev libpq-dev libcups2-dev
   # run: the fonts, and Qt's own dialogs in Chinese
   fonts-noto-cjk qt6-translations-l10n
 )

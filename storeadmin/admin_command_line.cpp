@@ -3,6 +3,7 @@
 #include "storeadmin/admin_command_line.h"
 
 #include "common/files/id_check.h"
+#include "common/record/read_figures.h"
 #include "store/schema/store_schema.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ constexpr VerbWord kVerbs[] = {
     {"erase-person", Verb::ErasePerson},
     {"grant-full-view", Verb::GrantFullView},
     {"revoke-full-view", Verb::RevokeFullView},
+    {"report", Verb::Report},
     {"help", Verb::Help},
 };
 
@@ -110,6 +112,11 @@ const std::vector<Option>& Options()
         {"reason", 0, true, [](AdminCommand& c, const std::string& v) { c.reason = v; }},
         {"with-blacklist", 0, false, [](AdminCommand& c, const std::string&) { c.withBlacklist = true; }},
         {"full-view", 0, false, [](AdminCommand& c, const std::string&) { c.fullView = true; }},
+        {"from", 0, true, [](AdminCommand& c, const std::string& v) { c.from = v; }},
+        {"to", 0, true, [](AdminCommand& c, const std::string& v) { c.to = v; }},
+        {"xlsx", 0, true, [](AdminCommand& c, const std::string& v) { c.xlsx = v; }},
+        {"csv", 0, true, [](AdminCommand& c, const std::string& v) { c.csv = v; }},
+        {"station", 0, true, [](AdminCommand& c, const std::string& v) { c.station = v; }},
         {"help", 0, false, [](AdminCommand& c, const std::string&) { c.helpVerb = Verb::Help; }},
         {"version", 'V', false, [](AdminCommand& c, const std::string&) { c.verb = Verb::Version; }},
     };
@@ -123,6 +130,24 @@ const Option* FindOption(const std::string& longName, char shortName)
             return &option;
     }
     return nullptr;
+}
+
+// What is wrong with report's options, or with them given to another verb.
+std::string ReportProblem(const AdminCommand& command)
+{
+    const bool given = !command.from.empty() || !command.to.empty() || !command.xlsx.empty() ||
+                       !command.csv.empty() || !command.station.empty();
+    if (command.verb != Verb::Report)
+        return given ? "--from, --to, --xlsx, --csv and --station belong to report" : "";
+    if (command.from.empty() || command.to.empty())
+        return "report needs --from and --to";
+    if (!IsDay(command.from) || !IsDay(command.to) || !ParseDayText(command.from) || !ParseDayText(command.to))
+        return "--from and --to take a day as YYYY-MM-DD";
+    if (*ParseDayText(command.to) < *ParseDayText(command.from))
+        return "--to is before --from";
+    if (command.xlsx.empty() && command.csv.empty())
+        return "report needs --xlsx FILE or --csv FILE (or both)";
+    return std::string();
 }
 
 // Where an option appears that its verb does not use.
@@ -148,6 +173,8 @@ std::string MisplacedOption(const AdminCommand& command, bool sawKind, bool sawR
         return "--since takes a day as YYYY-MM-DD";
     if (ListLength(command.reach.port) > 1 && ListLength(command.reach.port) != ListLength(command.reach.host))
         return "give one --server-port for every server, or one for all";
+    if (const std::string report = ReportProblem(command); !report.empty())
+        return report;
     if (sawReach && !MakesLines(command.verb))
         return "--server-host, --server-port, --sslmode and --sslrootcert belong to add-desk, add-login "
                "and new-password";

@@ -31,6 +31,9 @@ Verbs:
                         erase one ID number's reads and photos, here and at every desk
   grant-full-view NAME  let a viewer login see whole ID numbers and addresses
   revoke-full-view NAME show that viewer masked numbers and addresses again
+  report --from=DAY --to=DAY --xlsx=FILE | --csv=FILE [--station=LABEL]
+                        the reads' figures of a period as sheets: per day, per hour,
+                        per station, per card kind, per nationality, hits and clocks
   help [VERB]           this text, or a verb's own (also: storeadmin VERB --help)
 
 Connection options, as psql's; what is not given comes from PGHOST, PGPORT, PGUSER,
@@ -50,7 +53,8 @@ the new one that add-desk, add-login and new-password print once for pasting.
 
 Exit status:
   0  done
-  1  the server refused, or the store is not in the state the verb needs
+  1  the server refused, the store is not in the state the verb needs, or a report's
+     file could not be written
   2  no connection: server unreachable, login refused, wrong password
   3  a wrong command line (unknown verb or option, a NAME that cannot be a login)
 
@@ -275,6 +279,30 @@ lets the viewer login NAME see whole values (each look is then marked so in the 
 log); revoke-full-view withdraws it. add-login NAME --viewer --full-view makes such a login.
 )";
 
+constexpr const char* kReport = R"(Usage: storeadmin [CONNECTION OPTION]... report --from=YYYY-MM-DD --to=YYYY-MM-DD
+                  [--xlsx=FILE] [--csv=FILE] [--station=LABEL]
+
+Writes the figures of the store's reads of the whole days from --from to --to (both
+included), of every station or of one (--station, its label exactly), the same figures
+the record viewer's 统计 view draws: counts only, no name or number. --xlsx writes a
+workbook with one sheet each, --csv one CSV text (UTF-8) holding them all, each sheet's
+name on a line of its own, its headings and rows, an empty line before the next:
+  每日读卡      every day of the period and its reads
+  时段          the reads by the hour of their time, 00:00 to 23:00
+  站点          the reads per station, most first
+  证件类型      the reads per card kind
+  国籍          the reads of foreigners' cards per nationality, most first
+  黑名单与时钟  per day the blacklist hits (reads of a number that was listed when
+                the store received them) and the reads whose time the server doubts
+A file is written whole or not at all; one that exists is replaced. The figures come from
+the server's kept counts, so a month at millions of reads takes milliseconds. Each report
+is a line of the access log.
+
+A monthly report in the postgres user's crontab, on the 1st for the month before (one
+line; cron needs its % written \%, and "yesterday" is then the month's last day):
+  30 3 1 * *  storeadmin -d vossa report --from=$(date -d yesterday +\%Y-\%m-01) --to=$(date -d yesterday +\%F) --xlsx=/srv/reports/vossa-$(date -d yesterday +\%Y-\%m).xlsx
+)";
+
 } // namespace
 
 const char* HelpText(Verb verb)
@@ -311,6 +339,8 @@ const char* HelpText(Verb verb)
     case Verb::GrantFullView:
     case Verb::RevokeFullView:
         return kFullView;
+    case Verb::Report:
+        return kReport;
     case Verb::None:
     case Verb::Help:
     case Verb::Version:

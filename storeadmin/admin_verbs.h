@@ -28,6 +28,7 @@ int RunAccessLog(PgConnection& connection, const AdminCommand& command);
 int RunPerson(PgConnection& connection, const AdminCommand& command);
 int RunErasePerson(PgConnection& connection, const AdminCommand& command);
 int RunFullView(PgConnection& connection, const AdminCommand& command);
+int RunReport(PgConnection& connection, const AdminCommand& command);
 
 // Prints "storeadmin: error: ..." and returns kExitRefused.
 int Refused(const std::string& reason);

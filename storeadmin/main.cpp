@@ -1,6 +1,6 @@
 // storeadmin: sets up and looks after the shared store of a site's desks. One verb per
 // job (init, upgrade, add-desk, add-login, new-password, remove-login, list-desks,
-// confirm-restore, retention, sighting-minutes, maintain, access-log); see storeadmin --help.
+// confirm-restore, retention, sighting-minutes, maintain, access-log, report); see storeadmin --help.
 #include "storeadmin/admin_command_line.h"
 #include "storeadmin/admin_connection.h"
 #include "storeadmin/admin_help.h"
@@ -51,6 +51,8 @@ int RunVerb(PgConnection& connection, const AdminCommand& command)
     case Verb::GrantFullView:
     case Verb::RevokeFullView:
         return RunFullView(connection, command);
+    case Verb::Report:
+        return RunReport(connection, command);
     case Verb::None:
     case Verb::Help:
     case Verb::Version:

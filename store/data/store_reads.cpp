@@ -6,34 +6,10 @@
 #include "common/record/identity_record.h"
 #include "store/pg/pg_connection.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
-
-std::string ServerTimeText(const SystemTime& time)
-{
-    if (!QDate::isValid(time.wYear, time.wMonth, time.wDay) ||
-        !QTime::isValid(time.wHour, time.wMinute, time.wSecond, time.wMilliseconds))
-        return "1970-01-01 00:00:00.000";
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.wYear, time.wMonth, time.wDay,
-                  time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
-    return text;
-}
-
-std::string ServerUtcText(const SystemTime& time)
-{
-    const QDate date(time.wYear, time.wMonth, time.wDay);
-    const QTime clock(time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
-    if (!date.isValid() || !clock.isValid())
-        return std::string();
-    return QDateTime(date, clock).toUTC().toString(Qt::ISODateWithMs).toStdString();
-}
 
 std::string CardKindText(char kind) { return kind == '\0' || kind == kResidentKind ? std::string() : std::string(1, kind); }
 

@@ -31,6 +31,7 @@ StoreSettings LoadStoreSettings(const std::string& gbkIniPath)
     settings.connection = Utf8FromGbk(ReadValue("Connection", gbkIniPath, &tooLong));
     if (tooLong)
         settings.connection.clear();
+    settings.tooLong = tooLong;
     settings.station = Utf8FromGbk(ReadValue("Station", gbkIniPath, &tooLong));
     if (settings.station.empty())
         settings.station = QSysInfo::machineHostName().toStdString();
@@ -42,7 +43,9 @@ StoreSettings LoadCompanionStoreSettings(const std::string& gbkIniPath, const ch
     StoreSettings settings = LoadStoreSettings(gbkIniPath);
     bool tooLong = false;
     const std::string own = Utf8FromGbk(ReadValue(key, gbkIniPath, &tooLong));
-    if (settings.enabled() && !own.empty())
+    if (!own.empty()) {
         settings.connection = tooLong ? std::string() : own;
+        settings.tooLong = tooLong;
+    }
     return settings;
 }

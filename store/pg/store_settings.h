@@ -17,6 +17,7 @@
 struct StoreSettings {
     std::string connection; // a libpq connection string (key=value or URI)
     std::string station;    // this desk's name in the store, UTF-8
+    bool tooLong = false;   // a connection was given but is longer than a value may be (not used)
 
     bool enabled() const { return !connection.empty(); }
 };
@@ -33,5 +34,6 @@ constexpr const char* kManagerConnectionKey = "ManagerConnection";
 constexpr const char* kViewerConnectionKey = "ViewerConnection";
 
 // The section as a companion uses it: its own connection (key) in place of "Connection"
-// when that is given.
+// when that is given, also in a folder whose section has no "Connection" (a viewer's or a
+// manager's own machine).
 StoreSettings LoadCompanionStoreSettings(const std::string& gbkIniPath, const char* key);

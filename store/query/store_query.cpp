@@ -82,43 +82,32 @@ std::vector<StoreReadRow> RowsOf(const PgResult& result)
     return rows;
 }
 
-enum class Walk { PageForward, PageBackward, Export };
-
-// The call of vossa_page_reads: a page next to the key (from the first match when there
-// is none), or every match for the export; its rows come in the walk's own order.
-PgResult WalkReads(PgConnection& connection, const StoreQueryCriteria& criteria, const StoreReadKey* key, Walk walk,
-                   int limit)
+// The server's name of a sort column.
+const char* SortColumnName(StoreSortColumn column)
 {
-    std::vector<PgParam> params = CriteriaParams(criteria);
-    params.insert(params.begin(), PgParam::Text(walk == Walk::Export ? "export" : "page"));
-    params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
-    params.push_back(key ? PgParam::Text(key->readAt) : PgParam::Null());
-    params.push_back(key ? PgParam::Text(std::to_string(key->id)) : PgParam::Null());
-    params.push_back(PgParam::Text(walk == Walk::PageBackward ? "true" : "false"));
-    params.push_back(PgParam::Text(std::to_string(limit)));
-    return connection.exec("SELECT * FROM vossa.vossa_page_reads($1, $2, $3, $4::timestamp, $5::timestamp + "
-                           "interval '1 second', $6, $7, $8, $9, $10, $11::boolean, $12::pg_snapshot, $13::timestamp, "
-                           "$14::bigint, $15::boolean, $16::integer)",
-                           params);
-}
-
-// A page next to the key in the direction given, handed back in time order. Backwards
-// the server walks the same index from the other end and the page is turned round here,
-// so either way a page costs the same at any depth.
-std::optional<std::vector<StoreReadRow>> LoadPage(PgConnection& connection, const StoreQueryCriteria& criteria,
-                                                  const StoreReadKey* key, Walk walk, int limit)
-{
-    const std::optional<long long> line = OpenAccessLine(connection, LineParams("page", criteria, {}));
-    if (!line)
-        return std::nullopt;
-    const PgResult result = WalkReads(connection, criteria, key, walk, limit);
-    if (!result.ok())
-        return std::nullopt;
-    CompleteAccessLine(connection, *line, result.rows());
-    std::vector<StoreReadRow> rows = RowsOf(result);
-    if (walk == Walk::PageBackward)
-        std::reverse(rows.begin(), rows.end());
-    return rows;
+    switch (column) {
+    case StoreSortColumn::Time:
+        return "read_at";
+    case StoreSortColumn::Name:
+        return "name";
+    case StoreSortColumn::Sex:
+        return "sex";
+    case StoreSortColumn::IdNumber:
+        return "id_number";
+    case StoreSortColumn::LatestAddress:
+        return "latest_address";
+    case StoreSortColumn::Station:
+        return "station";
+    case StoreSortColumn::Clock:
+        return "clock_flag";
+    case StoreSortColumn::CardKind:
+        return "card_kind";
+    case StoreSortColumn::EnglishName:
+        return "english_name";
+    case StoreSortColumn::Nationality:
+        return "nationality";
+    }
+    return "read_at";
 }
 
 } // namespace
@@ -166,18 +155,51 @@ std::optional<long long> CountStoreReads(PgConnection& connection, const StoreQu
     return counted->total;
 }
 
+std::optional<std::vector<StoreReadRow>> LoadStorePage(PgConnection& connection, const StoreQueryCriteria& criteria,
+                                                       const StorePageRequest& request)
+{
+    // The call of vossa_page_reads; backwards the server walks the same index from the other
+    // end and the page is turned round here, so either way a page costs the same at any depth.
+    std::vector<PgParam> params = CriteriaParams(criteria);
+    params.insert(params.begin(), PgParam::Text("page"));
+    params.push_back(criteria.snapshot.empty() ? PgParam::Null() : PgParam::Text(criteria.snapshot));
+    params.push_back(request.key ? PgParam::Text(request.key->readAt) : PgParam::Null());
+    params.push_back(request.key ? PgParam::Text(std::to_string(request.key->id)) : PgParam::Null());
+    params.push_back(PgParam::Text(request.backward ? "true" : "false"));
+    params.push_back(PgParam::Text(std::to_string(request.limit)));
+    params.push_back(PgParam::Text(SortColumnName(request.order.column)));
+    params.push_back(PgParam::Text(request.order.descending ? "true" : "false"));
+    params.push_back(PgParam::Text(std::to_string(request.skip)));
+    const std::optional<long long> line = OpenAccessLine(connection, LineParams("page", criteria, {}));
+    if (!line)
+        return std::nullopt;
+    const PgResult result =
+        connection.exec("SELECT * FROM vossa.vossa_page_reads($1, $2, $3, $4::timestamp, $5::timestamp + "
+                        "interval '1 second', $6, $7, $8, $9, $10, $11::boolean, $12::pg_snapshot, $13::timestamp, "
+                        "$14::bigint, $15::boolean, $16::integer, p_sort => $17, p_descending => $18::boolean,"
+                        " p_offset => $19::bigint)",
+                        params);
+    if (!result.ok())
+        return std::nullopt;
+    CompleteAccessLine(connection, *line, result.rows());
+    std::vector<StoreReadRow> rows = RowsOf(result);
+    if (request.backward)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
 std::optional<std::vector<StoreReadRow>> LoadStoreReadsAfter(PgConnection& connection,
                                                              const StoreQueryCriteria& criteria,
                                                              const std::optional<StoreReadKey>& after, int limit)
 {
-    return LoadPage(connection, criteria, after ? &*after : nullptr, Walk::PageForward, limit);
+    return LoadStorePage(connection, criteria, StorePageRequest{.order = {}, .key = after, .limit = limit});
 }
 
 std::optional<std::vector<StoreReadRow>> LoadStoreReadsBefore(PgConnection& connection,
                                                               const StoreQueryCriteria& criteria,
                                                               const StoreReadKey& before, int limit)
 {
-    return LoadPage(connection, criteria, &before, Walk::PageBackward, limit);
+    return LoadStorePage(connection, criteria, StorePageRequest{.order = {}, .key = before, .backward = true, .limit = limit});
 }
 
 bool VisitStoreReads(PgConnection& connection, const StoreQueryCriteria& criteria,

@@ -1,8 +1,8 @@
 // The record viewer's questions to the server: the reads of every station that match a
 // name, an ID number, a sex, a time window and a station, counted, a page at a time in
-// time order, all of them for the export, and the photo of one. Pages go by key (the
-// read's time, then its number), never by offset, so the last page of a long result
-// costs what the first does. Each goes through one of the store's functions, which
+// time order or by a column, all of them for the export, and the photo of one. Pages go
+// by key (the read's sort column, its time, then its number), so the last page of a long
+// result costs what the first does; only a jump into the middle passes over reads. Each goes through one of the store's functions, which
 // writes its line in the access log with the rows it returns: no login reads the reads
 // any other way.
 #pragma once
@@ -74,6 +74,27 @@ struct StoreReadKey {
     long long id = 0;
 };
 inline StoreReadKey KeyOf(const StoreReadRow& row) { return {row.readAt, row.id}; }
+
+// The order of a query's pages: time (the default), or a column the server keeps of each
+// read, then time and number; ascending or descending as a whole.
+enum class StoreSortColumn { Time, Name, Sex, IdNumber, LatestAddress, Station, Clock, CardKind, EnglishName, Nationality };
+struct StoreReadOrder {
+    StoreSortColumn column = StoreSortColumn::Time;
+    bool descending = false;
+};
+
+// A page in an order: the reads next to the key (without one, from the order's start, or
+// from its end when backward) towards its end (backward: towards its start), passing over
+// skip reads first; at most limit of them, handed back in the order.
+struct StorePageRequest {
+    StoreReadOrder order;
+    std::optional<StoreReadKey> key;
+    bool backward = false;
+    long long skip = 0;
+    int limit = 40;
+};
+std::optional<std::vector<StoreReadRow>> LoadStorePage(PgConnection& connection, const StoreQueryCriteria& criteria,
+                                                       const StorePageRequest& request);
 
 // At most limit matching reads that come after the key in time order (nullopt: from the
 // first match on), in time order.

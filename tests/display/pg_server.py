@@ -18,6 +18,13 @@ import tempfile
 SERVER_USER = "nobody"
 
 
+def skip_without_server():
+    """Ends the test as skipped (77) when no PostgreSQL server is installed."""
+    if server_bin() is None:
+        print("skipped: no PostgreSQL server installed (scripts/install-deps.sh installs it)")
+        sys.exit(77)
+
+
 def server_bin():
     """The newest Debian server install's program folder, or None."""
     found = [path for path in glob.glob("/usr/lib/postgresql/*/bin")

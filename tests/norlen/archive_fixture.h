@@ -71,6 +71,12 @@ public:
     ArchiveText& Card(int n, const FixtureCard& card)
     {
         const std::string block = CardBlock(card);
+        return Block(n, block, card);
+    }
+
+    // Slot n with a card text of its own (256 bytes) and the card's time stamp and address.
+    ArchiveText& Block(int n, const std::string& block, const FixtureCard& card)
+    {
         m_text += "[" + Slot(n) + "]\r\nInfo=" + EncodeProfileStruct(block.data(), kBaseMessageSize) + "\r\n";
         if (card.hasTimeStamp)
             m_text += "TimeStamp=" + EncodeProfileStruct(&card.time, sizeof card.time) + "\r\n";

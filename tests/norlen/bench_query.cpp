@@ -9,6 +9,8 @@
 // than SQLite; memory at most the index's size + 25 MiB.
 #include "norlen/record_query.h"
 
+#include "norlen/archive_figures.h"
+
 #include "archive_fixture.h"
 #include "common/files/archive.h"
 #include "blacklist/archived_read.h"
@@ -255,10 +257,16 @@ int main()
         PrintFirst("double-click lookup of the oldest read", MedianMs(sizes.runs, firstLookup, floor), 1.3,
                    PeakGrowthMiB(firstLookup), sizes);
 
+        // The charts' figures of the day every card was read on.
+        const auto figures = [&] { ArchiveFigures(path, DayOf(2009, 3, 7), DayOf(2009, 3, 7), "本站"); };
+        PrintFirst("统计 figures, every record counted", MedianMs(sizes.runs, figures, floor), 2.0,
+                   PeakGrowthMiB(figures), sizes);
+
         std::printf(" on kept columns, the file unchanged, beside SQLite:\n");
         FakeQueryView sqliteView;
         SqliteReads sqlite(dir.file("reads.sqlite"), count, sqliteView);
         RecordQuery query(view);
+
         query.RunQuery(all);
         const auto keptQuery = [&](const QueryCriteria& criteria) {
             return MedianOf(sizes.runs, [&] { query.RunQuery(criteria); });

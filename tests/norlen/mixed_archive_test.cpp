@@ -163,7 +163,7 @@ protected:
         Note("next at the end", m_query.ShowNextPage());
         while (m_query.Page() > 1)
             Note("previous", m_query.ShowPreviousPage());
-        m_query.VisitExportMatches([this](const std::string& time, const IdentityRecord& record, const std::string&) {
+        m_query.VisitExportMatches([this](const std::string& time, const IdentityRecord& record, const std::string&, bool) {
             m_log << "export " << time << " " << Utf8FromGbk(record.name) << " " << record.idNumber << " "
                   << Utf8FromGbk(record.latestAddress) << "\n";
             return true;

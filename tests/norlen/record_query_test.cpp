@@ -175,7 +175,7 @@ TEST_F(RecordQueryTest, BadCriteriaRejectTheQueryAndClearWhatTheLastOneShowed)
         // No totals of the previous query above the empty list, and nothing to export.
         EXPECT_EQ(m_view.totals, "");
         int exported = 0;
-        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { return ++exported > 0; });
+        m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&, bool) { return ++exported > 0; });
         EXPECT_EQ(exported, 0);
     }
 }
@@ -272,6 +272,41 @@ TEST_F(RecordQueryTest, TurningBackListsTheSamePages)
         EXPECT_EQ(sex, "男");
 }
 
+// A jump to any page shows what turning page by page from page 1 shows, with its totals,
+// and the turns from a jumped page go on as from a turned one.
+TEST_F(RecordQueryTest, AJumpShowsThePageTurnsWouldReach)
+{
+    SetMaxCount(400);
+    WriteNumbered(330); // 165 men, every second section: five pages
+    m_view.femaleChecked = false;
+    ASSERT_EQ(Run(), QueryOutcome::Results);
+    ASSERT_EQ(m_query.PageCount(), 5);
+    std::vector<SectionList> turned = {ShownSections()};
+    std::vector<std::string> totals = {m_view.totals};
+    while (m_query.ShowNextPage()) {
+        turned.push_back(ShownSections());
+        totals.push_back(m_view.totals);
+    }
+    ASSERT_EQ(turned.size(), 5u);
+
+    for (const int page : {1, 5, 3, 4, 2, 5}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(m_query.ShowPage(page));
+        EXPECT_EQ(m_query.Page(), page);
+        EXPECT_EQ(ShownSections(), turned[size_t(page - 1)]);
+        EXPECT_EQ(m_view.totals, totals[size_t(page - 1)]);
+    }
+    EXPECT_FALSE(m_query.ShowPage(5)); // the page shown
+    EXPECT_FALSE(m_query.ShowPage(6));
+    EXPECT_FALSE(m_query.ShowPage(0));
+    ASSERT_TRUE(m_query.ShowPage(3));
+    ASSERT_TRUE(m_query.ShowPreviousPage());
+    EXPECT_EQ(ShownSet(), std::set(turned[1].begin(), turned[1].end()));
+    ASSERT_TRUE(m_query.ShowPage(3));
+    ASSERT_TRUE(m_query.ShowNextPage());
+    EXPECT_EQ(ShownSections(), turned[3]);
+}
+
 TEST_F(RecordQueryTest, EmptyArchiveShowsNoRecords)
 {
     for (bool fileExists : {true, false}) {
@@ -359,7 +394,7 @@ TEST_F(RecordQueryTest, ExportAndPageTurnsKeepTheSexFilterOfTheQuery)
         m_view.femaleChecked = c.laterFemale;
         int exported = 0;
         std::set<std::string> exportedSexes;
-        m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record, const std::string&) {
+        m_query.VisitExportMatches([&](const std::string& timeText, const IdentityRecord& record, const std::string&, bool) {
             EXPECT_EQ(timeText.size(), 19u);
             exportedSexes.insert(Utf8FromGbk(record.sex));
             ++exported;
@@ -379,7 +414,7 @@ TEST_F(RecordQueryTest, ExportBeforeAnyQueryVisitsNothing)
 {
     WriteNumbered(3);
     int visited = 0;
-    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&) { return ++visited > 0; });
+    m_query.VisitExportMatches([&](const std::string&, const IdentityRecord&, const std::string&, bool) { return ++visited > 0; });
     EXPECT_EQ(visited, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "norlen/norlen_dialog.h"
 #include "norlen/page_arrows.h"
 #include "norlen/month_tree.h"
+#include "norlen/page_jump.h"
 #include "temp_dir.h"
 #include "template_size.h"
 #include "norlen/viewer_template.h"
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -181,6 +183,63 @@ TEST_F(ViewerWindowTest, PagerTurnsThroughThreePages)
         EXPECT_EQ(Column(kSectionColumn), sections);
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+// The keyboard on the pager turns pages and stays there: arrows, Page Down, End, Home;
+// the first and last buttons, and a page number typed with Enter (which runs no query).
+TEST_F(ViewerWindowTest, TheKeyboardAndThePageBoxReachEveryPage)
+{
+    ArchiveText archive(210);
+    for (int n = 1; n <= 210; ++n)
+        archive.Card(n, NumberedCard(n));
+    WriteArchive(archive);
+    std::ofstream(work.file("Vossa.ini"), std::ios::binary) << "[Save]\r\nMaxCount=300\r\n";
+    Open();
+    viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
+    WholeDay(2009, 3, 7);
+    Click(kIdViewerQuery);
+    auto* pager = Control<PageArrows>(kIdViewerPager);
+    auto* jump = Control<PageJump>(kIdViewerPageJump);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->pageEdit()->text(), "1");
+    ClickArrow(true); // a click gives the pager the keyboard
+    EXPECT_TRUE(pager->hasFocus());
+
+    const auto page = [&] { return Totals().section("页数：", 1); };
+    const struct {
+        Qt::Key key;
+        const char* shown;
+    } keys[] = {{Qt::Key_Right, "3/6"}, {Qt::Key_PageDown, "4/6"}, {Qt::Key_End, "6/6"}, {Qt::Key_Left, "5/6"},
+                {Qt::Key_Home, "1/6"},  {Qt::Key_PageUp, "1/6"}};
+    for (const auto& step : keys) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(page(), QString(step.shown)) << step.shown;
+        EXPECT_TRUE(pager->hasFocus()) << step.shown;
+        EXPECT_EQ(jump->pageEdit()->text(), QString(step.shown).section('/', 0, 0));
+    }
+    QTest::mouseClick(jump->lastButton(), Qt::LeftButton);
+    EXPECT_EQ(page(), QString("6/6"));
+    EXPECT_EQ(Column(kSectionColumn).front(), QString::fromStdString(ArchiveText::Slot(201)));
+    QTest::mouseClick(jump->firstButton(), Qt::LeftButton);
+    EXPECT_EQ(page(), QString("1/6"));
+
+    const int queries = int(boxes.size());
+    QTest::mouseClick(jump->pageEdit(), Qt::LeftButton);
+    jump->pageEdit()->selectAll();
+    QTest::keyClicks(jump->pageEdit(), "4");
+    QTest::keyClick(jump->pageEdit(), Qt::Key_Return);
+    EXPECT_EQ(page(), QString("4/6"));
+    EXPECT_EQ(Column(kSectionColumn).front(), QString::fromStdString(ArchiveText::Slot(121)));
+    EXPECT_TRUE(pager->hasFocus());
+    EXPECT_EQ(int(boxes.size()), queries);
+    // A number past the last page goes nowhere, and the box shows the page again.
+    QTest::mouseClick(jump->pageEdit(), Qt::LeftButton);
+    jump->pageEdit()->selectAll();
+    QTest::keyClicks(jump->pageEdit(), "9");
+    QTest::keyClick(jump->pageEdit(), Qt::Key_Return);
+    EXPECT_EQ(page(), QString("4/6"));
+    EXPECT_EQ(jump->pageEdit()->text(), QString("4"));
 }
 
 TEST_F(ViewerWindowTest, ColumnsSortWithTheirOwnDirections)

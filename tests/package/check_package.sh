@@ -90,9 +90,9 @@ for package in libqt6widgets6 libqt6printsupport6 libasound2 libsodium23 libxlsx
   qt6-translations-l10n; do
   [[ "$depends" == *"$package"* ]] || fail "Depends lacks $package: $depends"
 done
-# storeadmin needs libpq and the C++ runtime, nothing else.
+# storeadmin needs libpq, libxlsxwriter (its reports) and the C++ runtime, nothing else.
 admin_depends="$(dpkg-deb -f "$admin_deb" Depends)"
-[ "$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$admin_depends" | sort | tr '\n' ' ')" = "libc6 libgcc-s1 libpq5 libstdc++6 " ] ||
+[ "$(sed 's/ ([^)]*)//g; s/libxlsxwriter[0-9]*/libxlsxwriter/; s/, /\n/g' <<<"$admin_depends" | sort | tr '\n' ' ')" = "libc6 libgcc-s1 libpq5 libstdc++6 libxlsxwriter " ] ||
   fail "storeadmin's Depends: $admin_depends"
 [ "$(dpkg-deb -f "$admin_deb" Replaces)" = "idcard-suite (<< 1.1.0~)" ] || fail "storeadmin's package does not replace the old one's file"
 

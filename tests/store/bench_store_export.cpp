@@ -153,11 +153,11 @@ int main(int argc, char** argv)
             const std::string timeText = TimeStampText(read.stamp);
             if (sample.size() < kFloorRows) {
                 std::vector<std::string>& cells = sample.emplace_back();
-                for (const std::string& text : SheetRowTexts(timeText, read.record, read.station, true))
+                for (const std::string& text : SheetRowTexts(timeText, read.record, read.station, read.clockFlag, true))
                     cells.push_back(Utf8FromGbk(text));
             }
             ++rows;
-            (void)visit(timeText, read.record, read.station);
+            (void)visit(timeText, read.record, read.station, read.clockFlag);
         }, "benchmark");
     };
     const long memoryBefore = StatusKb("VmRSS");

@@ -3,7 +3,10 @@
 // for each criterion the viewer offers, what a query costs (the bound, the count, the
 // access log's line and page 1 in one transaction, as the viewer runs it) beside its
 // goal and beside a plain COUNT(*) of the same criteria, and what page turns cost at
-// the start, the middle and the end of the result, forward and back, beside page 1.
+// the start, the middle and the end of the result, forward and back, beside page 1;
+// then what the 统计 view's charts of a month cost from the kept counts beside the plain
+// GROUP BY statements over the reads, and what pages sorted by a heading cost (page 1,
+// the next, the last, one in the middle) beside the plain ORDER BY ... LIMIT of page 1.
 //
 //   bench_store_query [reads]
 #include "pg_test_server.h"
@@ -11,6 +14,7 @@
 #include "readersim/card_fields.h"
 #include "platform/gbk.h"
 #include "store/pg/pg_connection.h"
+#include "store/query/store_figures.h"
 #include "store/query/store_query.h"
 #include "store/query/store_query_run.h"
 #include "store/schema/store_schema.h"
@@ -51,15 +55,19 @@ double MedianMs(const std::function<void()>& work)
 }
 
 // A read every 6 seconds from 2024-01-01 on, from eight desks in turn, 20,000 names, every
-// ID number its own, one read in 500 with a time the server doubts. The receive trigger
-// is off during the fill (the flag is set here); the day summary's trigger runs as on
-// every insert.
+// ID number its own, one read in 500 with a time the server doubts, one in 50 a
+// foreigner's card of one of 40 nationalities. The receive trigger is off during the fill
+// (the flag is set here); the summaries' triggers run as on every insert. One read in
+// 10,000 raised a blacklist hit.
 constexpr const char* kFill =
-    "INSERT INTO vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number, clock_flag)"
+    "INSERT INTO vossa.vossa_reads (desk_id, station, stamp, read_at, base_message, name, sex, id_number, clock_flag,"
+    " card_kind, nationality)"
     " SELECT '0000000000000bec' || (g % 8), 'Gate ' || (g % 8), int8send(g) || int8send(0),"
     " timestamp '2024-01-01' + g * interval '6 seconds', $3::bytea,"
     " '测试' || (g * 7919 % 20000), CASE WHEN g % 2 = 1 THEN '男' ELSE '女' END,"
-    " '9101021990' || lpad((g % 100000000)::text, 8, '0'), g % 500 = 0"
+    " '9101021990' || lpad((g % 100000000)::text, 8, '0'), g % 500 = 0,"
+    " CASE WHEN g % 50 = 0 THEN 'I' ELSE '' END, CASE WHEN g % 50 = 0 THEN 'N' || lpad((g / 50 % 40)::text, 2, '0')"
+    " ELSE '' END"
     " FROM generate_series($1::bigint, $2::bigint) AS g";
 
 bool Fill(PgConnection& connection, long long total)
@@ -94,7 +102,12 @@ bool Fill(PgConnection& connection, long long total)
         std::fflush(stdout);
     }
     std::printf("\n");
+    // The desks raised a hit on one read in 10,000.
     return connection.execScript("ALTER TABLE vossa.vossa_reads ENABLE TRIGGER vossa_reads_received").ok() &&
+           connection.execScript("INSERT INTO vossa.vossa_hits (kind, desk_id, station, stamp, read_at, id_number,"
+                                 " name, base_message) SELECT 'listed', desk_id, station, stamp, read_at, id_number,"
+                                 " name, base_message FROM vossa.vossa_reads WHERE id % 10000 = 0")
+               .ok() &&
            connection.execScript("VACUUM ANALYZE").ok();
 }
 
@@ -166,6 +179,114 @@ StoreReadKey KeyAt(PgConnection& connection, const StoreQueryCriteria& criteria,
 }
 
 void Verdict(double ms, double goal) { std::printf("  %s\n", ms <= goal ? "ok" : "OVER"); }
+
+constexpr double kFiguresGoalMs = 200;
+
+// The figures of the 统计 view as plain GROUP BY statements over the reads of the days.
+std::string PlainFigures(const std::string& first, const std::string& last, const std::string& station)
+{
+    const std::string where = " WHERE read_at >= '" + first + "' AND read_at < date '" + last + "' + 1" +
+                              (station.empty() ? "" : " AND station = '" + station + "'");
+    const std::string r = "SELECT * FROM vossa.vossa_reads" + where;
+    return "WITH r AS MATERIALIZED (" + r + ")"
+           " SELECT 'day', read_at::date::text, count(*) FROM r GROUP BY 2"
+           " UNION ALL SELECT 'hour', extract(hour FROM read_at)::text, count(*) FROM r GROUP BY 2"
+           " UNION ALL SELECT 'station', station, count(*) FROM r GROUP BY 2"
+           " UNION ALL SELECT 'kind', card_kind, count(*) FROM r GROUP BY 2"
+           " UNION ALL SELECT 'nationality', nationality, count(*) FROM r WHERE nationality <> '' GROUP BY 2"
+           " UNION ALL SELECT 'hits', read_at::date::text, count(*) FROM vossa.vossa_hits WHERE kind = 'listed'"
+           " AND read_at >= '" + first + "' AND read_at < date '" + last + "' + 1 GROUP BY 2"
+           " UNION ALL SELECT 'flagged', read_at::date::text, count(*) FROM r WHERE clock_flag GROUP BY 2";
+}
+
+void PrintFigures(PgConnection& connection, long long total)
+{
+    const QDate middle = QDate(2024, 1, 1).addDays(total / 2 * 6 / 86400);
+    const QDate first(middle.year(), middle.month(), 1);
+    const QDate last(middle.year(), middle.month(), middle.daysInMonth());
+    const auto day = [](const QDate& d) { return DayOf(d.year(), d.month(), d.day()); };
+    std::printf("\n统计 view: every chart of the period from the kept counts, with its log line (goal <= %.0f ms),"
+                " beside the plain GROUP BY statements over the reads.\n",
+                kFiguresGoalMs);
+    std::printf("  %-24s %10s %12s %12s\n", "period", "reads", "charts ms", "GROUP BY ms");
+    const struct {
+        const char* what;
+        QDate from, to;
+        const char* station;
+    } periods[] = {{"one month", first, last, ""},
+                   {"one month, one station", first, last, "Gate 3"},
+                   {"one year", QDate(2024, 1, 1), QDate(2024, 12, 31), ""}};
+    for (const auto& period : periods) {
+        const StoreFigureCriteria criteria{day(period.from), day(period.to), period.station, "bench"};
+        std::optional<ReadFigures> figures;
+        const double chartsMs = MedianMs([&] { figures = LoadStoreFigures(connection, criteria); });
+        const std::string plain = PlainFigures(period.from.toString(Qt::ISODate).toStdString(),
+                                               period.to.toString(Qt::ISODate).toStdString(), period.station);
+        const double plainMs = MedianMs([&] { connection.exec(plain.c_str()); });
+        if (!figures) {
+            std::printf("  %-24s failed: %s\n", period.what, connection.lastError().c_str());
+            continue;
+        }
+        std::printf("  %-24s %10lld %12.1f %12.1f", period.what, figures->Total(), chartsMs, plainMs);
+        Verdict(chartsMs, kFiguresGoalMs);
+    }
+}
+
+// Pages sorted by a heading on the month in the middle: page 1, the next, the last and
+// one in the middle, beside the plain statement of page 1 in that order with the access
+// log's line that every page writes.
+void PrintSortedPages(PgConnection& connection, const StoreQueryRun& month)
+{
+    std::printf("\nPages sorted by a heading, one month (goal: page 1, the next and the last <= %.0f x the plain"
+                " ORDER BY ... LIMIT 40 of page 1 and its log line).\n",
+                kTurnGoalRatio);
+    std::printf("  %-24s %10s %10s %10s %10s %10s\n", "order", "plain ms", "page 1", "next", "last", "middle");
+    const long long pages = (month.total + kPage - 1) / kPage;
+    const int lastRows = int(month.total - (pages - 1) * kPage);
+    const struct {
+        const char* what;
+        StoreReadOrder order;
+        const char* sql;
+    } orders[] = {{"time, newest first", {StoreSortColumn::Time, true}, "read_at DESC, id DESC"},
+                  {"name", {StoreSortColumn::Name, false}, "name, read_at, id"},
+                  {"station, descending", {StoreSortColumn::Station, true}, "station DESC, read_at DESC, id DESC"},
+                  {"nationality", {StoreSortColumn::Nationality, false}, "nationality, read_at, id"}};
+    for (const auto& o : orders) {
+        const std::string plain = "SELECT id, station, stamp, base_message, latest_address, photo IS NOT NULL,"
+                                  " read_at::text, clock_flag FROM vossa.vossa_reads" +
+                                  PlainWhere(month.criteria) + " ORDER BY " + o.sql + " LIMIT 40";
+        const double plainMs = MedianMs([&] {
+            connection.exec(plain.c_str());
+            connection.exec("SELECT vossa.vossa_write_access('page', 'bench', 'plain', 40)");
+        });
+        std::optional<std::vector<StoreReadRow>> first;
+        StorePageRequest request;
+        request.order = o.order;
+        const double firstMs = MedianMs([&] { first = LoadStorePage(connection, month.criteria, request); });
+        if (!first || first->empty()) {
+            std::printf("  %-24s failed: %s\n", o.what, connection.lastError().c_str());
+            continue;
+        }
+        StorePageRequest next = request;
+        next.key = KeyOf(first->back());
+        StorePageRequest last = request;
+        last.backward = true;
+        last.limit = lastRows;
+        StorePageRequest middle = request;
+        middle.skip = pages / 2 * kPage;
+        const double figures[] = {firstMs, MedianMs([&] { LoadStorePage(connection, month.criteria, next); }),
+                                  MedianMs([&] { LoadStorePage(connection, month.criteria, last); }),
+                                  MedianMs([&] { LoadStorePage(connection, month.criteria, middle); })};
+        std::printf("  %-24s %10.2f", o.what, plainMs);
+        bool keyed = true;
+        for (int i = 0; i < 4; ++i) {
+            std::printf(" %5.2f %3.1fx", figures[i], figures[i] / plainMs);
+            keyed = keyed && (i == 3 || figures[i] <= kTurnGoalRatio * plainMs);
+        }
+        std::printf("  %s\n", keyed ? "ok" : "OVER");
+    }
+    std::printf("  (a page in the middle passes over the reads before it: it is the plain OFFSET, not a keyset page)\n");
+}
 
 } // namespace
 
@@ -247,5 +368,9 @@ int main(int argc, char* argv[])
         }
         std::printf("  %s\n", within ? "ok" : "OVER");
     }
+
+    PrintFigures(connection, total);
+    if (!counted.empty())
+        PrintSortedPages(connection, counted.front().run);
     return 0;
 }

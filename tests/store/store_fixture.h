@@ -11,6 +11,7 @@
 #include "station_folder.h"
 #include "store/data/store_desk.h"
 #include "store/data/store_reads.h"
+#include "store/schema/schema_sql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -133,4 +134,21 @@ inline std::vector<std::string> AccessLogLines(PgConnection& connection)
     for (int row = 0; row < log.rows(); ++row)
         lines.push_back(log.text(row, 0));
     return lines;
+}
+
+// A store as programs of version 3 left it: every object in public, roles vossa_*; false
+// when a step failed.
+inline bool MakeVersionThreeStore(PgConnection& admin)
+{
+    if (!admin.execScript("CREATE ROLE vossa_desk NOLOGIN; CREATE ROLE vossa_manager NOLOGIN;"
+                          " CREATE ROLE vossa_viewer NOLOGIN;"
+                          " CREATE TABLE vossa_schema (version integer NOT NULL);"
+                          " INSERT INTO vossa_schema VALUES (3)")
+             .ok())
+        return false;
+    for (const char* step : {kStep1Sql, kStep2Sql, kStep3Sql, kStep3FinishSql}) {
+        if (!admin.execScript(step).ok())
+            return false;
+    }
+    return true;
 }

@@ -98,7 +98,8 @@ TEST(StoreSettings, SectionGivesConnectionAndStationAndAbsenceMeansFilesOnly)
 }
 
 // A companion connects with its own login where the section names one, else with the desk's;
-// without a store its own key alone enables nothing.
+// its own key alone (a viewer's own machine) is a store too. A value too long to be read
+// whole is not used, and says so.
 TEST(StoreSettings, CompanionsUseTheirOwnLoginWhereGiven)
 {
     TempDir dir(true);
@@ -110,12 +111,20 @@ TEST(StoreSettings, CompanionsUseTheirOwnLoginWhereGiven)
         {"Connection=user=desk\nManagerConnection=user=boss\n", kManagerConnectionKey, "user=boss"},
         {"Connection=user=desk\nManagerConnection=user=boss\n", kViewerConnectionKey, "user=desk"},
         {"Connection=user=desk\nViewerConnection=user=eyes\n", kViewerConnectionKey, "user=eyes"},
-        {"ViewerConnection=user=eyes\n", kViewerConnectionKey, ""},
+        {"ViewerConnection=user=eyes\n", kViewerConnectionKey, "user=eyes"},
+        {"ManagerConnection=user=boss\n", kManagerConnectionKey, "user=boss"},
+        {"ManagerConnection=user=boss\n", kViewerConnectionKey, ""},
     };
     for (const auto& c : cases) {
         WriteStationSettings(dir.path().string(), std::string("[Store]\n") + c.section);
-        EXPECT_EQ(LoadCompanionStoreSettings(SettingsPath(), c.key).connection, c.connection) << c.section;
+        const StoreSettings settings = LoadCompanionStoreSettings(SettingsPath(), c.key);
+        EXPECT_EQ(settings.connection, c.connection) << c.section;
+        EXPECT_FALSE(settings.tooLong);
     }
+    WriteStationSettings(dir.path().string(), "[Store]\nViewerConnection=user=" + std::string(5000, 'e') + "\n");
+    const StoreSettings tooLong = LoadCompanionStoreSettings(SettingsPath(), kViewerConnectionKey);
+    EXPECT_FALSE(tooLong.enabled());
+    EXPECT_TRUE(tooLong.tooLong);
 }
 
 TEST(StoreSettings, StationSaveKeepsTheFilesModeAndTheStoreSection)

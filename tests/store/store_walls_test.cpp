@@ -31,20 +31,6 @@ const StoreDesk kDeskB{"00000000-0000-4000-8000-00000000000b", "Gate B"};
 
 SystemTime March(int day) { return SystemTime{2026, 3, 0, uint16_t(day), 9, 0, 0, 0}; }
 
-// A store as programs of version 3 left it: every object in public, roles vossa_*.
-void MakeVersionThreeStore(PgConnection& admin)
-{
-    ASSERT_TRUE(admin.execScript("CREATE ROLE vossa_desk NOLOGIN; CREATE ROLE vossa_manager NOLOGIN;"
-                                 " CREATE ROLE vossa_viewer NOLOGIN;"
-                                 " CREATE TABLE vossa_schema (version integer NOT NULL);"
-                                 " INSERT INTO vossa_schema VALUES (3)")
-                    .ok());
-    for (const char* step : {kStep1Sql, kStep2Sql, kStep3Sql, kStep3FinishSql}) {
-        const PgResult result = admin.execScript(step);
-        ASSERT_TRUE(result.ok()) << result.error();
-    }
-}
-
 class StoreWalls : public ::testing::TestWithParam<Made> {
 protected:
     void SetUp() override
@@ -52,8 +38,9 @@ protected:
         ASSERT_EQ(server.error(), "");
         admin = std::make_unique<PgConnection>(server.connection());
         ASSERT_TRUE(admin->connected()) << admin->connectError();
-        if (GetParam() == Made::Upgraded)
-            MakeVersionThreeStore(*admin);
+        if (GetParam() == Made::Upgraded) {
+            ASSERT_TRUE(MakeVersionThreeStore(*admin));
+        }
         const StoreFailure made = UpgradeStoreSchema(*admin);
         ASSERT_TRUE(made.ok()) << made.reason;
         StoreFailure failure;
@@ -125,6 +112,7 @@ std::string ForgedRead(const StoreDesk& desk)
 
 const std::string kQueryCall = "SELECT * FROM vossa.vossa_query_reads('x', 'x', '2026-03-01', '2026-04-01', NULL, NULL,"
                                " NULL, NULL, NULL, false, 40)";
+const std::string kFiguresCall = "SELECT * FROM vossa.vossa_read_figures('x', 'x', '2026-03-01', '2026-03-31', NULL)";
 
 TEST_P(StoreWalls, EveryRoleIsRefusedWhatItsRoleDoesNotNeed)
 {
@@ -157,6 +145,14 @@ TEST_P(StoreWalls, EveryRoleIsRefusedWhatItsRoleDoesNotNeed)
         // The day summary and the retention.
         {"desk", "UPDATE vossa.vossa_read_days SET reads = 0", "42501"},
         {"viewer", "SELECT * FROM vossa.vossa_read_days", "42501"},
+        {"viewer", "SELECT * FROM vossa.vossa_read_hours", "42501"},
+        {"desk", "UPDATE vossa.vossa_read_kinds SET reads = 0", "42501"},
+        // The figures are the viewer's, logged.
+        {"desk", kFiguresCall, "42501"},
+        {"manager", kFiguresCall, "42501"},
+        // A page's order is one of the read's own columns, never an expression of the caller's.
+        {"viewer", "SELECT * FROM vossa.vossa_page_reads('page', 'x', 'x', '2026-03-01', '2026-04-01', NULL, NULL, NULL,"
+                   " NULL, NULL, false, NULL, NULL, NULL, false, 40, p_sort => 'base_message')", "22023"},
         {"manager", "SELECT * FROM vossa.vossa_expire_reads()", "42501"},
         // Reads and photos without a line in the access log.
         {"viewer", "SELECT * FROM vossa.vossa_reads", "42501"},
@@ -229,6 +225,8 @@ TEST_P(StoreWalls, TemporaryTablesNamedLikeTheStoresMisleadNoFunction)
              {"vossa_desks (desk_id text, login name, label text)", "vossa_store (store_id uuid, store_name text)",
               "vossa_reads (id bigint, desk_id text, station text, stamp bytea, id_number text, read_at timestamp)",
               "vossa_read_days (day date, station text, sex text, reads bigint, flagged bigint)",
+              "vossa_read_hours (day date, station text, hour smallint, reads bigint)",
+              "vossa_read_kinds (day date, station text, card_kind text, nationality text, reads bigint)",
               "vossa_blacklist (id_number text, value text)", "vossa_blacklist_events (seq bigint, id_number text)",
               "vossa_locks (name text)", "vossa_access_log (seq bigint)", "vossa_schema (version integer)",
               "vossa_hits (id bigint, kind text, desk_id text, stamp bytea, id_number text)",
@@ -273,6 +271,14 @@ TEST_P(StoreWalls, TemporaryTablesNamedLikeTheStoresMisleadNoFunction)
     ASSERT_TRUE(query.ok()) << query.error();
     EXPECT_EQ(query.integer(0, 0), 7);
     EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_access_log WHERE login = 'clerk' AND role = 'viewer'"), 1);
+    // The figures come from the store's summaries, which count desk A's read too.
+    const PgResult figures = plantedViewer->exec((kFiguresCall + " WHERE figure = 'day'").c_str());
+    ASSERT_TRUE(figures.ok()) << figures.error();
+    long long days = 0;
+    for (int row = 0; row < figures.rows(); ++row)
+        days += figures.integer(row, 2);
+    EXPECT_EQ(days, 7);
+    EXPECT_EQ(Count("SELECT count(*) FROM vossa.vossa_access_log WHERE login = 'clerk' AND action = 'figures'"), 1);
 }
 
 // An event's time, login, role and desk are the server's, and a log line's login, role,

@@ -10,13 +10,14 @@
 #include "store/data/store_reads.h"
 #include "store/schema/schema_sql.h"
 #include "store/schema/store_schema.h"
+#include "temp_dir.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -453,6 +454,11 @@ TEST_F(StoreAdmin, BadInputGetsAClearMessageAndAStatusScriptsCanTest)
         {{"sighting-minutes", "1441"}, "from 1 to 1440"},
         {{"access-log", "--since", "yesterday"}, "YYYY-MM-DD"},
         {{"maintain", "--since", "2026-01-01"}, "belongs to access-log"},
+        {{"report", "--from", "2026-03-01", "--csv", "r.csv"}, "needs --from and --to"},
+        {{"report", "--from", "2026-03-01", "--to", "2026-02-30", "--csv", "r.csv"}, "YYYY-MM-DD"},
+        {{"report", "--from", "2026-03-02", "--to", "2026-03-01", "--csv", "r.csv"}, "--to is before --from"},
+        {{"report", "--from", "2026-03-01", "--to", "2026-03-31"}, "needs --xlsx FILE or --csv FILE"},
+        {{"list-desks", "--xlsx", "r.xlsx"}, "belong to report"},
         {{"drop-everything"}, "unknown verb"},
         {{"init", "--force"}, "unknown option --force"},
         {{}, "no verb given"},
@@ -551,6 +557,13 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_desks d WHERE d.reads <>"
                                    " (SELECT count(*) FROM vossa.vossa_reads r WHERE r.desk_id = d.desk_id)"),
               0);
+    // And so are those per hour and per card kind of the figures.
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM ((SELECT day, station, hour, reads FROM vossa.vossa_read_hours)"
+                                   " EXCEPT (SELECT read_at::date, station, extract(hour FROM read_at), count(*)"
+                                   " FROM vossa.vossa_reads GROUP BY 1, 2, 3)) x"),
+              0);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_hours"), 46);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_kinds"), 46);
     // This month and the next three have their partitions.
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM generate_series(0, 3) n WHERE to_regclass('vossa_reads_' ||"
                                    " to_char(current_date + n * interval '1 month', 'YYYYMM')) IS NOT NULL"),
@@ -664,4 +677,153 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
     // The erasure's line gives its reason, and no line names the number.
     EXPECT_TRUE(Has(log.out, "原因=the holder asked")) << log.out;
     EXPECT_FALSE(Has(log.out, number)) << log.out;
+}
+
+namespace {
+
+// A report's sheets as read back: sheet, then item, then its counts (as texts).
+using ReportCounts = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
+
+// The CSV's blocks: a sheet's name, its headings, its rows, an empty line between sheets.
+ReportCounts ParsedReport(const std::string& text, std::vector<std::string>* order = nullptr)
+{
+    ReportCounts sheets;
+    std::string sheet;
+    bool headings = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 2;
+        if (line.empty()) {
+            sheet.clear();
+        } else if (sheet.empty()) {
+            sheet = line;
+            headings = true;
+            sheets[sheet];
+        } else if (headings) {
+            headings = false;
+        } else {
+            std::vector<std::string> fields;
+            for (size_t from = 0;;) {
+                const size_t comma = line.find(',', from);
+                fields.push_back(line.substr(from, comma - from));
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
+            }
+            if (order)
+                order->push_back(sheet + ":" + fields[0]);
+            sheets[sheet][fields[0]] = std::vector<std::string>(fields.begin() + 1, fields.end());
+        }
+    }
+    return sheets;
+}
+
+// Every sheet of a workbook as the CSV writes them, read by openpyxl.
+std::string WorkbookAsCsv(const std::string& path)
+{
+    QProcess python;
+    python.start(TEST_PYTHON, {"-c", R"(
+import sys, openpyxl
+out = []
+for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:
+    if out:
+        out.append('')
+    out.append(ws.title)
+    for row in ws.iter_rows(values_only=True):
+        out.append(','.join(str(int(v)) if isinstance(v, (int, float)) else str(v) for v in row))
+sys.stdout.buffer.write(('\r\n'.join(out) + '\r\n').encode())
+)", QString::fromStdString(path)});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput().toStdString();
+}
+
+} // namespace
+
+// report writes the figures of a period as sheets, each the plain count over the reads
+// of the period's days: every day and hour (zeros too), stations and nationalities most
+// first, card kinds by name, hits and doubted times per day; the workbook holds what the
+// CSV does. A file that cannot be written is a refusal, and nothing is left half-written.
+TEST_F(StoreAdmin, ReportWritesTheFiguresOfAPeriodAsSheetsOfPlainCounts)
+{
+    ASSERT_EQ(Run({"init"}).status, 0);
+    ASSERT_TRUE(admin->execScript(
+        "INSERT INTO vossa.vossa_reads (station, stamp, read_at, base_message, name, sex, id_number, card_kind,"
+        " nationality, read_at_utc) VALUES"
+        " ('Gate A', '\\x01', '2026-02-28 23:59:59', '\\x00', 'a', '男', 'n1', '', '', NULL),"
+        " ('Gate A', '\\x02', '2026-03-01 00:00:00', '\\x00', 'b', '女', 'n2', '', '', NULL),"
+        " ('Gate B', '\\x03', '2026-03-01 08:15:00', '\\x00', 'c', '女', 'GBR110080010115', 'I', 'GBR', NULL),"
+        " ('Gate B', '\\x04', '2026-03-01 08:20:00', '\\x00', 'd', '男', 'n4', 'I', 'USA', now() + interval '1 day'),"
+        " ('Gate B', '\\x05', '2026-03-01 23:59:59', '\\x00', 'e', '男', 'n5', 'J', '', NULL),"
+        " ('Gate B', '\\x06', '2026-03-02 00:00:00', '\\x00', 'f', '男', 'n6', '', '', NULL)")
+                    .ok());
+    // Gate B's desk raised a hit on the listed foreigner.
+    TestDesk(*admin, "Gate B");
+    ASSERT_TRUE(admin->execScript(
+        "INSERT INTO vossa.vossa_hits (kind, desk_id, station, stamp, read_at, id_number, name, base_message)"
+        " SELECT 'listed', d.desk_id, r.station, r.stamp, r.read_at, r.id_number, r.name, r.base_message"
+        " FROM vossa.vossa_reads r JOIN vossa.vossa_desks d ON d.label = r.station WHERE r.id_number = 'GBR110080010115'")
+                    .ok());
+    const TempDir dir;
+    for (const auto& [from, to] : {std::pair{"2026-02-28", "2026-03-01"}, {"2026-03-01", "2026-03-01"},
+                                   {"2026-05-01", "2026-05-03"}}) {
+        SCOPED_TRACE(std::string(from) + " .. " + to);
+        const std::string csv = dir.file("report.csv"), xlsx = dir.file("report.xlsx");
+        const AdminRun run = Run({"report", "--from", from, "--to", to, "--csv", csv, "--xlsx", xlsx});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string text = ReadFileBytes(csv).value_or("");
+        EXPECT_EQ(WorkbookAsCsv(xlsx), text);
+
+        // The plain counts of the same reads.
+        ReportCounts expected;
+        const PgResult counted = admin->exec(
+            "WITH r AS (SELECT * FROM vossa.vossa_reads WHERE read_at >= $1::date AND read_at < $2::date + 1),"
+            " d AS (SELECT g::date AS day FROM generate_series($1::date, $2::date, interval '1 day') g)"
+            " SELECT '每日读卡', d.day::text, (SELECT count(*) FROM r WHERE r.read_at::date = d.day)::text, '' FROM d"
+            " UNION ALL SELECT '黑名单与时钟', d.day::text, (SELECT count(*) FROM vossa.vossa_hits h"
+            "   WHERE h.kind = 'listed' AND h.read_at::date = d.day)::text,"
+            "   (SELECT count(*) FROM r WHERE r.read_at::date = d.day AND clock_flag)::text FROM d"
+            " UNION ALL SELECT '时段', lpad(h::text, 2, '0') || ':00',"
+            "   (SELECT count(*) FROM r WHERE extract(hour FROM read_at) = h)::text, '' FROM generate_series(0, 23) h"
+            " UNION ALL SELECT '站点', station, count(*)::text, '' FROM r GROUP BY station"
+            " UNION ALL SELECT '证件类型', CASE card_kind WHEN '' THEN '居民身份证' WHEN 'I' THEN '外国人永久居留身份证'"
+            "   ELSE '港澳台居民居住证' END, count(*)::text, '' FROM r GROUP BY card_kind"
+            " UNION ALL SELECT '国籍', nationality, count(*)::text, '' FROM r WHERE nationality <> ''"
+            "   GROUP BY nationality",
+            {PgParam::Text(from), PgParam::Text(to)});
+        ASSERT_TRUE(counted.ok()) << counted.error();
+        for (const char* sheet : {"每日读卡", "时段", "站点", "证件类型", "国籍", "黑名单与时钟"})
+            expected[sheet];
+        for (int row = 0; row < counted.rows(); ++row) {
+            std::vector<std::string> counts = {counted.text(row, 2)};
+            if (!counted.text(row, 3).empty())
+                counts.push_back(counted.text(row, 3));
+            expected[counted.text(row, 0)][counted.text(row, 1)] = counts;
+        }
+        std::vector<std::string> order;
+        EXPECT_EQ(ParsedReport(text, &order), expected);
+        EXPECT_TRUE(Has(run.out, "reads")) << run.out;
+        if (std::string(from) == "2026-02-28") {
+            // Gate B's three reads before Gate A's two.
+            EXPECT_LT(std::find(order.begin(), order.end(), "站点:Gate B"),
+                      std::find(order.begin(), order.end(), "站点:Gate A"));
+            EXPECT_TRUE(Has(run.out, "2026-02-28 .. 2026-03-01, every station: 5 reads")) << run.out;
+        }
+    }
+    // One station's report.
+    const AdminRun gateA =
+        Run({"report", "--from", "2026-02-28", "--to", "2026-03-01", "--station", "Gate A", "--csv", dir.file("a.csv")});
+    ASSERT_EQ(gateA.status, 0) << gateA.err;
+    EXPECT_EQ(ParsedReport(ReadFileBytes(dir.file("a.csv")).value_or(""))["站点"],
+              (std::map<std::string, std::vector<std::string>>{{"Gate A", {"2"}}}));
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_access_log WHERE action = 'figures'"), 4);
+
+    // A file that cannot be written: a refusal, and no file.
+    const std::string nowhere = dir.file("no-such-folder/report.xlsx");
+    const AdminRun refused = Run({"report", "--from", "2026-03-01", "--to", "2026-03-31", "--xlsx", nowhere});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Has(refused.err, "storeadmin: error: cannot write " + nowhere)) << refused.err;
+    EXPECT_FALSE(FileExists(nowhere));
 }

@@ -9,10 +9,13 @@
 #include "pg_test_server.h"
 #include "store_fixture.h"
 
+#include "../norlen/chart_reader.h"
 #include "../norlen/fake_query_view.h"
 #include "../norlen/workbook_reader.h"
 #include "common/gate/dialog_units.h"
+#include "norlen/figures_window.h"
 #include "norlen/norlen_dialog.h"
+#include "norlen/page_arrows.h"
 #include "store/data/store_reads.h"
 #include "norlen/store_record_query.h"
 #include "store/schema/store_schema.h"
@@ -21,10 +24,15 @@
 #include "norlen/viewer_template.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QLabel>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -226,30 +234,38 @@ TEST_F(ViewerOnStore, KeysetPagesAreTheOffsetPagesBothWaysThroughTiesInTime)
     }
 }
 
-// The sheet has the archive's ten columns and then the station of each read, title
-// merged across all eleven; the rows follow the query's criteria.
+// The sheet has the archive's ten columns and then the station of each read and its
+// clock mark as the list shows it, title merged across them all; the rows follow the
+// query's criteria.
 TEST_F(ViewerOnStore, ExportNamesEachReadsStationInALastColumn)
 {
     TempDir dir(false);
     const std::string path = (dir.path() / "结果.xlsx").string();
+    PgConnection admin(server.connection());
+    ASSERT_TRUE(admin.exec("UPDATE vossa.vossa_reads SET clock_flag = true WHERE id_number = $1",
+                           {PgParam::Text(PersonIdNumber(42))})
+                    .ok());
     StoreRecordQuery query(view, Settings());
     ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
     ASSERT_TRUE(Export(query, path).ok);
 
     const QJsonObject book = ReadWorkbook(path, {"K2", "K44"});
-    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:N1"});
+    EXPECT_EQ(book["merged"].toArray(), QJsonArray{"A1:O1"});
     EXPECT_EQ(book["max_row"].toInt(), 44);
     const QJsonArray rows = book["rows"].toArray();
     EXPECT_EQ(rows[0].toArray(), (QJsonArray{"验卡时间", "姓名", "性别", "身份证号码", "民族", "出生日期", "签发机构",
-                                            "有效日期", "地址", "更新地址", "站点", "证件类型", "英文姓名", "国籍"}));
+                                            "有效日期", "地址", "更新地址", "站点", "时钟", "证件类型", "英文姓名",
+                                            "国籍"}));
     EXPECT_EQ(rows[1].toArray()[3].toString().toStdString(), PersonIdNumber(1));
     EXPECT_EQ(rows[1].toArray()[10].toString(), "Gate A");
+    EXPECT_TRUE(rows[1].toArray()[11].isNull());
     EXPECT_EQ(rows[42].toArray()[3].toString().toStdString(), PersonIdNumber(42));
     EXPECT_EQ(rows[42].toArray()[10].toString(), "Gate B");
+    EXPECT_EQ(rows[42].toArray()[11].toString(), "异常");
     const QJsonObject cells = book["cells"].toObject();
     EXPECT_EQ(cells["K44"]["h"].toString(), "center");
     EXPECT_EQ(cells["K44"]["border"].toArray(), (QJsonArray{"thin", "thin", "thin", "thin"}));
-    EXPECT_EQ(Widths(book).size(), 14u);
+    EXPECT_EQ(Widths(book).size(), 15u);
 
     QueryCriteria gateB = March();
     gateB.station = "Gate B";
@@ -320,7 +336,7 @@ TEST_F(ViewerOnStore, ExportOfMoreReadsThanASliceIsWhatThePagesShowed)
     ASSERT_EQ(rows.size(), 2143);
     for (size_t i = 0; i < shown.size(); ++i) {
         QJsonArray expected;
-        for (const int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kStationColumn, kKindNameColumn, kEnglishNameColumn,
+        for (const int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kStationColumn, kClockColumn, kKindNameColumn, kEnglishNameColumn,
                                  kNationalityColumn}) {
             const std::string text = Utf8FromGbk(shown[i][column]);
             expected.append(text.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(text)));
@@ -492,6 +508,144 @@ TEST_F(ViewerOnStore, ReadsWithADoubtedTimeAreMarkedAndFiltered)
     EXPECT_EQ(view.Column(kClockColumn), std::vector<std::string>{"异常"});
 }
 
+// A heading sorts the whole result on the server: page 1 and every page after it, forward
+// and back, the first, the last and a jumped-to page in the middle, are the pages an
+// offset would cut from the plain ORDER BY of that column (then time and number), in
+// either direction, ties in the column included; the columns the server does not keep
+// sort the page alone. A new query is in time order again.
+TEST_F(ViewerOnStore, AHeadingSortsTheWholeResultIntoKeysetPages)
+{
+    for (int n = 100; n < 200; ++n)
+        StoreOneRead(n % 3 == 0 ? "Gate C" : n % 3 == 1 ? "Gate A" : "Gate B", n,
+                     SystemTime{2026, 3, 2, uint16_t(3 + n % 5), 10, uint16_t(n % 7), 0, 0});
+    PgConnection connection(server.connection());
+    StoreRecordQuery query(view, Settings());
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    ASSERT_EQ(query.PageCount(), 4); // 142 reads
+
+    // The page shown once the store has answered, after a turn that was to show one.
+    const auto shownPage = [&](int turnsBefore) {
+        EXPECT_TRUE(Spin([&] { return !query.Busy(); }));
+        EXPECT_GT(view.pagesTurned, turnsBefore);
+        return view.Column(kSectionColumn);
+    };
+    struct Order {
+        int column;
+        const char* sql;
+        bool ascending;
+    };
+    for (const Order& order : {Order{0, "read_at", false}, Order{1, "name", true}, Order{kStationColumn, "station", false},
+                               Order{2, "sex", true}, Order{3, "id_number", false}, Order{kKindNameColumn, "card_kind", true},
+                               Order{kClockColumn, "clock_flag", false}}) {
+        SCOPED_TRACE(std::string(order.sql) + (order.ascending ? " ascending" : " descending"));
+        const char* direction = order.ascending ? "" : " DESC";
+        const auto offsetPage = [&](int page) {
+            const std::string sql = std::string("SELECT id FROM vossa.vossa_reads WHERE read_at >= '2026-03-01' AND") +
+                                    " read_at < '2026-04-01' ORDER BY " + order.sql + direction + ", read_at" +
+                                    direction + ", id" + direction + " LIMIT 40 OFFSET " + std::to_string((page - 1) * 40);
+            const PgResult result = connection.exec(sql.c_str());
+            std::vector<std::string> ids;
+            for (int row = 0; row < result.rows(); ++row)
+                ids.push_back("#" + result.text(row, 0));
+            return ids;
+        };
+        int turns = view.pagesTurned;
+        ASSERT_TRUE(query.SortWholeResult(order.column, order.ascending));
+        EXPECT_EQ(shownPage(turns), offsetPage(1));
+        EXPECT_EQ(query.Page(), 1);
+        for (int page = 2; page <= 4; ++page) {
+            EXPECT_TRUE(Turn(query, true));
+            EXPECT_EQ(view.Column(kSectionColumn), offsetPage(page)) << page;
+        }
+        for (int page = 3; page >= 1; --page) {
+            EXPECT_TRUE(Turn(query, false));
+            EXPECT_EQ(view.Column(kSectionColumn), offsetPage(page)) << page;
+        }
+        for (const int page : {4, 2, 3, 1, 3}) {
+            turns = view.pagesTurned;
+            query.ShowPage(page);
+            EXPECT_EQ(shownPage(turns), offsetPage(page)) << page;
+            EXPECT_EQ(query.Page(), page);
+        }
+        EXPECT_EQ(view.totals, "总计：142条记录  当前记录：81 ～ 120  页数：3/4");
+    }
+    // A masked login's numbers sort as it sees them: the order tells nothing the mask hides.
+    ASSERT_TRUE(connection.execScript("CREATE ROLE masked_clerk LOGIN IN ROLE postgres_viewer").ok());
+    StoreView maskedView;
+    StoreRecordQuery masked(maskedView, Settings(" user=masked_clerk"));
+    maskedView.ended.reset();
+    ASSERT_EQ(masked.RunQuery(March()), QueryOutcome::Running);
+    ASSERT_TRUE(Spin([&] { return maskedView.ended.has_value() && !masked.Busy(); }));
+    ASSERT_TRUE(masked.SortWholeResult(3, false));
+    ASSERT_TRUE(Spin([&] { return maskedView.pagesTurned == 1 && !masked.Busy(); }));
+    const PgResult maskedOrder = connection.exec(
+        "SELECT id FROM vossa.vossa_reads WHERE read_at >= '2026-03-01' AND read_at < '2026-04-01'"
+        " ORDER BY vossa.vossa_mask_number(id_number) DESC, read_at DESC, id DESC LIMIT 40");
+    std::vector<std::string> maskedIds;
+    for (int row = 0; row < maskedOrder.rows(); ++row)
+        maskedIds.push_back("#" + maskedOrder.text(row, 0));
+    EXPECT_EQ(maskedView.Column(kSectionColumn), maskedIds);
+
+    // 民族 is in the card's text only: the page alone is sorted, by the window.
+    EXPECT_FALSE(query.SortWholeResult(4, true));
+    ASSERT_EQ(Run(query, March()), QueryOutcome::Results);
+    ASSERT_TRUE(Turn(query, true));
+    PgResult timeOrder = connection.exec("SELECT id FROM vossa.vossa_reads ORDER BY read_at, id OFFSET 40 LIMIT 1");
+    EXPECT_EQ(view.Column(kSectionColumn).front(), "#" + timeOrder.text(0, 0));
+}
+
+// In the window on the store: a click on 验卡时间 after a query shows the newest reads of
+// the whole result, End on the pager the last page, and the keyboard stays on the pager
+// while the store answers.
+TEST_F(ViewerOnStore, TheWindowShowsTheNewestReadsAndTheLastPageOfTheWholeResult)
+{
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\n");
+    for (int n = 100; n < 160; ++n)
+        StoreOneRead("Gate C", n, SystemTime{2026, 3, 0, 20, 10, uint16_t(n % 60), 0, 0});
+    CNorlenDlg window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<QTableWidget*>();
+    auto* pager = qobject_cast<PageArrows*>(FindControl(&window, kIdViewerPager));
+    auto* totals = qobject_cast<QLabel*>(FindControl(&window, kIdViewerTotals));
+    QTreeWidget* tree = window.findChild<QTreeWidget*>();
+    tree->setCurrentItem(tree->findItems("2026年", Qt::MatchExactly).front()->child(2));
+    ASSERT_TRUE(Spin([&] { return list->rowCount() == 40 && pager->isEnabled(); }));
+    const auto column = [&](int c) {
+        QStringList texts;
+        for (int r = 0; r < list->rowCount(); ++r)
+            texts << list->item(r, c)->text();
+        return texts;
+    };
+    PgConnection connection(server.connection());
+    const auto idsOf = [&](const char* sql) {
+        QStringList ids;
+        const PgResult result = connection.exec(sql);
+        for (int row = 0; row < result.rows(); ++row)
+            ids << QString::fromStdString("#" + result.text(row, 0));
+        return ids;
+    };
+
+    QHeaderView* header = list->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    ASSERT_TRUE(Spin([&] { return column(kSectionColumn) == idsOf("SELECT id FROM vossa.vossa_reads ORDER BY read_at DESC,"
+                                                                  " id DESC LIMIT 40"); }));
+    EXPECT_EQ(column(0).front(), QString("2026-03-20 10:59:00"));
+
+    pager->setFocus();
+    QTest::keyClick(pager, Qt::Key_End);
+    ASSERT_TRUE(Spin([&] { return totals->text().endsWith("页数：3/3"); }));
+    EXPECT_EQ(column(kSectionColumn), idsOf("SELECT id FROM vossa.vossa_reads ORDER BY read_at DESC, id DESC OFFSET 80"));
+    EXPECT_TRUE(Spin([&] { return pager->hasFocus(); }));
+    QTest::keyClick(pager, Qt::Key_Left);
+    ASSERT_TRUE(Spin([&] { return totals->text().endsWith("页数：2/3"); }));
+    EXPECT_TRUE(Spin([&] { return pager->hasFocus(); }));
+    EXPECT_EQ(window.focusWidget(), pager);
+}
+
 // A viewer's login (a member of vossa_viewer, nothing else) can do everything the viewer
 // does: count, page, photo, stations, export.
 TEST_F(ViewerOnStore, AViewersLoginDoesAllTheViewerDoes)
@@ -648,6 +802,27 @@ TEST_F(ViewerOnStore, OnAStandbyAReadWithoutItsLineIsRefused)
     }
 }
 
+// A viewer's folder whose [Store] names only the viewer's own login uses the store; one
+// whose connection cannot be used says so on the totals line and queries the archive.
+TEST_F(ViewerOnStore, AFolderWithOnlyTheViewersOwnConnectionUsesTheStore)
+{
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nViewerConnection=" + server.connection() + "\n");
+    {
+        CNorlenDlg window;
+        EXPECT_FALSE(window.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
+        auto* stations = qobject_cast<QComboBox*>(FindControl(&window, kIdViewerStation));
+        ASSERT_NE(stations, nullptr);
+        EXPECT_TRUE(Spin([&] { return Items(*stations) == QStringList{"", "Gate A", "Gate B"}; }));
+    }
+    WriteStationSettings(dir.path().string(),
+                         "[Store]\nViewerConnection=" + server.connection() + " " + std::string(5000, ' ') + "x\n");
+    CNorlenDlg refused;
+    EXPECT_TRUE(refused.findChild<QTableWidget*>()->isColumnHidden(kStationColumn));
+    EXPECT_EQ(qobject_cast<QLabel*>(FindControl(&refused, kIdViewerTotals))->text(),
+              "数据库设置有误：[Store] 的连接设置过长，查询的是本机档案");
+}
+
 TEST_F(ViewerOnStore, WindowShowsTheStoreColumnsAndFiltersOnlyWithAStore)
 {
     TempDir dir(true);
@@ -740,4 +915,43 @@ TEST_F(ViewerOnStore, MaskedAndFullViewLoginsAndTheExportsReason)
         written.push_back(lines.text(row, 0));
     EXPECT_EQ(written, (std::vector<std::string>{"clerk query false ", "clerk page false ",
                                                  "clerk export false 公安协查 2026-17", "chief_clerk query true "}));
+}
+
+// 统计 on the store: the charts of the pickers' days and the station chosen come from the
+// server's kept counts, and the look is a line of the access log with its criteria and no
+// rows.
+TEST_F(ViewerOnStore, TheFiguresOfTheStoreAreItsCountsAndALineOfItsLog)
+{
+    TempDir dir(true);
+    WriteStationSettings(dir.path().string(), "[Store]\nConnection=" + server.connection() + "\nStation=Desk 9\n");
+    StoreOneRead("Gate A", 60, SystemTime{2026, 3, 0, 3, 23, 59, 59, 0});
+    CNorlenDlg window;
+    window.show();
+    const QList<QDateEdit*> dates = window.findChildren<QDateEdit*>();
+    ASSERT_EQ(dates.size(), 2);
+    dates[0]->setDate(QDate(2026, 3, 1));
+    dates[1]->setDate(QDate(2026, 3, 31));
+    qobject_cast<QComboBox*>(FindControl(&window, kIdViewerStation))->setEditText("Gate A");
+    ChartBars days, stations;
+    QTimer::singleShot(0, [&] {
+        auto* figures = qobject_cast<FiguresWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(figures, nullptr);
+        EXPECT_TRUE(Spin([&] { return figures->tabs()->count() == 6; }));
+        days = BarsOf(ChartOfTab(figures->tabs(), 0));
+        stations = BarsOf(ChartOfTab(figures->tabs(), 2));
+        figures->close();
+    });
+    qobject_cast<QPushButton*>(FindControl(&window, kIdViewerFigures))->click();
+    ASSERT_EQ(days["读卡数"].size(), 31u);
+    PgConnection admin(server.connection());
+    for (const auto& [day, count] : days["读卡数"]) {
+        const std::string plain = "SELECT count(*) FROM vossa.vossa_reads WHERE station = 'Gate A' AND read_at::date = '2026-" +
+                                  day + "'";
+        EXPECT_EQ(count, ServerNumber(admin, plain.c_str())) << day;
+    }
+    EXPECT_EQ(days["读卡数"][1].second, 41);
+    EXPECT_EQ(stations["读卡数"], (std::vector<std::pair<std::string, long long>>{{"Gate A", 42}}));
+    const std::vector<std::string> log = AccessLogLines(admin);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "vossa | norlen Desk 9 | Desk 9 | figures | 2026-03-01 00:00:00 .. 2026-03-31 23:59:59; 站点=Gate A | 0");
 }

@@ -313,6 +313,8 @@ BEGIN
                        ' FROM vossa.%I WHERE desk_id IS NOT NULL GROUP BY 1) c WHERE d.desk_id = c.desk_id', part.name);
         EXECUTE format('DROP TABLE vossa.%I', part.name);
         DELETE FROM vossa.vossa_read_days d WHERE d.day >= part.first AND d.day < part.first + interval '1 month';
+        DELETE FROM vossa.vossa_read_hours h WHERE h.day >= part.first AND h.day < part.first + interval '1 month';
+        DELETE FROM vossa.vossa_read_kinds k WHERE k.day >= part.first AND k.day < part.first + interval '1 month';
         dropped := dropped + 1;
     END LOOP;
     DELETE FROM vossa.vossa_reads r WHERE r.read_at < cutoff;
@@ -502,37 +504,63 @@ BEGIN
 END $$;
 
 -- A page of a query's reads next to a key (from the first match when there is none),
--- forwards or backwards in time order (backwards the server walks the same index from the
--- other end; the caller turns the page round), or with p_action 'export' every match in
--- time order; an export of more reads than the store's export_reason_rows needs a reason.
--- Its line in the access log is written with it.
+-- forwards or backwards in the pages' order (backwards the server walks the same index
+-- from the other end; the caller turns the page round), or with p_action 'export' every
+-- match in time order; an export of more reads than the store's export_reason_rows needs
+-- a reason. The pages' order is time, or with p_sort a column of the read (then time and
+-- number), descending with p_descending; a page may begin p_offset reads past the key,
+-- for a jump to a page of the middle. Its line in the access log is written with it.
 CREATE OR REPLACE FUNCTION vossa.vossa_page_reads(p_action text, p_desk text, p_criteria text, p_from timestamp,
                                                   p_to timestamp, p_name text, p_english text, p_id_number text,
                                                   p_sex text, p_station text, p_flagged boolean, p_snapshot pg_snapshot,
                                                   p_after_at timestamp, p_after_id bigint, p_backward boolean,
-                                                  p_limit integer, p_reason text DEFAULT '')
+                                                  p_limit integer, p_reason text DEFAULT '', p_sort text DEFAULT NULL,
+                                                  p_descending boolean DEFAULT false, p_offset bigint DEFAULT 0)
     RETURNS TABLE (id bigint, station text, stamp bytea, base_message bytea, latest_address text,
                    has_photo boolean, read_at_text text, clock_flag boolean)
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-    sql text := 'SELECT ' || vossa.vossa_read_columns(vossa.vossa_caller_full_view()) ||
+    whole boolean := vossa.vossa_caller_full_view();
+    sql text := 'SELECT ' || vossa.vossa_read_columns(whole) ||
                 vossa.vossa_reads_where(p_name, p_id_number, p_sex, p_station, p_flagged, p_snapshot);
+    -- The sort column (each has an index led by it, or is sorted as the plain statement
+    -- would sort it). A masked caller's numbers and addresses sort as the caller sees them,
+    -- so that their order tells nothing of what the mask hides.
+    sorted text := CASE coalesce(p_sort, 'read_at') WHEN 'read_at' THEN '' WHEN 'clock_flag' THEN 'clock_flag'
+                   WHEN 'name' THEN 'name' WHEN 'sex' THEN 'sex'
+                   WHEN 'id_number' THEN CASE WHEN whole THEN 'id_number' ELSE 'vossa.vossa_mask_number(id_number)' END
+                   WHEN 'latest_address' THEN CASE WHEN whole THEN 'latest_address' ELSE 'left(latest_address, 6)' END
+                   WHEN 'station' THEN 'station' WHEN 'card_kind' THEN 'card_kind'
+                   WHEN 'english_name' THEN 'english_name' WHEN 'nationality' THEN 'nationality' END;
+    reversed boolean := coalesce(p_descending, false) <> coalesce(p_backward, false);
+    direction text := CASE WHEN reversed THEN ' DESC' ELSE '' END;
+    after_value text;
     returned bigint;
 BEGIN
     PERFORM vossa.vossa_require_role('viewer', 'admin');
     IF p_action NOT IN ('page', 'export') THEN
         RAISE EXCEPTION 'unknown action %', p_action USING ERRCODE = '22023';
     END IF;
-    IF p_after_at IS NOT NULL THEN
-        sql := sql || CASE WHEN p_backward THEN ' AND (read_at, id) < ($9, $10)' ELSE ' AND (read_at, id) > ($9, $10)' END;
+    IF sorted IS NULL OR (p_action = 'export' AND sorted <> '') THEN
+        RAISE EXCEPTION 'unknown order %', p_sort USING ERRCODE = '22023';
     END IF;
-    sql := sql || CASE WHEN p_backward THEN ' ORDER BY read_at DESC, id DESC' ELSE ' ORDER BY read_at, id' END;
+    IF p_after_at IS NOT NULL AND sorted = '' THEN
+        sql := sql || CASE WHEN reversed THEN ' AND (read_at, id) < ($9, $10)' ELSE ' AND (read_at, id) > ($9, $10)' END;
+    ELSIF p_after_at IS NOT NULL THEN
+        -- The key's value in the sort column, from the key's read itself.
+        EXECUTE 'SELECT ' || sorted || '::text FROM vossa.vossa_reads WHERE id = $1 AND read_at = $2'
+            INTO after_value USING p_after_id, p_after_at;
+        sql := sql || ' AND (' || sorted || ', read_at, id) ' || CASE WHEN reversed THEN '<' ELSE '>' END ||
+               CASE WHEN sorted = 'clock_flag' THEN ' ($12::boolean, $9, $10)' ELSE ' ($12, $9, $10)' END;
+    END IF;
+    sql := sql || ' ORDER BY ' || CASE WHEN sorted = '' THEN '' ELSE sorted || direction || ', ' END ||
+           'read_at' || direction || ', id' || direction;
     IF p_action = 'page' THEN
-        sql := sql || ' LIMIT $11';
+        sql := sql || ' LIMIT $11 OFFSET $13';
     END IF;
     RETURN QUERY EXECUTE sql
         USING p_from, p_to, p_name, p_english, p_id_number, p_sex, p_station, p_snapshot, p_after_at, p_after_id,
-              p_limit;
+              p_limit, after_value, greatest(coalesce(p_offset, 0), 0);
     GET DIAGNOSTICS returned = ROW_COUNT;
     IF p_action = 'export' AND btrim(coalesce(p_reason, '')) = ''
        AND returned > (SELECT s.export_reason_rows FROM vossa.vossa_store s) THEN
@@ -906,7 +934,7 @@ CREATE OR REPLACE FUNCTION vossa.vossa_access_line(p_action text, p_desk text, p
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     PERFORM vossa.vossa_require_role('viewer', 'admin');
-    IF p_action NOT IN ('query', 'page', 'export', 'photo') THEN
+    IF p_action NOT IN ('query', 'page', 'export', 'photo', 'figures') THEN
         RAISE EXCEPTION 'unknown action %', p_action USING ERRCODE = '22023';
     END IF;
     PERFORM vossa.vossa_write_access(p_action, p_desk, p_criteria, -1, p_from, p_to, p_id_number, p_name, p_sex,
@@ -953,3 +981,88 @@ BEGIN
     UPDATE vossa.vossa_access_log a SET rows = greatest(p_rows, 0)
         WHERE a.seq = p_line AND a.login = session_user AND a.rows = -1;
 END $$;
+
+-- The figures of the 统计 view and of storeadmin report: the reads of whole days from
+-- p_from to p_to (both included), of one station when given (NULL: every station), from
+-- the kept summaries and the desks' hits, never from the reads. Rows of (figure, item, reads): 'day' (the day), 'hour' (0 to
+-- 23), 'station', 'kind' (the card kind, empty for the resident card) and 'nationality'
+-- (only cards that name one) count reads; 'hits' counts the day's blacklist hits the desks
+-- raised (the alert console's), 'flagged' the reads whose time the server doubts. Items
+-- without reads are left out. Counts only, no read: its line in the access log names the
+-- criteria and the station, no window, and no rows.
+CREATE OR REPLACE FUNCTION vossa.vossa_read_figures(p_desk text, p_criteria text, p_from date, p_to date,
+                                                    p_station text)
+    RETURNS TABLE (figure text, item text, reads bigint)
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM vossa.vossa_require_role('viewer', 'admin');
+    PERFORM vossa.vossa_write_access('figures', p_desk, p_criteria, 0, p_station => p_station);
+    RETURN QUERY
+    WITH days AS (
+        SELECT d.day, d.station, d.reads, d.flagged FROM vossa.vossa_read_days d
+        WHERE d.day >= p_from AND d.day <= p_to AND (p_station IS NULL OR d.station = p_station)
+    ), hours AS (
+        SELECT h.hour, h.reads FROM vossa.vossa_read_hours h
+        WHERE h.day >= p_from AND h.day <= p_to AND (p_station IS NULL OR h.station = p_station)
+    ), hits AS (
+        SELECT h.read_at::date AS day FROM vossa.vossa_hits h
+        WHERE h.kind = 'listed' AND h.read_at >= p_from AND h.read_at < p_to + 1
+          AND (p_station IS NULL OR h.station = p_station)
+    ), kinds AS (
+        SELECT k.card_kind, k.nationality, k.reads FROM vossa.vossa_read_kinds k
+        WHERE k.day >= p_from AND k.day <= p_to AND (p_station IS NULL OR k.station = p_station)
+    )
+    SELECT 'day', d.day::text, sum(d.reads)::bigint FROM days d GROUP BY d.day
+    UNION ALL
+    SELECT 'flagged', d.day::text, sum(d.flagged)::bigint FROM days d GROUP BY d.day HAVING sum(d.flagged) > 0
+    UNION ALL
+    SELECT 'station', d.station, sum(d.reads)::bigint FROM days d GROUP BY d.station
+    UNION ALL
+    SELECT 'hour', h.hour::text, sum(h.reads)::bigint FROM hours h GROUP BY h.hour HAVING sum(h.reads) > 0
+    UNION ALL
+    SELECT 'hits', h.day::text, count(*) FROM hits h GROUP BY h.day
+    UNION ALL
+    SELECT 'kind', k.card_kind, sum(k.reads)::bigint FROM kinds k GROUP BY k.card_kind
+    UNION ALL
+    SELECT 'nationality', k.nationality, sum(k.reads)::bigint FROM kinds k WHERE k.nationality <> ''
+        GROUP BY k.nationality;
+END $$;
+
+-- The figures' summaries follow every insert and delete of reads, as the day summary does
+-- (rows taken in key order).
+CREATE OR REPLACE FUNCTION vossa.vossa_read_figures_added() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    INSERT INTO vossa.vossa_read_hours AS h (day, station, hour, reads)
+        SELECT a.read_at::date, a.station, extract(hour FROM a.read_at)::smallint, count(*)
+        FROM added a GROUP BY 1, 2, 3 ORDER BY 1, 2, 3
+        ON CONFLICT (day, station, hour) DO UPDATE SET reads = h.reads + EXCLUDED.reads;
+    INSERT INTO vossa.vossa_read_kinds AS k (day, station, card_kind, nationality, reads)
+        SELECT a.read_at::date, a.station, a.card_kind, a.nationality, count(*)
+        FROM added a GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4
+        ON CONFLICT (day, station, card_kind, nationality) DO UPDATE SET reads = k.reads + EXCLUDED.reads;
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_read_figures_added ON vossa.vossa_reads;
+CREATE TRIGGER vossa_read_figures_added AFTER INSERT ON vossa.vossa_reads
+    REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION vossa.vossa_read_figures_added();
+
+CREATE OR REPLACE FUNCTION vossa.vossa_read_figures_removed() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    UPDATE vossa.vossa_read_hours h SET reads = h.reads - r.reads
+        FROM (SELECT o.read_at::date AS day, o.station, extract(hour FROM o.read_at)::smallint AS hour,
+                     count(*) AS reads
+              FROM removed o GROUP BY 1, 2, 3) r
+        WHERE h.day = r.day AND h.station = r.station AND h.hour = r.hour;
+    DELETE FROM vossa.vossa_read_hours h WHERE h.reads <= 0 AND h.day IN (SELECT o.read_at::date FROM removed o);
+    UPDATE vossa.vossa_read_kinds k SET reads = k.reads - r.reads
+        FROM (SELECT o.read_at::date AS day, o.station, o.card_kind, o.nationality, count(*) AS reads
+              FROM removed o GROUP BY 1, 2, 3, 4) r
+        WHERE k.day = r.day AND k.station = r.station AND k.card_kind = r.card_kind AND k.nationality = r.nationality;
+    DELETE FROM vossa.vossa_read_kinds k WHERE k.reads <= 0 AND k.day IN (SELECT o.read_at::date FROM removed o);
+    RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS vossa_read_figures_removed ON vossa.vossa_reads;
+CREATE TRIGGER vossa_read_figures_removed AFTER DELETE ON vossa.vossa_reads
+    REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION vossa.vossa_read_figures_removed();

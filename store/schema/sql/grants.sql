@@ -11,7 +11,7 @@
 --   manager  reads the list, its history and the desks' labels, adds and deletes through
 --            the history, looks up a number's latest read (logged).
 --   viewer   queries, pages, exports and opens photos of reads (each logged), lists the
---            stations.
+--            stations, asks for the figures of the reads (logged).
 -- Every role may read the schema's version and the store's identity.
 DO $$
 DECLARE
@@ -51,8 +51,8 @@ BEGIN
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_query_reads(text, text, timestamp, timestamp,'
                               ' text, text, text, text, text, boolean, integer),'
                               ' vossa.vossa_page_reads(text, text, text, timestamp, timestamp, text, text, text, text,'
-                              ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer, text),'
-                              ' vossa.vossa_read_photo(text, bigint), vossa.vossa_stations(),'
+                              ' text, boolean, pg_snapshot, timestamp, bigint, boolean, integer, text, text, boolean,'
+                              ' bigint), vossa.vossa_read_photo(text, bigint), vossa.vossa_stations(),'
                               ' vossa.vossa_export_reason_rows() TO %s', viewer);
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_desk_erasures(bigint) TO %s', desk);
     -- Blacklist hits: a desk raises its own and reads the decisions on them; a manager
@@ -62,6 +62,10 @@ BEGIN
                               desk);
     EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_alert_hits(text, date, pg_snapshot, integer),'
                               ' vossa.vossa_decide_hit(text, bigint, text, text) TO %s', manager);
+
+    -- The figures of the 统计 view: counts from the kept summaries, logged.
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION vossa.vossa_read_figures(text, text, date, date, text) TO %s',
+                              viewer);
 END $$;
 
 -- A primary and its standbys: a viewer's line on the primary for its read on a standby.

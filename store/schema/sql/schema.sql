@@ -176,7 +176,7 @@ ALTER TABLE vossa.vossa_store ADD COLUMN sighting_minutes integer NOT NULL DEFAU
 -- The console's views are lines of the access log too.
 ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
 ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
-    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'alerts'));
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'alerts', 'figures'));
 
 -- What security is told of: a desk's read of a listed number ('listed', raised by the desk
 -- with the entry as the desk matched it), or one number read at two desks within the
@@ -221,4 +221,25 @@ CREATE INDEX vossa_hits_number ON vossa.vossa_hits (id_number, read_at);
 -- moment still see each other's read.
 CREATE TABLE vossa.vossa_sighting_queue (
     id_number text PRIMARY KEY
+);
+
+-- The figures of the viewer's 统计 view and of storeadmin report, kept exact by triggers
+-- beside the day summary, so that a month's charts add up a few thousand rows instead of
+-- counting millions of reads (the hits come from vossa_hits, which holds few).
+-- The reads per day, station and hour of the day.
+CREATE TABLE vossa.vossa_read_hours (
+    day     date NOT NULL,
+    station text NOT NULL,
+    hour    smallint NOT NULL CHECK (hour BETWEEN 0 AND 23),
+    reads   bigint NOT NULL,
+    PRIMARY KEY (day, station, hour)
+);
+-- The reads per day, station, card kind and nationality (empty for the cards without one).
+CREATE TABLE vossa.vossa_read_kinds (
+    day         date NOT NULL,
+    station     text NOT NULL,
+    card_kind   text NOT NULL,
+    nationality text NOT NULL,
+    reads       bigint NOT NULL,
+    PRIMARY KEY (day, station, card_kind, nationality)
 );

@@ -117,7 +117,7 @@ ALTER TABLE vossa.vossa_store ADD COLUMN sighting_minutes integer NOT NULL DEFAU
     CHECK (sighting_minutes BETWEEN 1 AND 1440);
 ALTER TABLE vossa.vossa_access_log DROP CONSTRAINT vossa_access_log_action_check;
 ALTER TABLE vossa.vossa_access_log ADD CONSTRAINT vossa_access_log_action_check
-    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'alerts'));
+    CHECK (action IN ('query', 'page', 'export', 'photo', 'lookup', 'person', 'erase', 'alerts', 'figures'));
 CREATE TABLE vossa.vossa_hits (
     id            bigserial PRIMARY KEY,
     kind          text NOT NULL CHECK (kind IN ('listed', 'sighting')),
@@ -150,3 +150,27 @@ CREATE INDEX vossa_hits_number ON vossa.vossa_hits (id_number, read_at);
 CREATE TABLE vossa.vossa_sighting_queue (
     id_number text PRIMARY KEY
 );
+
+-- The figures' kept summaries (per hour of the day, per card kind and nationality),
+-- counted from the reads the store holds.
+CREATE TABLE vossa.vossa_read_hours (
+    day     date NOT NULL,
+    station text NOT NULL,
+    hour    smallint NOT NULL CHECK (hour BETWEEN 0 AND 23),
+    reads   bigint NOT NULL,
+    PRIMARY KEY (day, station, hour)
+);
+CREATE TABLE vossa.vossa_read_kinds (
+    day         date NOT NULL,
+    station     text NOT NULL,
+    card_kind   text NOT NULL,
+    nationality text NOT NULL,
+    reads       bigint NOT NULL,
+    PRIMARY KEY (day, station, card_kind, nationality)
+);
+INSERT INTO vossa.vossa_read_hours (day, station, hour, reads)
+    SELECT r.read_at::date, r.station, extract(hour FROM r.read_at)::smallint, count(*)
+    FROM vossa.vossa_reads r GROUP BY 1, 2, 3;
+INSERT INTO vossa.vossa_read_kinds (day, station, card_kind, nationality, reads)
+    SELECT r.read_at::date, r.station, r.card_kind, r.nationality, count(*)
+    FROM vossa.vossa_reads r GROUP BY 1, 2, 3, 4;
