@@ -187,7 +187,12 @@ StoreFailure UpgradeStore(PgConnection& connection, long long version)
 
 StoreFailure UpgradeInTransaction(PgConnection& connection, const std::string& storeName)
 {
-    StoreFailure failure = Run(connection, kUpgradeLock);
+    // The files drop what they make again ("... does not exist, skipping"): no news for the
+    // administrator. Warnings still come through.
+    StoreFailure failure = Run(connection, "SET LOCAL client_min_messages = warning");
+    if (!failure.ok())
+        return failure;
+    failure = Run(connection, kUpgradeLock);
     if (!failure.ok())
         return failure;
     const std::optional<long long> version = StoreSchemaVersion(connection, failure);
