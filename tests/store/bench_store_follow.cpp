@@ -64,10 +64,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     const PgResult filled = connection.exec(
-        "INSERT INTO vossa.vossa_blacklist_events (id_number, action, value)"
+        "INSERT INTO vossa.vossa_blacklist_events (id_number, action, value, role)"
         " SELECT '9101021990' || lpad(g::text, 8, '0'), 'add',"
-        " '9101021990' || lpad(g::text, 8, '0') || '|测试' || g || '|1|01|19900101|云溪省青禾市某街道' || g || '号'"
-        " FROM generate_series(1, $1::bigint) g",
+        " '9101021990' || lpad(g::text, 8, '0') || '|测试' || g || '|1|01|19900101|云溪省青禾市某街道' || g || '号',"
+        " 'admin' FROM generate_series(1, $1::bigint) g",
         {PgParam::Text(std::to_string(entries))});
     if (!filled.ok()) {
         std::fprintf(stderr, "fill failed: %s\n", filled.error().c_str());
