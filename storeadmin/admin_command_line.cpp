@@ -135,10 +135,11 @@ const Option* FindOption(const std::string& longName, char shortName)
 // What is wrong with report's options, or with them given to another verb.
 std::string ReportProblem(const AdminCommand& command)
 {
-    const bool given = !command.from.empty() || !command.to.empty() || !command.xlsx.empty() ||
-                       !command.csv.empty() || !command.station.empty();
+    const bool given = !command.from.empty() || !command.to.empty() || !command.csv.empty() || !command.station.empty();
+    if (command.verb == Verb::Person)
+        return given ? "--from, --to, --csv and --station belong to report" : "";
     if (command.verb != Verb::Report)
-        return given ? "--from, --to, --xlsx, --csv and --station belong to report" : "";
+        return given || !command.xlsx.empty() ? "--from, --to, --xlsx, --csv and --station belong to report" : "";
     if (command.from.empty() || command.to.empty())
         return "report needs --from and --to";
     if (!IsDay(command.from) || !IsDay(command.to) || !ParseDayText(command.from) || !ParseDayText(command.to))

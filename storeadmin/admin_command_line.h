@@ -53,7 +53,7 @@ struct AdminCommand {
     std::string since;          // access-log --since: the first day shown (YYYY-MM-DD); empty: 7 days
     std::string store;          // init --store: the new store's name (empty: the database's)
     std::string from, to;       // report --from and --to: the period's first and last day (YYYY-MM-DD)
-    std::string xlsx, csv;      // report --xlsx and --csv: the files it writes (at least one)
+    std::string xlsx, csv;      // report --xlsx and --csv: the files it writes (at least one); person --xlsx
     std::string station;        // report --station: one station's reads (empty: every station's)
     LoginKind kind = LoginKind::Desk; // add-login: --manager or --viewer
     Verb helpVerb = Verb::None; // help: the verb asked about (None: the overview)

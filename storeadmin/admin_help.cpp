@@ -26,7 +26,8 @@ Verbs:
   maintain              the daily upkeep: next months' partitions, removing expired reads
   access-log [--since=YYYY-MM-DD]
                         who asked the store for which reads (the last 7 days by default)
-  person NUMBER         what the store holds on one ID number: reads, blacklist events, looks
+  person NUMBER [--xlsx=FILE]
+                        what the store holds on one ID number: reads, blacklist events, looks
   erase-person NUMBER --reason TEXT [--with-blacklist]
                         erase one ID number's reads and photos, here and at every desk
   grant-full-view NAME  let a viewer login see whole ID numbers and addresses
@@ -246,7 +247,7 @@ criteria. The programs write it through the server; no login of a desk, manager 
 viewer may read, change or delete it.
 )";
 
-constexpr const char* kPerson = R"(Usage: storeadmin [CONNECTION OPTION]... person NUMBER
+constexpr const char* kPerson = R"(Usage: storeadmin [CONNECTION OPTION]... person NUMBER [--xlsx=FILE]
 
 Prints what the store holds on one ID number, to tell a person what is kept on them: each
 read (time, desk, station, whether with a photo), the blacklist's events of the number,
@@ -255,7 +256,10 @@ log whose looks could have shown those (a lookup or query of the number, a query
 window, name, sex and station take in one of the reads, or a look of the alert console
 after one of the hits came in).
 The report is a line of the access log itself. Says so when an earlier erasure named the
-number.
+number. --xlsx writes the same as a workbook to hand to the person, in Chinese: a first
+sheet 说明 with the number, when and by which login it was made and how many lines each
+sheet holds, then 读卡记录, 黑名单记录, 告警记录 and 查阅记录. The file is written whole
+or not at all.
 )";
 
 constexpr const char* kErasePerson = R"(Usage: storeadmin [CONNECTION OPTION]... erase-person NUMBER --reason TEXT [--with-blacklist]

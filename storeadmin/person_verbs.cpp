@@ -6,6 +6,7 @@
 #include "store/pg/pg_connection.h"
 #include "store/pg/store_failure.h"
 #include "store/schema/store_schema.h"
+#include "storeadmin/person_sheets.h"
 #include "storeadmin/text_table.h"
 
 #include <cstdio>
@@ -57,6 +58,17 @@ int RunPerson(PgConnection& connection, const AdminCommand& command)
     PrintReport(command.name, *report);
     if (report->reads.empty() && report->events.empty() && report->hits.empty() && report->looks.empty())
         std::fprintf(stderr, "storeadmin: the store holds nothing on %s\n", command.name.c_str());
+    if (command.xlsx.empty())
+        return kExitDone;
+    // The workbook names the login that made it and the server's time it was made at.
+    const PgResult made = connection.exec("SELECT session_user::text, to_char(now(), 'YYYY-MM-DD HH24:MI:SS')");
+    if (!made.ok() || made.rows() != 1)
+        return Refused(StatementFailure(made));
+    const std::string why =
+        WriteWorkbook(command.xlsx, PersonSheets(command.name, *report, made.text(0, 0), made.text(0, 1)));
+    if (!why.empty())
+        return Refused("cannot write " + command.xlsx + ": " + why);
+    std::printf("\nwritten to %s\n", command.xlsx.c_str());
     return kExitDone;
 }
 

@@ -632,6 +632,30 @@ TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouc
     EXPECT_TRUE(Has(later.out, "(0 lines)")) << later.out;
 }
 
+namespace {
+
+// Every sheet of a workbook as the CSV writes them, read by openpyxl.
+std::string WorkbookAsCsv(const std::string& path)
+{
+    QProcess python;
+    python.start(TEST_PYTHON, {"-c", R"(
+import sys, openpyxl
+out = []
+for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:
+    if out:
+        out.append('')
+    out.append(ws.title)
+    for row in ws.iter_rows(values_only=True):
+        out.append(','.join(str(int(v)) if isinstance(v, (int, float)) else str(v) for v in row))
+sys.stdout.buffer.write(('\r\n'.join(out) + '\r\n').encode())
+)", QString::fromStdString(path)});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput().toStdString();
+}
+
+} // namespace
+
 // person prints exactly what the store holds on one number; erase-person takes its reads
 // and nothing else; bad input is refused with a clear message and changes nothing.
 TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
@@ -652,10 +676,27 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
     EXPECT_TRUE(Has(person.out, "Blacklist events (1):")) << person.out;
     EXPECT_TRUE(Has(person.out, "Hits and sightings told to security (1):")) << person.out;
     EXPECT_FALSE(Has(person.out, PersonIdNumber(2))) << person.out;
+    // The workbook to hand to the person holds the same, sheet by sheet, in Chinese.
+    const TempDir dir;
+    const std::string book = dir.file("person.xlsx");
+    ASSERT_EQ(Run({"person", number, "--xlsx", book}).status, 0);
+    const std::string sheets = WorkbookAsCsv(book);
+    for (const char* line : {"说明\r\n项目,内容\r\n身份证号码,", "\r\n生成人,vossa\r\n", "\r\n读卡记录,2\r\n",
+                             "\r\n黑名单记录,1\r\n", "\r\n读卡记录\r\n验卡时间,读卡终端,站点,照片\r\n2026-03-03",
+                             ",Gate 1,Gate 1,有\r\n", "\r\n黑名单记录\r\n时间,操作,内容,操作人,角色\r\n",
+                             ",加入黑名单,2026-03-01 08:00:00 ; seen,vossa,管理员\r\n", "\r\n告警记录\r\n",
+                             ",黑名单命中,Gate 1,未处理,", "\r\n查阅记录\r\n时间,登录名,程序,操作,条件,结果行数\r\n"})
+        EXPECT_TRUE(Has(sheets, line)) << line << "\n" << sheets;
+    EXPECT_TRUE(Has(sheets, "身份证号码," + number + "\r\n")) << sheets;
+    EXPECT_FALSE(Has(sheets, PersonIdNumber(2))) << sheets;
+    const AdminRun unwritten = Run({"person", number, "--xlsx", dir.file("no-such-folder/p.xlsx")});
+    EXPECT_EQ(unwritten.status, 1) << unwritten.err;
+    EXPECT_TRUE(Has(unwritten.err, "cannot write")) << unwritten.err;
 
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"person", "12345"}, {"erase-person", number}, {"erase-person", number, "--reason", " "},
-          {"person", number, "--reason", "x"}, {"add-login", "x", "--manager", "--full-view"}}) {
+          {"person", number, "--reason", "x"}, {"person", number, "--csv", "p.csv"},
+          {"add-login", "x", "--manager", "--full-view"}}) {
         const AdminRun refused = Run(bad);
         EXPECT_EQ(refused.status, 3) << bad[0] << ": " << refused.err;
         EXPECT_TRUE(Has(refused.err, "storeadmin: error: ")) << refused.err;
@@ -718,26 +759,6 @@ ReportCounts ParsedReport(const std::string& text, std::vector<std::string>* ord
         }
     }
     return sheets;
-}
-
-// Every sheet of a workbook as the CSV writes them, read by openpyxl.
-std::string WorkbookAsCsv(const std::string& path)
-{
-    QProcess python;
-    python.start(TEST_PYTHON, {"-c", R"(
-import sys, openpyxl
-out = []
-for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:
-    if out:
-        out.append('')
-    out.append(ws.title)
-    for row in ws.iter_rows(values_only=True):
-        out.append(','.join(str(int(v)) if isinstance(v, (int, float)) else str(v) for v in row))
-sys.stdout.buffer.write(('\r\n'.join(out) + '\r\n').encode())
-)", QString::fromStdString(path)});
-    EXPECT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return python.readAllStandardOutput().toStdString();
 }
 
 } // namespace
