@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -40,6 +41,23 @@ lxw_error WriteCell(lxw_worksheet* sheet, int row, int column, const std::string
         }
     }
     return worksheet_write_string(sheet, row, column, Utf8FromGbk(gbkText).c_str(), format);
+}
+
+constexpr const char* kAboutSheetName = "导出说明";
+constexpr lxw_row_t kAboutLines = 4; // the rows WriteAbout writes; the count follows them
+
+// Who exported, when, with which criteria and why: a line each, the word beside its value.
+void WriteAbout(lxw_worksheet* sheet, const ExportAbout& about)
+{
+    worksheet_set_column(sheet, 0, 0, 12, nullptr);
+    worksheet_set_column(sheet, 1, 1, 80, nullptr);
+    const std::pair<const char*, const std::string*> lines[kAboutLines] = {
+        {"导出人", &about.login}, {"导出时间", &about.madeAt}, {"查询条件", &about.criteria}, {"导出原因", &about.reason}};
+    for (lxw_row_t row = 0; row < kAboutLines; ++row) {
+        worksheet_write_string(sheet, row, 0, lines[row].first, nullptr);
+        const std::string& value = *lines[row].second;
+        worksheet_write_string(sheet, row, 1, value.empty() ? "（未要求）" : value.c_str(), nullptr);
+    }
 }
 
 // The bytes of one file into an open one, a piece at a time.
@@ -87,16 +105,18 @@ void CControlExcelDoc::Drop()
         lxw_workbook_free(m_book); // without writing it: nothing of it is wanted
     m_book = nullptr;
     m_sheet = nullptr;
+    m_about = nullptr;
     m_cells.clear();
     if (!m_scratch.empty())
         unlink(m_scratch.c_str());
     m_scratch.clear();
 }
 
-void CControlExcelDoc::StartSheet(bool withStation)
+void CControlExcelDoc::StartSheet(bool withStation, const std::optional<ExportAbout>& about)
 {
     Drop();
     m_error = 0;
+    m_rows = 0;
     m_bWithStation = withStation;
     m_columns = SheetColumnsFor(withStation);
     m_widths.clear();
@@ -121,7 +141,14 @@ void CControlExcelDoc::StartSheet(bool withStation)
         m_error = LXW_ERROR_MEMORY_MALLOC_FAILED;
         return;
     }
-    m_sheet = workbook_add_worksheet(m_book, nullptr);
+    if (about) {
+        m_about = workbook_add_worksheet(m_book, kAboutSheetName);
+        WriteAbout(m_about, *about);
+        m_sheet = workbook_add_worksheet(m_book, "Sheet1");
+        worksheet_activate(m_sheet);
+    } else {
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+    }
 
     lxw_format* title = workbook_add_format(m_book);
     format_set_align(title, LXW_ALIGN_CENTER);
@@ -149,6 +176,7 @@ void CControlExcelDoc::WriteRow(int n, const std::string& timeText, const Identi
         if (m_sheet && m_error == 0)
             m_error = WriteCell(m_sheet, n - 1, static_cast<int>(column), texts[column], m_cells[column]);
     }
+    ++m_rows;
 }
 
 SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::filesystem::path& path, const std::function<bool()>& stillWanted)
@@ -159,6 +187,10 @@ SheetSaveResult CControlExcelDoc::SaveAndQuit(const std::filesystem::path& path,
     };
     if (!m_book)
         return failure(m_error == LXW_ERROR_CREATING_TMPFILE ? ErrorReasonUtf8(errno) : "无法生成工作簿");
+    if (m_about) {
+        worksheet_write_string(m_about, kAboutLines, 0, "记录数", nullptr);
+        worksheet_write_number(m_about, kAboutLines, 1, double(m_rows), nullptr);
+    }
     for (size_t column = 0; column < m_columns.size(); ++column)
         worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
                              m_widths[column], nullptr);

@@ -13,10 +13,11 @@ SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& 
 }
 
 std::optional<SheetSaveResult> ExportWalked(bool withStations, const ExportWalk& walk,
-                                            const std::filesystem::path& path, const ExportProgress& progress)
+                                            const std::filesystem::path& path, const ExportProgress& progress,
+                                            const std::optional<ExportAbout>& about)
 {
     CControlExcelDoc sheet;
-    sheet.StartSheet(withStations);
+    sheet.StartSheet(withStations, about);
     long long rows = 0;
     bool stopped = false;
     const bool walked = walk([&](const std::string& timeText, const IdentityRecord& record, const std::string& station,

@@ -26,8 +26,10 @@ SheetSaveResult ExportResults(ResultSource& query, const std::filesystem::path& 
 // visit stopped it.
 using ExportWalk = std::function<bool(const ExportVisit& visit)>;
 
-// The workbook of a walk's matches, with the station column or without; nullopt, and
-// nothing written, when the walk failed, since a part of the matches is not the export.
-// A stop by the progress is a result, cancelled.
+// The workbook of a walk's matches, with the station column or without, after a sheet
+// that names who exported, when, from which criteria and why, when about is given;
+// nullopt, and nothing written, when the walk failed, since a part of the matches is not
+// the export. A stop by the progress is a result, cancelled.
 std::optional<SheetSaveResult> ExportWalked(bool withStations, const ExportWalk& walk,
-                                            const std::filesystem::path& path, const ExportProgress& progress = {});
+                                            const std::filesystem::path& path, const ExportProgress& progress = {},
+                                            const std::optional<ExportAbout>& about = std::nullopt);

@@ -282,7 +282,15 @@ void StoreRecordQuery::Export(const std::filesystem::path& path, const std::stri
                            reason) &&
                        going;
             };
-            return ExportWalked(true, walk, path, told);
+            // The first sheet names the login and the time as the server's log does.
+            std::optional<ExportAbout> about;
+            if (criteria) {
+                const std::optional<StoreLookStamp> stamp = LoadLookStamp(connection);
+                if (!stamp)
+                    return std::optional<SheetSaveResult>();
+                about = ExportAbout{stamp->login, stamp->at, StoreCriteriaText(*criteria), reason};
+            }
+            return ExportWalked(true, walk, path, told, about);
         },
         [this, stop, done = std::move(done)](StoreAnswer<SheetSaveResult> answer) {
             if (m_stopExport == stop)

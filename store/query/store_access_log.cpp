@@ -2,6 +2,7 @@
 #include "store/query/store_access_log.h"
 
 #include "platform/gbk.h"
+#include "store/pg/pg_connection.h"
 
 namespace {
 
@@ -32,4 +33,12 @@ std::string StoreCriteriaText(const StoreQueryCriteria& criteria)
     if (criteria.flaggedOnly)
         text += "; 时钟异常";
     return text;
+}
+
+std::optional<StoreLookStamp> LoadLookStamp(PgConnection& connection)
+{
+    const PgResult stamp = connection.exec("SELECT session_user::text, to_char(now(), 'YYYY-MM-DD HH24:MI:SS')");
+    if (!stamp.ok() || stamp.rows() != 1)
+        return std::nullopt;
+    return StoreLookStamp{stamp.text(0, 0), stamp.text(0, 1)};
 }

@@ -105,6 +105,11 @@ def workbook_numbers(path):
     return [str(row[at]).strip() for row in rows[2:]]
 
 
+def workbook_about(path):
+    import openpyxl
+    return dict(openpyxl.load_workbook(path).worksheets[0].iter_rows(values_only=True))
+
+
 def main():
     pg_server.skip_without_server()
     with pg_server.PgServer() as server:
@@ -137,6 +142,9 @@ def main():
             numbers = workbook_numbers(path)
             if len(numbers) != 30 or not all(MASKED.match(n) for n in numbers):
                 raise DisplayTestError(f"the workbook holds {numbers[:3]}... ({len(numbers)} rows)")
+            about = workbook_about(path)
+            if about.get("导出人") != "clerk" or about.get("导出原因") != "audit 2009-03" or about.get("记录数") != 30:
+                raise DisplayTestError(f"the workbook's first sheet says {about}")
             display.click_dialog_units(viewer, norlen_flow.VIEWER_TEMPLATE, norlen_flow.EXIT)
             display.wait_exit(process)
         reasons = psql(server, "SELECT login || '|' || reason FROM vossa.vossa_access_log WHERE action = 'export'")

@@ -1,5 +1,6 @@
 // A workbook as an independent reader sees it: python3 with openpyxl opens the file and
-// reports merged ranges, rows, column widths and the asked cells' formats as JSON.
+// reports merged ranges, rows, column widths and the asked cells' formats of the sheet it
+// opens on as JSON, with the names of all sheets and the rows of the first.
 // TEST_PYTHON names the interpreter.
 #pragma once
 
@@ -16,7 +17,8 @@
 inline const char* const kReadWorkbook = R"(
 import json, sys, openpyxl
 from openpyxl.utils import get_column_letter
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
 def text(v):
     return v.isoformat(sep=' ') if hasattr(v, 'isoformat') else v
 def cell(c):
@@ -30,6 +32,8 @@ print(json.dumps({
     'widths': [ws.column_dimensions[get_column_letter(c)].width for c in range(1, ws.max_column + 1)],
     'rows': [[text(v) for v in row] for row in ws.iter_rows(min_row=2, values_only=True)],
     'cells': {c: cell(c) for c in sys.argv[2:]},
+    'sheets': wb.sheetnames,
+    'first': [[text(v) for v in row] for row in wb.worksheets[0].iter_rows(values_only=True)],
 }, ensure_ascii=False))
 )";
 

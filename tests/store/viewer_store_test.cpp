@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
@@ -900,9 +901,22 @@ TEST_F(ViewerOnStore, MaskedAndFullViewLoginsAndTheExportsReason)
     ASSERT_EQ(exported.size(), 42u);
     for (const std::string& number : exported)
         EXPECT_EQ(number.substr(6, 8), "********") << number;
-    const QJsonArray rows = ReadWorkbook(path)["rows"].toArray();
+    const QJsonObject book = ReadWorkbook(path);
+    const QJsonArray rows = book["rows"].toArray();
     for (qsizetype i = 1; i < rows.size(); ++i)
         EXPECT_LE(rows[i].toArray()[8].toString().size(), 6) << rows[i].toArray()[8].toString().toStdString();
+    // The first sheet names who exported, when (the server's time), from what and why; the
+    // workbook opens on the reads.
+    EXPECT_EQ(book["sheets"].toArray(), (QJsonArray{"导出说明", "Sheet1"}));
+    const QJsonArray about = book["first"].toArray();
+    ASSERT_EQ(about.size(), 5);
+    EXPECT_EQ(about[0].toArray(), (QJsonArray{"导出人", "clerk"}));
+    EXPECT_EQ(about[1].toArray()[0].toString(), "导出时间");
+    EXPECT_TRUE(QDateTime::fromString(about[1].toArray()[1].toString(), "yyyy-MM-dd HH:mm:ss").isValid())
+        << about[1].toArray()[1].toString().toStdString();
+    EXPECT_EQ(about[2].toArray(), (QJsonArray{"查询条件", "2026-03-01 00:00:00 .. 2026-03-31 23:59:59"}));
+    EXPECT_EQ(about[3].toArray(), (QJsonArray{"导出原因", "公安协查 2026-17"}));
+    EXPECT_EQ(about[4].toArray(), (QJsonArray{"记录数", 42}));
 
     StoreRecordQuery whole(view, Settings(" user=chief_clerk"));
     ASSERT_EQ(Run(whole, March()), QueryOutcome::Results);
