@@ -19,29 +19,32 @@ std::optional<Day> DayOfStamp(const SystemTime& time)
 }
 
 // The rows' reads of the period's days. Reads come in time order mostly, so the day of a
-// row is looked up only when it differs from the row's before; the kinds and the
-// nationalities are counted by the rows' pairs first, and the pairs' counts added up last.
+// row is looked up only when its time key names another day than the row's before; the
+// kinds and the nationalities are counted by the rows' pairs first, the pairs added up last.
 ReadFigures CountRows(const ArchiveColumns& columns, size_t rows, Day first, Day last, const std::string& stationLabel)
 {
+    constexpr uint64_t kKeyDay = 1000000; // a time key over this is its day, YYYYMMDD
     ReadFigures figures = EmptyFigures(first, last);
     std::vector<long long> byGroup(columns.Groups());
     long long total = 0;
-    uint64_t lastDate = UINT64_MAX;
+    uint64_t keyDay = UINT64_MAX; // the day of the key looked up last; none for an odd time
     DayFigures* counts = nullptr;
     for (size_t row = 0; row < rows; ++row) {
-        const SystemTime time = columns.Time(row);
-        if (time.wHour > 23)
-            continue;
-        const uint64_t date = uint64_t{time.wYear} << 32 | uint64_t{time.wMonth} << 16 | time.wDay;
-        if (date != lastDate) {
-            lastDate = date;
+        const uint64_t key = columns.TimeKey(row);
+        unsigned hour = 0;
+        if (key != ArchiveColumns::kOddTime && key / kKeyDay == keyDay) {
+            hour = static_cast<unsigned>(key / 10000 % 100);
+        } else {
+            const SystemTime time = columns.Time(row);
+            hour = time.wHour;
+            keyDay = key == ArchiveColumns::kOddTime ? UINT64_MAX : key / kKeyDay;
             const std::optional<Day> day = DayOfStamp(time);
             counts = day ? figures.At(*day) : nullptr;
         }
-        if (!counts)
+        if (hour > 23 || !counts)
             continue;
         ++counts->reads;
-        ++figures.hours[time.wHour];
+        ++figures.hours[hour];
         ++byGroup[columns.Group(row)];
         ++total;
     }
