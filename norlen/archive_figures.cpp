@@ -1,11 +1,10 @@
-// The archive's figures: one walk over its slots, counting by day, hour, kind and nationality.
+// The archive's figures: one pass over the kept columns, counting by day, hour, kind and nationality.
 #include "norlen/archive_figures.h"
 
-#include "common/files/archive_scan.h"
-#include "common/record/identity_record.h"
 #include "common/record/settings.h"
 
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -19,41 +18,58 @@ std::optional<Day> DayOfStamp(const SystemTime& time)
     return sys_days{date};
 }
 
-} // namespace
-
-ReadFigures ArchiveFigures(const std::string& gbkArchivePath, Day first, Day last, const std::string& stationLabel)
+// The rows' reads of the period's days. Reads come in time order mostly, so the day of a
+// row is looked up only when its time key names another day than the row's before; the
+// kinds and the nationalities are counted by the rows' pairs first, the pairs added up last.
+ReadFigures CountRows(const ArchiveColumns& columns, size_t rows, Day first, Day last, const std::string& stationLabel)
 {
+    constexpr uint64_t kKeyDay = 1000000; // a time key over this is its day, YYYYMMDD
     ReadFigures figures = EmptyFigures(first, last);
-    const ArchiveScan archive = ArchiveScan::Load(gbkArchivePath.c_str());
-    if (archive.Counter() == 0)
-        return figures;
-    uint8_t message[kBaseMessageSize];
+    std::vector<long long> byGroup(columns.Groups());
     long long total = 0;
-    const int maxCount = GetMaxCount();
-    for (int n = 1; n <= maxCount; ++n) {
-        if (!archive.ReadInfo(n, message) || HoldsNoCard(message))
-            break;
-        SystemTime time{};
-        if (!archive.ReadTimeStamp(n, time) || time.wHour > 23)
-            continue;
-        const std::optional<Day> day = DayOfStamp(time);
-        DayFigures* counts = day ? figures.At(*day) : nullptr;
-        if (!counts)
+    uint64_t keyDay = UINT64_MAX; // the day of the key looked up last; none for an odd time
+    DayFigures* counts = nullptr;
+    for (size_t row = 0; row < rows; ++row) {
+        const uint64_t key = columns.TimeKey(row);
+        unsigned hour = 0;
+        if (key != ArchiveColumns::kOddTime && key / kKeyDay == keyDay) {
+            hour = static_cast<unsigned>(key / 10000 % 100);
+        } else {
+            const SystemTime time = columns.Time(row);
+            hour = time.wHour;
+            keyDay = key == ArchiveColumns::kOddTime ? UINT64_MAX : key / kKeyDay;
+            const std::optional<Day> day = DayOfStamp(time);
+            counts = day ? figures.At(*day) : nullptr;
+        }
+        if (hour > 23 || !counts)
             continue;
         ++counts->reads;
-        ++figures.hours[time.wHour];
+        ++figures.hours[hour];
+        ++byGroup[columns.Group(row)];
         ++total;
-        const CardLayout* layout = LayoutOfMessage(message);
-        ++figures.kinds[CardKindOf(message)];
-        // Only the few cards that name a nationality are decoded whole.
-        if (layout && (*layout)[CardField::Nationality].present()) {
-            IdentityRecord record;
-            DecodeBaseMessage(record, message);
-            if (record.nationality[0] != '\0')
-                ++figures.nationalities[record.nationality];
-        }
+    }
+    for (uint32_t group = 0; group < byGroup.size(); ++group) {
+        if (byGroup[group] == 0)
+            continue;
+        const ArchiveColumns::CardGroup pair = columns.GroupAt(group);
+        figures.kinds[pair.kind] += byGroup[group];
+        if (!pair.nationality.empty())
+            figures.nationalities[pair.nationality] += byGroup[group];
     }
     if (total > 0)
         figures.stations[stationLabel] = total;
     return figures;
+}
+
+} // namespace
+
+std::optional<ReadFigures> ArchiveFigures(KeptArchive& kept, const std::string& gbkArchivePath, Day first, Day last,
+                                          const std::string& stationLabel)
+{
+    const ArchiveOperation operation{kept};
+    if (kept.Refresh(gbkArchivePath) == KeptArchive::Look::Failed)
+        return std::nullopt;
+    if (kept.Counter() == 0)
+        return EmptyFigures(first, last);
+    return CountRows(kept.Columns(), kept.Columns().CountedRows(GetMaxCount()), first, last, stationLabel);
 }

@@ -7,7 +7,6 @@
 #include "common/gate/card_detail_dialog.h"
 #include "norlen/detail_record.h"
 #include "common/gate/dialog_units.h"
-#include "norlen/archive_figures.h"
 #include "norlen/export_results.h"
 #include "norlen/figures_window.h"
 #include "platform/gbk.h"
@@ -677,8 +676,10 @@ void CNorlenDlg::onFiguresClicked()
                                                        const std::string& failure) { done({figures, failure}); });
         };
     } else {
-        load = [firstDay, lastDay](auto done) {
-            done({ArchiveFigures(LocateArchive(GetSavePath()), firstDay, lastDay, "本站"), {}});
+        // The figures are counted on the columns the queries keep.
+        load = [archive = static_cast<RecordQuery*>(m_query.get()), firstDay, lastDay](auto done) {
+            const std::optional<ReadFigures> figures = archive->Figures(firstDay, lastDay, "本站");
+            done({figures, figures ? std::string() : std::string("无法读取存档文件 persons.txt")});
         };
     }
     FiguresWindow window(this, heading, load);

@@ -7,6 +7,7 @@
 #include "common/record/privacy_settings.h"
 #include "common/record/record_mask.h"
 #include "common/record/settings.h"
+#include "norlen/archive_figures.h"
 #include "norlen/column_match.h"
 #include "norlen/detail_record.h"
 #include "norlen/query_criteria.h"
@@ -208,7 +209,7 @@ bool RecordQuery::Matches(const ColumnMatch& match, int slot) const
 int RecordQuery::CountMatches(const ColumnMatch& match, bool readSexBoxes)
 {
     const ArchiveColumns& columns = m_kept.Columns();
-    const long limit = std::min<long>(GetMaxCount(), columns.FirstEmptySlot() - 1);
+    const size_t limit = columns.CountedRows(GetMaxCount());
     int boxes = 0;
     if (readSexBoxes) {
         const bool male = m_view.IsMaleChecked();
@@ -228,13 +229,13 @@ int RecordQuery::CountMatches(const ColumnMatch& match, bool readSexBoxes)
     };
     if (const auto& candidates = match.Candidates()) {
         for (const uint32_t row : *candidates) {
-            if (static_cast<long>(row) >= limit)
+            if (row >= limit)
                 break;
             test(row);
         }
     } else {
-        for (long row = 0; row < limit; ++row)
-            test(static_cast<size_t>(row));
+        for (size_t row = 0; row < limit; ++row)
+            test(row);
     }
     return count;
 }
@@ -392,7 +393,7 @@ bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
     const ColumnMatch match = Match();
     // The sex filter the query stored, as page turns use it: boxes changed since then
     // change neither this export nor later pages.
-    const int limit = std::min(GetMaxCount(), columns.FirstEmptySlot() - 1);
+    const int limit = static_cast<int>(columns.CountedRows(GetMaxCount()));
     std::vector<uint32_t> batch;
     std::vector<std::pair<std::string, IdentityRecord>> decoded;
     bool going = true;
@@ -419,6 +420,11 @@ bool RecordQuery::VisitExportMatches(const ExportVisit& visit)
             flush();
     }
     return going && flush();
+}
+
+std::optional<ReadFigures> RecordQuery::Figures(Day first, Day last, const std::string& stationLabel)
+{
+    return ArchiveFigures(m_kept, LocateArchive(GetSavePath()), first, last, stationLabel);
 }
 
 void RecordQuery::ShowTotals()

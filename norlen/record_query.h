@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/files/kept_archive.h"
+#include "common/record/read_figures.h"
 #include "common/record/identity_record.h"
 #include "norlen/query_view.h"
 #include "norlen/result_source.h"
@@ -54,6 +55,11 @@ public:
     // read from the file at a time. Before any query, or after a rejected one, it visits
     // nothing. False when visit stopped it or the file could not be read on the way.
     bool VisitExportMatches(const ExportVisit& visit) override;
+
+    // The 统计 figures of the save folder's archive for the days first to last, counted on
+    // the columns the queries keep (ArchiveFigures): after a query of the unchanged file
+    // nothing is read but its counter.
+    std::optional<ReadFigures> Figures(Day first, Day last, const std::string& stationLabel);
 
     // Told how far a whole read of the archive has come; false stops it.
     void SetReadProgress(KeptArchive::Progress progress) { m_readProgress = std::move(progress); }

@@ -75,6 +75,17 @@ std::optional<uint32_t> PeekNumberKey(std::string_view info)
     return HashOfUnits(units, chars);
 }
 
+// A card's kind and nationality as one key: the kind character in the lowest byte, the
+// nationality's bytes (seven at the most) above it.
+uint64_t GroupKeyOf(char kind, const char* nationality)
+{
+    static_assert(sizeof QueryFields::nationality <= sizeof(uint64_t));
+    uint64_t key = static_cast<unsigned char>(kind);
+    for (size_t i = 0; i + 1 < sizeof QueryFields::nationality && nationality[i] != '\0'; ++i)
+        key |= uint64_t{static_cast<unsigned char>(nationality[i])} << (8 * (i + 1));
+    return key;
+}
+
 template <typename T, typename A>
 void ReorderVector(std::vector<T, A>& values, const std::vector<uint32_t>& order)
 {
@@ -169,6 +180,7 @@ ArchiveColumns::Values ArchiveColumns::ValuesOf(const ArchiveSection& section) c
     values.time = key.value_or(kOddTime);
     values.checks = section.values.checks ? CardCheckMask(CardChecksOfWords(StripProfileQuotes(*section.values.checks)))
                                           : 0;
+    values.groupKey = GroupKeyOf(values.fields.cardKind, values.fields.nationality);
     if (!key)
         values.oddTime = time;
     return values;
@@ -186,6 +198,7 @@ void ArchiveColumns::Reserve(size_t rows)
         m_textBytes.reserve(24 * rows);
         m_nameHash.reserve(rows);
         m_englishHash.reserve(rows);
+        m_group.reserve(rows);
     }
 }
 
@@ -200,6 +213,7 @@ void ArchiveColumns::Add(const ArchiveSection& section)
         m_texts.push_back({});
         m_nameHash.push_back(0);
         m_englishHash.push_back(0);
+        m_group.push_back(0);
     }
     const size_t row = m_place.size() - 1;
     m_place[row].slot = section.slot;
@@ -221,7 +235,8 @@ bool ArchiveColumns::Holds(size_t row, const ArchiveSection& section) const
     if (m_set == ArchiveColumnSet::Numbers)
         return static_cast<uint32_t>(values.time) == m_numberHash[row];
     return values.time == m_time[row] && values.checks == m_checks[row] && Name(row) == values.fields.name &&
-           EnglishKey(row) == values.fields.englishKey && Number(row) == values.fields.idNumber;
+           EnglishKey(row) == values.fields.englishKey && Number(row) == values.fields.idNumber &&
+           m_groupKeys[m_group[row]] == values.groupKey;
 }
 
 void ArchiveColumns::SetValues(size_t row, const Values& values)
@@ -246,6 +261,26 @@ void ArchiveColumns::SetValues(size_t row, const Values& values)
     m_nameHash[row] = HashOf(name, false);
     m_englishHash[row] = HashOf(english, true);
     m_numberHash[row] = HashOf(number, false);
+    m_group[row] = GroupOfKey(values.groupKey, row);
+}
+
+uint32_t ArchiveColumns::GroupOfKey(uint64_t key, size_t row)
+{
+    if (row > 0 && m_groupKeys[m_group[row - 1]] == key)
+        return m_group[row - 1];
+    const auto [found, added] = m_groupOfKey.try_emplace(key, static_cast<uint32_t>(m_groupKeys.size()));
+    if (added)
+        m_groupKeys.push_back(key);
+    return found->second;
+}
+
+ArchiveColumns::CardGroup ArchiveColumns::GroupAt(uint32_t group) const
+{
+    const uint64_t key = m_groupKeys[group];
+    CardGroup pair{static_cast<char>(key & 0xFF), {}};
+    for (uint64_t rest = key >> 8; rest != 0; rest >>= 8)
+        pair.nationality += static_cast<char>(rest & 0xFF);
+    return pair;
 }
 
 void ArchiveColumns::Shift(const std::vector<std::pair<uint64_t, int64_t>>& breaks)
@@ -296,6 +331,14 @@ void ArchiveColumns::Absorb(const ArchiveColumns& later)
     absorb(m_texts, later.m_texts);
     for (size_t row = base; row < m_texts.size(); ++row)
         m_texts[row].at += static_cast<uint32_t>(textBase);
+    // Their pairs' numbers are their table's: each is turned into this table's number.
+    std::vector<uint32_t> groupOfTheirs;
+    groupOfTheirs.reserve(later.m_groupKeys.size());
+    for (const uint64_t key : later.m_groupKeys)
+        groupOfTheirs.push_back(GroupOfKey(key, 0));
+    for (size_t theirs = 0; theirs < later.Rows(); ++theirs)
+        if (kept(theirs))
+            m_group.push_back(groupOfTheirs[later.m_group[theirs]]);
     size_t row = base;
     for (size_t theirs = 0; theirs < later.Rows(); ++theirs) {
         if (!kept(theirs))
@@ -322,6 +365,7 @@ void ArchiveColumns::Finish()
             ReorderVector(m_texts, order);
             ReorderVector(m_nameHash, order);
             ReorderVector(m_englishHash, order);
+            ReorderVector(m_group, order);
         }
         std::map<uint32_t, SystemTime> oddTimes;
         for (uint32_t row = 0; row < order.size(); ++row)
@@ -333,6 +377,11 @@ void ArchiveColumns::Finish()
     m_nameIndex.reset();
     m_englishIndex.reset();
     m_numberIndex.reset();
+}
+
+size_t ArchiveColumns::CountedRows(int maxCount) const
+{
+    return static_cast<size_t>(std::max(0, std::min(maxCount, m_firstEmpty - 1)));
 }
 
 // Where the walks end: slots 1, 2, ... are the first rows while they last.
@@ -417,5 +466,7 @@ size_t ArchiveColumns::Bytes() const
            m_texts.capacity() * sizeof(Texts) + m_textBytes.capacity() +
            (m_nameHash.capacity() + m_englishHash.capacity() + m_numberHash.capacity()) * sizeof(uint32_t) +
            (m_nameIndex ? m_nameIndex->Bytes() : 0) + (m_englishIndex ? m_englishIndex->Bytes() : 0) +
-           (m_numberIndex ? m_numberIndex->Bytes() : 0) + m_oddTimes.size() * 64;
+           (m_numberIndex ? m_numberIndex->Bytes() : 0) + m_oddTimes.size() * 64 +
+           m_group.capacity() * sizeof(uint32_t) + m_groupKeys.capacity() * sizeof(uint64_t) +
+           m_groupOfKey.size() * 32;
 }

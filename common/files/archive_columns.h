@@ -1,9 +1,9 @@
 // What the companions keep of the archive index between operations: per slot, in slot
 // order, a few compact columns (where its section lies in the file, whether it holds a
 // card, its time and sex, the card checks its read raised, its name, English name and ID
-// number, and a hash of each of the three texts, indexed at the first lookup that needs
-// it). A query, a page turn or a lookup works on these alone; only the rows shown are read
-// from the file again, by their places.
+// number, a hash of each of the three texts, indexed at the first lookup that needs it,
+// and its card's kind and nationality). A query, a page turn, a lookup or the figures
+// work on these alone; only the rows shown are read from the file again, by their places.
 #pragma once
 
 #include "common/files/archive_sections.h"
@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // What a program keeps of each slot: the viewer what its query compares, the manager only
@@ -86,6 +87,9 @@ public:
     bool IsEmptySlot(int slot) const;
     // The first slot from 1 on that a walk finds empty.
     int FirstEmptySlot() const { return m_firstEmpty; }
+    // How many rows the counting walk reads: from slot 1 up to maxCount, ending before the
+    // first empty slot; they are rows 0 on, slots 1 on.
+    size_t CountedRows(int maxCount) const;
 
     HolderSex Sex(size_t row) const;
     // The time stamp as a number of fourteen digits (TimeKey), or kOddTime when its key
@@ -95,6 +99,17 @@ public:
     SystemTime Time(size_t row) const;
     // The card checks the read raised (CardCheckMask).
     uint8_t Checks(size_t row) const { return m_checks[row]; }
+
+    // What the figures count a read by: its card's kind character and the nationality the
+    // card names (GBK, empty for the kinds that name none). Each row keeps the number of
+    // its pair in a table of the pairs the rows hold: few, whatever the number of rows.
+    struct CardGroup {
+        char kind;
+        std::string nationality;
+    };
+    uint32_t Group(size_t row) const { return m_group[row]; }
+    size_t Groups() const { return m_groupKeys.size(); }
+    CardGroup GroupAt(uint32_t group) const;
 
     // The Query set's texts.
     std::string_view Name(size_t row) const { return {m_textBytes.data() + m_texts[row].at, m_texts[row].name}; }
@@ -129,10 +144,13 @@ private:
         uint8_t checks;
         SystemTime oddTime;
         QueryFields fields;
+        uint64_t groupKey;
     };
     Values ValuesOf(const ArchiveSection& section) const;
     void SetValues(size_t row, const Values& values);
     void FindEmpty();
+    // The number of a pair's key in the table, added when new; the row before is asked first.
+    uint32_t GroupOfKey(uint64_t key, size_t row);
     static const HashIndex& IndexOf(std::optional<HashIndex>& index, const std::vector<uint32_t>& hashes,
                                     std::optional<uint32_t> leftOut);
 
@@ -158,6 +176,10 @@ private:
     std::vector<uint32_t> m_nameHash;
     std::vector<uint32_t> m_englishHash; // ASCII letters folded to lower case
     std::vector<uint32_t> m_numberHash;  // Numbers set: the number's key
+    std::vector<uint32_t> m_group;       // into m_groupKeys
+    // Each pair as one key: the kind character, then the nationality's bytes.
+    std::vector<uint64_t> m_groupKeys;
+    std::unordered_map<uint64_t, uint32_t> m_groupOfKey;
     // Built at the first lookup after the rows last changed: a program that never looks
     // for a name never pays for that index.
     mutable std::optional<HashIndex> m_nameIndex;

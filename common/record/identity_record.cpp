@@ -328,7 +328,8 @@ void DecodeIdNumber(char* number, const uint8_t* message)
 
 void DecodeQueryFields(QueryFields& fields, const uint8_t* message)
 {
-    fields.name[0] = fields.englishKey[0] = fields.idNumber[0] = '\0';
+    fields.name[0] = fields.englishKey[0] = fields.idNumber[0] = fields.nationality[0] = '\0';
+    fields.cardKind = CardKindOf(message);
     fields.sex = HolderSex::Unknown;
     fields.holdsNoCard = false;
     const CardLayout* layout = LayoutOfMessage(message);
@@ -341,6 +342,7 @@ void DecodeQueryFields(QueryFields& fields, const uint8_t* message)
         RemoveSpaces(fields.englishKey);
     }
     ConvertField(message, (*layout)[CardField::IdNumber], fields.idNumber, sizeof fields.idNumber);
+    ConvertTrimmedField(message, (*layout)[CardField::Nationality], fields.nationality, sizeof fields.nationality);
     fields.sex = SexByLayout(message, *layout);
     fields.holdsNoCard = HoldsNoCardBy(message, *layout);
 }

@@ -74,11 +74,14 @@ void DecodeIdNumber(char* number, const uint8_t* message);
 
 // What a query compares of a block, with one look at its kind's layout: the name as
 // DecodeName gives it, the English name with its blanks removed, the ID number, the sex
-// and whether the block holds no card (HoldsNoCard).
+// and whether the block holds no card (HoldsNoCard); and what the figures count a read
+// by: the kind character and the nationality, as DecodeBaseMessage gives them.
 struct QueryFields {
     char name[sizeof IdentityRecord::name];
     char englishKey[sizeof IdentityRecord::englishName];
     char idNumber[sizeof IdentityRecord::idNumber];
+    char nationality[sizeof IdentityRecord::nationality];
+    char cardKind;
     HolderSex sex;
     bool holdsNoCard;
 };

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/gbk_qt.h"
+#include "common/record/card_layout.h"
 #include "common/record/identity_record.h"
 #include "platform/profile.h"
 #include "platform/profile_lines.h"
@@ -26,20 +27,27 @@
 
 namespace {
 
-// A card text with a name, a sex and a number (UCS-2LE, blank-padded as a reader gives them).
-std::string Card(const std::string& nameUtf8, bool male, const std::string& number)
+// A card text with a name, a sex and a number, and for a foreigner's card its nationality,
+// each where the kind's built-in layout keeps it (UCS-2LE, blank-padded as a reader gives them).
+std::string Card(const std::string& nameUtf8, bool male, const std::string& number, char kind = kResidentKind,
+                 const std::string& nationality = "")
 {
     std::string block(kBaseMessageSize, '\0');
-    const auto put = [&](size_t offset, size_t chars, const std::u16string& text) {
-        for (size_t i = 0; i < chars; ++i) {
-            const char16_t c = i < text.size() ? text[i] : u' ';
-            block[offset + 2 * i] = static_cast<char>(c & 0xFF);
-            block[offset + 2 * i + 1] = static_cast<char>(c >> 8);
+    const CardLayout& layout = *BuiltInCardLayouts().Find(kind);
+    const auto put = [&](CardField field, const std::u16string& text) {
+        const FieldSpan& span = layout[field];
+        for (int i = 0; i < span.chars(); ++i) {
+            const char16_t c = i < int(text.size()) ? text[size_t(i)] : u' ';
+            block[size_t(span.offset + 2 * i)] = static_cast<char>(c & 0xFF);
+            block[size_t(span.offset + 2 * i + 1)] = static_cast<char>(c >> 8);
         }
     };
-    put(0, 15, Ucs2FromUtf8(nameUtf8));
-    put(30, 1, male ? u"1" : u"2");
-    put(kIdNumberOffset, kIdNumberChars, Ucs2FromUtf8(number));
+    put(CardField::Name, Ucs2FromUtf8(nameUtf8));
+    put(CardField::Sex, male ? u"1" : u"2");
+    put(CardField::IdNumber, Ucs2FromUtf8(number));
+    put(CardField::Nationality, Ucs2FromUtf8(nationality));
+    if (kind != kResidentKind)
+        block[kCardKindOffset] = kind;
     return block;
 }
 
@@ -50,7 +58,15 @@ std::string NumberOf(int n)
     return number;
 }
 
-std::string InfoOf(int n) { return EncodeProfileStruct(Card(n % 3 ? "王芳" : "李 强", n % 2, NumberOf(n)).data(), kBaseMessageSize); }
+// Every fifth card a foreigner's, of one of three nationalities.
+std::string CardOf(int n)
+{
+    const char* const nationalities[] = {"GBR", "USA", "FRA"};
+    return n % 5 ? Card(n % 3 ? "王芳" : "李 强", n % 2, NumberOf(n))
+                 : Card("林海", n % 2, NumberOf(n), 'I', nationalities[n / 5 % 3]);
+}
+
+std::string InfoOf(int n) { return EncodeProfileStruct(CardOf(n).data(), kBaseMessageSize); }
 
 std::string StampOf(int n)
 {
@@ -59,14 +75,18 @@ std::string StampOf(int n)
 }
 
 // What the columns keep of a row, for comparing two sets of columns.
-using RowView = std::tuple<int, uint64_t, uint64_t, bool, int, uint64_t, std::string, std::string, std::string>;
+using RowView = std::tuple<int, uint64_t, uint64_t, bool, int, uint64_t, std::string, std::string, std::string, char,
+                           std::string>;
 std::vector<RowView> RowsOf(const ArchiveColumns& columns)
 {
     std::vector<RowView> rows;
-    for (size_t row = 0; row < columns.Rows(); ++row)
+    for (size_t row = 0; row < columns.Rows(); ++row) {
+        const ArchiveColumns::CardGroup group = columns.GroupAt(columns.Group(row));
         rows.emplace_back(columns.Slot(row), columns.Offset(row), columns.Length(row), columns.IsEmpty(row),
                           static_cast<int>(columns.Sex(row)), columns.TimeKey(row), std::string(columns.Name(row)),
-                          std::string(columns.EnglishKey(row)), std::string(columns.Number(row)));
+                          std::string(columns.EnglishKey(row)), std::string(columns.Number(row)), group.kind,
+                          group.nationality);
+    }
     return rows;
 }
 
@@ -132,6 +152,12 @@ TEST(KeptArchive, ColumnsAreWhatOneReadOfTheWholeFileSays)
         EXPECT_EQ(columns.Number(row), fields.idNumber);
         EXPECT_EQ(columns.Sex(row), fields.sex);
         EXPECT_EQ(TimeKeyNumber(columns.Time(row)), TimeKeyNumber(time));
+        // The kind and nationality the whole card's decoding gives, whichever part the row was read in.
+        IdentityRecord record;
+        DecodeBaseMessage(record, message);
+        const ArchiveColumns::CardGroup group = columns.GroupAt(columns.Group(row));
+        EXPECT_EQ(group.kind, CardKindOf(message));
+        EXPECT_EQ(group.nationality, record.nationality);
 
         // The manager's key finds the slot exactly when the peek of its number matches.
         uint8_t peeked[kBaseMessageSize] = {};
@@ -169,7 +195,7 @@ protected:
     void Archive(int first, int count)
     {
         for (int n = first; n < first + count; ++n) {
-            ASSERT_TRUE(WriteFileAtomic(m_dir.file("basemsg.txt"), Card("张三", n % 2, NumberOf(n))));
+            ASSERT_TRUE(WriteFileAtomic(m_dir.file("basemsg.txt"), CardOf(n)));
             ASSERT_TRUE(ArchiveLastRead(SettingsArchive()).archived);
         }
     }

@@ -257,8 +257,11 @@ int main()
         PrintFirst("double-click lookup of the oldest read", MedianMs(sizes.runs, firstLookup, floor), 1.3,
                    PeakGrowthMiB(firstLookup), sizes);
 
-        // The charts' figures of the day every card was read on.
-        const auto figures = [&] { ArchiveFigures(path, DayOf(2009, 3, 7), DayOf(2009, 3, 7), "本站"); };
+        // The charts' figures of the day every card was read on, as the viewer's first step.
+        const auto figures = [&] {
+            KeptArchive kept(ArchiveColumnSet::Query);
+            ArchiveFigures(kept, path, DayOf(2009, 3, 7), DayOf(2009, 3, 7), "本站");
+        };
         PrintFirst("统计 figures, every record counted", MedianMs(sizes.runs, figures, floor), 2.0,
                    PeakGrowthMiB(figures), sizes);
 
@@ -277,6 +280,15 @@ int main()
                   MedianOf(sizes.runs, [&] { sqlite.Query(SqliteReads::Number, number.idNumber); }));
         PrintKept("query, one name", keptQuery(name), floorMs,
                   MedianOf(sizes.runs, [&] { sqlite.Query(SqliteReads::Name, name.name); }));
+        // 统计 after a query: the figures counted on the query's own kept columns.
+        {
+            const double allMs = keptQuery(all);
+            const double keptFigures =
+                MedianOf(sizes.runs, [&] { query.Figures(DayOf(2009, 3, 7), DayOf(2009, 3, 7), "本站"); });
+            std::printf("  %-38s %7.3f ms  %5.3f x (target 0.1)  the query %7.3f ms: %4.2f x (target 2)\n",
+                        "统计 figures, every record counted", keptFigures, keptFigures / floorMs, allMs,
+                        keptFigures / allMs);
+        }
         query.RunQuery(all);
         sqlite.Query(SqliteReads::Any);
         const double turns = MedianOf(sizes.runs, [&] {
