@@ -30,6 +30,8 @@ ReadFigures CountRows(const ArchiveColumns& columns, size_t rows, Day first, Day
     uint64_t keyDay = UINT64_MAX; // the day of the key looked up last; none for an odd time
     DayFigures* counts = nullptr;
     for (size_t row = 0; row < rows; ++row) {
+        if (columns.IsBlanked(row))
+            continue;
         const uint64_t key = columns.TimeKey(row);
         unsigned hour = 0;
         if (key != ArchiveColumns::kOddTime && key / kKeyDay == keyDay) {

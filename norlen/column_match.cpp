@@ -44,6 +44,8 @@ bool ColumnMatch::NameAndNumberPass(size_t row) const
 
 bool ColumnMatch::OthersPass(size_t row, int sex) const
 {
+    if (m_columns.IsBlanked(row))
+        return false;
     if (sex == 1 && m_columns.Sex(row) != HolderSex::Male)
         return false;
     if (sex == 2 && m_columns.Sex(row) != HolderSex::Female)

@@ -167,7 +167,10 @@ ArchiveColumns::Values ArchiveColumns::ValuesOf(const ArchiveSection& section) c
     // An unreadable card text reads as a zero block, as the walks have always taken it.
     static const uint8_t kZeros[kBaseMessageSize] = {};
     DecodeQueryFields(values.fields, section.message ? section.message : kZeros);
-    values.flags = values.fields.holdsNoCard ? kEmpty : 0;
+    // A section left without its card text and time is a blanked slot; one that lacks only
+    // one of them is empty, as the walks have always taken it.
+    const bool blanked = !section.values.info && !section.values.timeStamp;
+    values.flags = blanked ? kBlanked : values.fields.holdsNoCard ? kEmpty : 0;
     if (values.fields.sex == HolderSex::Male)
         values.flags |= kMale;
     else if (values.fields.sex == HolderSex::Female)

@@ -84,6 +84,10 @@ public:
     // unreadable card text or one that holds no card): the walks end there. Of the
     // Numbers set: whether no ID number could be read there.
     bool IsEmpty(size_t row) const { return m_flags[row] & kEmpty; }
+    // Whether the slot was blanked (its read erased or past the days the desk keeps): its
+    // section stays without a card text. It holds no card and matches nothing, but the
+    // walks go on past it to the reads after it, as they did before it was blanked.
+    bool IsBlanked(size_t row) const { return m_flags[row] & kBlanked; }
     bool IsEmptySlot(int slot) const;
     // The first slot from 1 on that a walk finds empty.
     int FirstEmptySlot() const { return m_firstEmpty; }
@@ -136,6 +140,7 @@ private:
     static constexpr uint8_t kEmpty = 1;
     static constexpr uint8_t kMale = 2;
     static constexpr uint8_t kFemale = 4;
+    static constexpr uint8_t kBlanked = 8;
 
     // Left unset but for what the column set keeps: the texts take some 200 bytes a row.
     struct Values {

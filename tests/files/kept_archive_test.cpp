@@ -110,9 +110,10 @@ TEST(KeptArchive, ColumnsAreWhatOneReadOfTheWholeFileSays)
     text += "[00005]\r\nInfo=" + InfoOf(5) + "\r\n" + std::string(300 * 1024, 'x') + "\r\nTimeStamp=" + StampOf(5) + "\r\n";
     text += "[00006]\r\nTimeStamp=" + StampOf(6) + "\r\n";                                      // no card
     text += "[00007]\r\nInfo=" + InfoOf(7) + "\r\nTimeStamp=20200101\r\n";                     // bad time
+    text += "[00008]\r\nAddress=x\r\n";                                                     // blanked
     text += "[Other]\r\nInfo=" + InfoOf(8) + "\r\n";
     text += "[00001]\r\nInfo=" + InfoOf(10) + "\r\n"; // a later section of a name counts for nothing
-    for (slot = 8; text.size() < (6u << 20); ++slot)
+    for (slot = 9; text.size() < (6u << 20); ++slot)
         canonical(slot);
     // Past the middle: a second section of a name from the first part, and the counter.
     text += "[00002]\r\nInfo=" + InfoOf(11) + "\r\n";
@@ -147,7 +148,8 @@ TEST(KeptArchive, ColumnsAreWhatOneReadOfTheWholeFileSays)
         SystemTime time{};
         if (!whole.ReadTimeStamp(n, time))
             time = SystemTime{};
-        EXPECT_EQ(columns.IsEmpty(row), fields.holdsNoCard);
+        EXPECT_EQ(columns.IsEmpty(row) || columns.IsBlanked(row), fields.holdsNoCard);
+        EXPECT_EQ(columns.IsBlanked(row), n == 8);
         EXPECT_EQ(columns.Name(row), fields.name);
         EXPECT_EQ(columns.Number(row), fields.idNumber);
         EXPECT_EQ(columns.Sex(row), fields.sex);

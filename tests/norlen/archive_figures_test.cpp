@@ -153,14 +153,14 @@ TEST_F(ArchiveFiguresTest, EveryFigureIsThePlainCountOfTheArchivedReads)
              ASSERT_TRUE(ArchiveLastRead(SettingsArchive(), &added).archived);
              counted.push_back({added.stamp, read.kind, read.nationality});
          }},
-        // An erased person's slot is empty: the walk ends there, as the query's does.
+        // An erased person's slot counts nowhere; the walk goes on past it, as the query's does.
         {"after slot 4 was blanked",
          [&] {
              const std::string gone = std::string(kReads[3].nationality) + "1100800101" + std::to_string(10 + 4);
              const auto blanked = BlankArchiveSlots(
                  m_dir.dir(), [&](const std::string& number, const SystemTime&) { return number == gone; });
              ASSERT_TRUE(blanked && blanked->size() == 1u);
-             counted.resize(3);
+             counted.erase(counted.begin() + 3);
          }},
     };
     const struct {

@@ -4,6 +4,7 @@
 #include "settings_archive.h"
 
 #include "common/files/archive.h"
+#include "common/files/archive_blank.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -349,6 +350,36 @@ TEST_F(RecordQueryTest, EmptySectionEndsForwardWalks)
     Write(ArchiveText(3).Card(1, FixtureCard{}).Card(2, nameless).Card(3, FixtureCard{}));
     Run();
     EXPECT_EQ(ShownSections(), SectionList{"00001"});
+}
+
+// A blanked slot (an erased person's read) matches nothing but ends no walk: the count,
+// the pages forwards and back and a jump reach every read after it.
+TEST_F(RecordQueryTest, BlankedSlotsAreSkippedAndTheReadsAfterThemStayInReach)
+{
+    SetMaxCount(200);
+    WriteNumbered(90);
+    const std::set<std::string> erased = {NumberedCard(2).idNumber, NumberedCard(41).idNumber,
+                                          NumberedCard(90).idNumber};
+    const auto blanked = BlankArchiveSlots(
+        m_dir.dir(), [&](const std::string& number, const SystemTime&) { return erased.count(number) > 0; });
+    ASSERT_TRUE(blanked && blanked->size() == 3u);
+    ASSERT_EQ(Run(), QueryOutcome::Results);
+    EXPECT_EQ(m_query.Total(), 87);
+    ASSERT_EQ(m_query.PageCount(), 3);
+    std::vector<SectionList> turned = {ShownSections()};
+    while (m_query.ShowNextPage())
+        turned.push_back(ShownSections());
+    std::vector<std::string> all;
+    for (const SectionList& page : turned)
+        all.insert(all.end(), page.begin(), page.end());
+    ASSERT_EQ(all.size(), 87u);
+    for (const std::string& section : {"00002", "00041", "00090"})
+        EXPECT_EQ(std::count(all.begin(), all.end(), section), 0) << section;
+    EXPECT_EQ(all.back(), "00089");
+    ASSERT_TRUE(m_query.ShowPreviousPage());
+    EXPECT_EQ(ShownSet(), std::set(turned[1].begin(), turned[1].end()));
+    ASSERT_TRUE(m_query.ShowPage(1));
+    EXPECT_EQ(ShownSections(), turned[0]);
 }
 
 TEST_F(RecordQueryTest, SectionsBeyondMaxCountShowButAreNotCounted)
