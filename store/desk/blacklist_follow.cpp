@@ -7,6 +7,7 @@
 #include "store/data/store_blacklist.h"
 
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -17,6 +18,26 @@ namespace {
 
 // Events are applied in batches of this many, each batch one write of the file.
 constexpr int kBatch = 1000;
+
+// An erasure leaves a person's events as tombstones: their positions and times stay, the
+// number and value go, and they change no list.
+constexpr const char* kTombstone = "erased";
+
+// The time part of a fingerprint (after its last '/').
+std::string_view FingerprintTime(std::string_view fingerprint)
+{
+    const size_t slash = fingerprint.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : fingerprint.substr(slash + 1);
+}
+
+// Whether the event now at the desk's position is still the one it applied: the same, or
+// that event made a tombstone since (its time is kept).
+bool StillTheEventApplied(std::string_view recorded, std::string_view action, std::string_view fingerprint)
+{
+    return fingerprint == recorded ||
+           (action == kTombstone && !FingerprintTime(recorded).empty() &&
+            FingerprintTime(recorded) == FingerprintTime(fingerprint));
+}
 
 StoreFailure LocalFailure(const char* what) { return {StoreProblem::Failed, what}; }
 
@@ -31,6 +52,8 @@ std::vector<BlacklistChange> ChangesOf(const PgResult& events, int firstRow)
 {
     std::vector<BlacklistChange> changes;
     for (int row = firstRow; row < events.rows(); ++row) {
+        if (events.text(row, 2) == kTombstone)
+            continue;
         const auto action = events.text(row, 2) == "add" ? BlacklistChange::Action::Add : BlacklistChange::Action::Delete;
         changes.push_back({action, GbkFromUtf8(events.text(row, 1)), GbkFromUtf8(events.text(row, 3))});
     }
@@ -150,12 +173,14 @@ FollowResult CatchUpBlacklist(PgConnection& connection, const std::string& stati
             return result;
         }
         if (check && (events.rows() == 0 || events.integer(0, 0) != state->position ||
-                      events.text(0, 4) != state->fingerprint)) {
+                      !StillTheEventApplied(state->fingerprint, events.text(0, 2), events.text(0, 4)))) {
             result.stop = FollowStop::HistoryBehind;
             return result;
         }
         const int first = check ? 1 : 0;
-        if (events.rows() <= first)
+        // Nothing new. An event at the position made a tombstone since is recorded as one,
+        // so that its number leaves store_follow.txt.
+        if (events.rows() <= first && (!check || events.text(0, 4) == state->fingerprint))
             return result;
         const std::vector<BlacklistChange> changes = ChangesOf(events, first);
         if (!ApplyBlacklistChangesToFile(StationBlacklistPath(stationDir), changes)) {

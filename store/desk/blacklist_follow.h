@@ -13,7 +13,8 @@
 // behind the desk's position or no longer holds the event the desk applied last (emptied,
 // restored from an older backup), is not followed: the desk keeps its list as it is and
 // says so, until an administrator accepts the store (storeimport --accept-store) or
-// confirms the restore (a higher epoch).
+// confirms the restore (a higher epoch). An event an erasure made a tombstone keeps its
+// position and time, so it is still the event the desk applied; it changes no list.
 #pragma once
 
 #include "store/desk/desk_follow_state.h"

@@ -11,6 +11,7 @@
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
 #include "store/desk/blacklist_follow.h"
+#include "store/desk/hit_outbox.h"
 #include "store/desk/local_blacklist.h"
 #include "store/desk/read_outbox.h"
 #include "store/pg/pg_connection.h"
@@ -83,7 +84,8 @@ std::string ErasureHash(std::string_view key, std::string_view number)
 }
 
 ErasureFollowResult FollowErasures(PgConnection& connection, const std::string& stationDir,
-                                   const std::string& savePath, const DeskGreeting& greeting, ReadOutbox& outbox)
+                                   const std::string& savePath, const DeskGreeting& greeting, ReadOutbox& outbox,
+                                   HitOutbox& hits)
 {
     ErasureFollowResult result;
     const long long position = LoadPosition(stationDir, greeting);
@@ -111,10 +113,13 @@ ErasureFollowResult FollowErasures(PgConnection& connection, const std::string& 
         result.failure = {StoreProblem::Failed, "the desk's archive or blacklist could not be written for an erasure"};
         return result;
     }
-    const std::optional<int> dropped =
-        outbox.Drop([&](const StoredRead& read) { return hashes.contains(ErasureHash(key, NumberOfMessage(read.baseMessage))); });
-    if (!dropped) {
-        result.failure = {StoreProblem::Failed, "the desk's outbox could not be written for an erasure"};
+    const auto erasedMessage = [&](std::string_view message) {
+        return hashes.contains(ErasureHash(key, NumberOfMessage(message)));
+    };
+    const std::optional<int> dropped = outbox.Drop([&](const StoredRead& read) { return erasedMessage(read.baseMessage); });
+    const std::optional<int> hitsDropped = hits.Drop([&](const BlacklistHit& hit) { return erasedMessage(hit.baseMessage); });
+    if (!dropped || !hitsDropped) {
+        result.failure = {StoreProblem::Failed, "the desk's outboxes could not be written for an erasure"};
         return result;
     }
     if (!SavePosition(stationDir, greeting, erasures.integer(erasures.rows() - 1, 0))) {
@@ -124,5 +129,6 @@ ErasureFollowResult FollowErasures(PgConnection& connection, const std::string& 
     result.erasures = erasures.rows();
     result.slotsBlanked = static_cast<int>(blanked->size());
     result.readsDropped = *dropped;
+    result.hitsDropped = *hitsDropped;
     return result;
 }

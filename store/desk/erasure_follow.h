@@ -1,8 +1,9 @@
 // Following the store's erasures of a person's data: each erasure names a number only by
 // a keyed hash, and the desk blanks the slots of that number in its own archive (the slot
 // stays in the ring without its card text, time and address; walks skip it as they skip an
-// empty one), deletes their photos, drops that number's reads still waiting in the outbox
-// and, when the erasure took the blacklist too, its line in the desk's blacklist. Every
+// empty one), deletes their photos, drops that number's reads and blacklist hits still
+// waiting to be sent and, when the erasure took the blacklist too, its line in the desk's
+// blacklist. Every
 // other byte of the archive stays. The position reached is kept per store and epoch in
 // "store_erasures.txt", so a restored or another store is followed from its start again
 // (blanking is idempotent).
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+class HitOutbox;
 class PgConnection;
 class ReadOutbox;
 struct DeskGreeting;
@@ -23,10 +25,12 @@ struct ErasureFollowResult {
     int erasures = 0;    // erasures applied
     int slotsBlanked = 0;
     int readsDropped = 0; // unsent reads taken out of the outbox
+    int hitsDropped = 0;  // unsent blacklist hits taken out of theirs
 };
 
 ErasureFollowResult FollowErasures(PgConnection& connection, const std::string& stationDir,
-                                   const std::string& savePath, const DeskGreeting& greeting, ReadOutbox& outbox);
+                                   const std::string& savePath, const DeskGreeting& greeting, ReadOutbox& outbox,
+                                   HitOutbox& hits);
 
 // The keyed hash an erasure names a number (GBK) by: SHA-256 of the key and the number in
 // capitals, as lower-case hex.
