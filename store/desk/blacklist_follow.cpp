@@ -2,6 +2,7 @@
 #include "store/desk/blacklist_follow.h"
 
 #include "platform/gbk.h"
+#include "store/desk/erasure_follow.h"
 #include "store/desk/local_blacklist.h"
 #include "store/pg/pg_connection.h"
 #include "store/data/store_blacklist.h"
@@ -64,7 +65,8 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
                   const DeskGreeting& greeting)
 {
     FollowResult result;
-    // The list and the position it stands at, from one snapshot.
+    // The list, the position it stands at and the numbers erasures took off it, from one
+    // snapshot.
     const auto failed = [&](const PgResult& why) {
         // The failure told is the statement's; a lost connection ends the transaction too.
         connection.execScript("ROLLBACK");
@@ -80,6 +82,12 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
         connection.exec("SELECT seq, " FINGERPRINT_SQL " FROM vossa.vossa_blacklist_events ORDER BY seq DESC LIMIT 1");
     if (!last.ok())
         return failed(last);
+    const std::optional<ErasedNumbers> erased = LoadBlacklistErasures(connection);
+    if (!erased) {
+        result.failure = LastFailure(connection);
+        connection.execScript("ROLLBACK");
+        return result;
+    }
     if (const PgResult commit = connection.execScript("COMMIT"); !commit.ok())
         return failed(commit);
     FollowState joined{greeting.storeId, greeting.epoch, 0, ""};
@@ -94,16 +102,22 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
     for (const BlacklistLine& line : local)
         localKeys.insert(BlacklistKey(line.number));
     std::set<std::string> serverKeys;
-    std::vector<BlacklistChange> missingHere;
+    std::vector<BlacklistChange> changesHere;
     for (int row = 0; row < list.rows(); ++row) {
         const std::string number = GbkFromUtf8(list.text(row, 0));
         serverKeys.insert(BlacklistKey(number));
         if (!localKeys.contains(BlacklistKey(number)))
-            missingHere.push_back({BlacklistChange::Action::Add, number, GbkFromUtf8(list.text(row, 1))});
+            changesHere.push_back({BlacklistChange::Action::Add, number, GbkFromUtf8(list.text(row, 1))});
     }
     for (const BlacklistLine& line : local) {
         if (serverKeys.contains(BlacklistKey(line.number)))
             continue;
+        // A number an erasure took off the store's list is not listed again from here: it
+        // goes here too, as the erasure's follower takes it.
+        if (erased->Names(line.number)) {
+            changesHere.push_back({BlacklistChange::Action::Delete, line.number, std::string()});
+            continue;
+        }
         switch (AddServerBlacklistEntry(connection, line, desk.id)) {
         case ServerAddResult::Added: ++result.uploaded; break;
         case ServerAddResult::AlreadyListed: break;
@@ -114,11 +128,11 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
             return result;
         }
     }
-    if (!ApplyBlacklistChangesToFile(path, missingHere)) {
+    if (!ApplyBlacklistChangesToFile(path, changesHere)) {
         result.failure = LocalFailure("blacklist.txt could not be written");
         return result;
     }
-    result.localChanges = static_cast<int>(missingHere.size());
+    result.localChanges = static_cast<int>(changesHere.size());
     if (!SaveFollowState(stationDir, joined))
         result.failure = LocalFailure("store_follow.txt could not be written");
     return result;

@@ -3,14 +3,16 @@
 // stays in the ring without its card text, time and address; walks skip it as they skip an
 // empty one), deletes their photos, drops that number's reads and blacklist hits still
 // waiting to be sent and, when the erasure took the blacklist too, its line in the desk's
-// blacklist. Every
-// other byte of the archive stays. The position reached is kept per store and epoch in
-// "store_erasures.txt", so a restored or another store is followed from its start again
-// (blanking is idempotent).
+// blacklist (unless the store lists the number again since). Every other byte of the
+// archive stays. The position reached is kept per store and epoch in "store_erasures.txt",
+// so a restored or another store is followed from its start again (blanking is
+// idempotent).
 #pragma once
 
 #include "store/pg/store_failure.h"
 
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,3 +37,14 @@ ErasureFollowResult FollowErasures(PgConnection& connection, const std::string& 
 // The keyed hash an erasure names a number (GBK) by: SHA-256 of the key and the number in
 // capitals, as lower-case hex.
 std::string ErasureHash(std::string_view key, std::string_view number);
+
+// Numbers named by erasures, as their hashes and the key to test a number (GBK) with.
+struct ErasedNumbers {
+    std::string key;
+    std::set<std::string> hashes;
+    bool Names(std::string_view number) const { return hashes.contains(ErasureHash(key, number)); }
+};
+
+// The numbers the store's erasures took off its blacklist, for a joining desk, which
+// must not list them on the server again; nullopt when the server failed.
+std::optional<ErasedNumbers> LoadBlacklistErasures(PgConnection& connection);

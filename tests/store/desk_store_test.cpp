@@ -379,12 +379,19 @@ TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
 // An erasure with the blacklist leaves the number's history events as tombstones: a desk
 // whose position is one of them (away meanwhile), or the last event of all (connected
 // meanwhile), keeps following, and the number is nowhere in the server's history nor in
-// the desks' own record of their place.
+// the desks' own record of their place. A number listed again since stays listed at a desk
+// that follows the erasure later, and a desk that joins with an erased number in its
+// list does not list it on the server again.
 TEST_F(DeskOnStore, DesksKeepFollowingAcrossAnErasureOfBlacklistEvents)
 {
     const std::string away = root.file("away");
-    CreateOneDirectory(away);
-    ASSERT_TRUE(WriteFileAtomic(StationBlacklistPath(away), ReadFileBytes(StationBlacklistPath(desk)).value_or("")));
+    const std::string joining = root.file("joining");
+    for (const std::string& folder : {away, joining}) {
+        CreateOneDirectory(folder);
+        ASSERT_TRUE(WriteFileAtomic(StationBlacklistPath(folder), ReadFileBytes(StationBlacklistPath(desk)).value_or("")));
+    }
+    ASSERT_TRUE(ApplyBlacklistChangesToFile(StationBlacklistPath(joining),
+                                            {{BlacklistChange::Action::Add, PersonIdNumber(3), "2026-01-03 10:00:00 ; c"}}));
     const auto startAt = [&](const std::string& folder, const std::string& label) {
         return std::make_unique<StationStore>(StoreSettings{server.connection(), label}, folder, folder + "/bmp/", 100);
     };
@@ -412,27 +419,27 @@ TEST_F(DeskOnStore, DesksKeepFollowingAcrossAnErasureOfBlacklistEvents)
     for (int n : {3, 4})
         ASSERT_TRUE(ErasePerson(*admin, PersonIdNumber(n), "asked by the holder", true, failure)) << failure.reason;
     EXPECT_EQ(Events("action = 'erased' AND value = ''"), 2);
+    EXPECT_TRUE(WaitFor([&] { return position(desk) == lastEvent() && !named(desk, 4) && !LocalNumbers(desk).contains(PersonIdNumber(4)); },
+                        10000));
+    // Person 4 is listed again before the away desk returns.
+    add(4);
 
-    // Each desk takes its place at the tombstones, which name no number, and follows on.
     const auto returned = startAt(away, "Away");
-    for (const std::string& folder : {desk, away}) {
-        EXPECT_TRUE(WaitFor([&] { return position(folder) == lastEvent() && !named(folder, 3) && !named(folder, 4); },
-                            10000))
-            << folder;
-    }
+    const auto joined = startAt(joining, "Joining");
+    EXPECT_TRUE(WaitFor([&] { return position(away) == lastEvent() && !named(away, 3); }, 10000));
     add(5);
-    for (const std::string& folder : {desk, away}) {
+    const std::set<std::string> listed = {PersonIdNumber(1), PersonIdNumber(2), PersonIdNumber(4), PersonIdNumber(5)};
+    for (const std::string& folder : {desk, away, joining}) {
         EXPECT_TRUE(WaitFor([&] { return LocalNumbers(folder).contains(PersonIdNumber(5)); }, 10000)) << folder;
-        EXPECT_EQ(LocalNumbers(folder), (std::set<std::string>{PersonIdNumber(1), PersonIdNumber(2), PersonIdNumber(5)}))
-            << folder;
+        EXPECT_TRUE(WaitFor([&] { return LocalNumbers(folder) == listed; }, 5000)) << folder;
     }
-    EXPECT_EQ(connected->Status().stop, FollowStop::None);
-    EXPECT_EQ(returned->Status().stop, FollowStop::None);
-    for (int n : {3, 4}) {
-        const std::string number = PersonIdNumber(n);
-        EXPECT_EQ(Events("position('" + number + "' IN vossa_blacklist_events::text) > 0"), 0) << n;
-        const auto history = LoadBlacklistHistory(*admin, number);
+    for (const StationStore* store : {connected.get(), returned.get(), joined.get()})
+        EXPECT_EQ(store->Status().stop, FollowStop::None);
+    EXPECT_EQ(ServerNumbers(*admin), listed);
+    EXPECT_EQ(Events("position('" + PersonIdNumber(3) + "' IN vossa_blacklist_events::text) > 0"), 0);
+    for (const auto& [n, events] : {std::pair{3, 0u}, {4, 1u}}) {
+        const auto history = LoadBlacklistHistory(*admin, PersonIdNumber(n));
         ASSERT_TRUE(history);
-        EXPECT_TRUE(history->empty()) << n;
+        EXPECT_EQ(history->size(), events) << n;
     }
 }
