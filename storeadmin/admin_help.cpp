@@ -267,7 +267,8 @@ the number's keyed hash instead of it and no value, so the desks go on following
 erasure event records the time, the login and the reason, and names the number only by a
 keyed hash, so that a second request can be matched; every desk follows it as it follows
 the blacklist: within a minute while connected, or when it reconnects, it blanks that
-number's slots in its own archive, deletes their photos and drops its unsent reads.
+number's slots in its own archive, deletes their photos and drops its unsent reads and
+hits.
 )";
 
 constexpr const char* kFullView = R"(Usage: storeadmin [CONNECTION OPTION]... grant-full-view NAME
