@@ -83,8 +83,9 @@ std::optional<Erasures> LoadErasures(PgConnection& connection, long long after)
     return erasures;
 }
 
-// Takes the erased numbers' lines out of the desk's blacklist, but for a number the store
-// lists again since its erasure (the history's add came before it).
+// Takes the erased numbers' lines out of the desk's blacklist. A number the store lists
+// again since its erasure keeps its line: the history's add of it reaches the desk as
+// any other, and may have come already.
 StoreFailure DropFromBlacklist(PgConnection& connection, const std::string& stationDir, const ErasedNumbers& erased)
 {
     const std::string path = StationBlacklistPath(stationDir);
