@@ -266,11 +266,13 @@ constexpr const char* kErasePerson = R"(Usage: storeadmin [CONNECTION OPTION]...
 
 Erases one ID number's reads and their photos from the server in one transaction, with
 the hits and sightings told to security of it, and with --with-blacklist its blacklist
-entry and history too (otherwise they stay). An
+entry and history too (otherwise they stay; the history's events keep their places, with
+the number's keyed hash instead of it and no value, so the desks go on following). An
 erasure event records the time, the login and the reason, and names the number only by a
 keyed hash, so that a second request can be matched; every desk follows it as it follows
 the blacklist: within a minute while connected, or when it reconnects, it blanks that
-number's slots in its own archive, deletes their photos and drops its unsent reads.
+number's slots in its own archive, deletes their photos and drops its unsent reads and
+hits.
 )";
 
 constexpr const char* kFullView = R"(Usage: storeadmin [CONNECTION OPTION]... grant-full-view NAME

@@ -81,10 +81,13 @@ int RunErasePerson(PgConnection& connection, const AdminCommand& command)
         ErasePerson(connection, command.name, command.reason, command.withBlacklist, failure);
     if (!erased)
         return Refused(failure);
+    const std::string blacklist = command.withBlacklist ? " and the blacklist entry (its " +
+                                                              std::to_string(erased->events) +
+                                                              " history events stay as erased lines without the number)"
+                                                        : "";
     std::printf("erased %lld reads with their photos%s; the desks blank their own slots of the number when they "
                 "next hear from the store\n",
-                erased->reads,
-                command.withBlacklist ? (" and " + std::to_string(erased->events) + " blacklist events").c_str() : "");
+                erased->reads, blacklist.c_str());
     if (erased->erasedBefore)
         std::printf("an earlier erasure named the same number\n");
     return kExitDone;

@@ -2,11 +2,13 @@
 #include "store/desk/blacklist_follow.h"
 
 #include "platform/gbk.h"
+#include "store/desk/erasure_follow.h"
 #include "store/desk/local_blacklist.h"
 #include "store/pg/pg_connection.h"
 #include "store/data/store_blacklist.h"
 
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -17,6 +19,26 @@ namespace {
 
 // Events are applied in batches of this many, each batch one write of the file.
 constexpr int kBatch = 1000;
+
+// An erasure leaves a person's events as tombstones: their positions and times stay, the
+// number and value go, and they change no list.
+constexpr const char* kTombstone = "erased";
+
+// The time part of a fingerprint (after its last '/').
+std::string_view FingerprintTime(std::string_view fingerprint)
+{
+    const size_t slash = fingerprint.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : fingerprint.substr(slash + 1);
+}
+
+// Whether the event now at the desk's position is still the one it applied: the same, or
+// that event made a tombstone since (its time is kept).
+bool StillTheEventApplied(std::string_view recorded, std::string_view action, std::string_view fingerprint)
+{
+    return fingerprint == recorded ||
+           (action == kTombstone && !FingerprintTime(recorded).empty() &&
+            FingerprintTime(recorded) == FingerprintTime(fingerprint));
+}
 
 StoreFailure LocalFailure(const char* what) { return {StoreProblem::Failed, what}; }
 
@@ -31,6 +53,8 @@ std::vector<BlacklistChange> ChangesOf(const PgResult& events, int firstRow)
 {
     std::vector<BlacklistChange> changes;
     for (int row = firstRow; row < events.rows(); ++row) {
+        if (events.text(row, 2) == kTombstone)
+            continue;
         const auto action = events.text(row, 2) == "add" ? BlacklistChange::Action::Add : BlacklistChange::Action::Delete;
         changes.push_back({action, GbkFromUtf8(events.text(row, 1)), GbkFromUtf8(events.text(row, 3))});
     }
@@ -41,7 +65,8 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
                   const DeskGreeting& greeting)
 {
     FollowResult result;
-    // The list and the position it stands at, from one snapshot.
+    // The list, the position it stands at and the numbers erasures took off it, from one
+    // snapshot.
     const auto failed = [&](const PgResult& why) {
         // The failure told is the statement's; a lost connection ends the transaction too.
         connection.execScript("ROLLBACK");
@@ -57,6 +82,12 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
         connection.exec("SELECT seq, " FINGERPRINT_SQL " FROM vossa.vossa_blacklist_events ORDER BY seq DESC LIMIT 1");
     if (!last.ok())
         return failed(last);
+    const std::optional<ErasedNumbers> erased = LoadBlacklistErasures(connection);
+    if (!erased) {
+        result.failure = LastFailure(connection);
+        connection.execScript("ROLLBACK");
+        return result;
+    }
     if (const PgResult commit = connection.execScript("COMMIT"); !commit.ok())
         return failed(commit);
     FollowState joined{greeting.storeId, greeting.epoch, 0, ""};
@@ -71,16 +102,22 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
     for (const BlacklistLine& line : local)
         localKeys.insert(BlacklistKey(line.number));
     std::set<std::string> serverKeys;
-    std::vector<BlacklistChange> missingHere;
+    std::vector<BlacklistChange> changesHere;
     for (int row = 0; row < list.rows(); ++row) {
         const std::string number = GbkFromUtf8(list.text(row, 0));
         serverKeys.insert(BlacklistKey(number));
         if (!localKeys.contains(BlacklistKey(number)))
-            missingHere.push_back({BlacklistChange::Action::Add, number, GbkFromUtf8(list.text(row, 1))});
+            changesHere.push_back({BlacklistChange::Action::Add, number, GbkFromUtf8(list.text(row, 1))});
     }
     for (const BlacklistLine& line : local) {
         if (serverKeys.contains(BlacklistKey(line.number)))
             continue;
+        // A number an erasure took off the store's list is not listed again from here: it
+        // goes here too, as the erasure's follower takes it.
+        if (erased->Names(line.number)) {
+            changesHere.push_back({BlacklistChange::Action::Delete, line.number, std::string()});
+            continue;
+        }
         switch (AddServerBlacklistEntry(connection, line, desk.id)) {
         case ServerAddResult::Added: ++result.uploaded; break;
         case ServerAddResult::AlreadyListed: break;
@@ -91,11 +128,11 @@ FollowResult Join(PgConnection& connection, const std::string& stationDir, const
             return result;
         }
     }
-    if (!ApplyBlacklistChangesToFile(path, missingHere)) {
+    if (!ApplyBlacklistChangesToFile(path, changesHere)) {
         result.failure = LocalFailure("blacklist.txt could not be written");
         return result;
     }
-    result.localChanges = static_cast<int>(missingHere.size());
+    result.localChanges = static_cast<int>(changesHere.size());
     if (!SaveFollowState(stationDir, joined))
         result.failure = LocalFailure("store_follow.txt could not be written");
     return result;
@@ -150,12 +187,14 @@ FollowResult CatchUpBlacklist(PgConnection& connection, const std::string& stati
             return result;
         }
         if (check && (events.rows() == 0 || events.integer(0, 0) != state->position ||
-                      events.text(0, 4) != state->fingerprint)) {
+                      !StillTheEventApplied(state->fingerprint, events.text(0, 2), events.text(0, 4)))) {
             result.stop = FollowStop::HistoryBehind;
             return result;
         }
         const int first = check ? 1 : 0;
-        if (events.rows() <= first)
+        // Nothing new. An event at the position made a tombstone since is recorded as one,
+        // so that its number leaves store_follow.txt.
+        if (events.rows() <= first && (!check || events.text(0, 4) == state->fingerprint))
             return result;
         const std::vector<BlacklistChange> changes = ChangesOf(events, first);
         if (!ApplyBlacklistChangesToFile(StationBlacklistPath(stationDir), changes)) {

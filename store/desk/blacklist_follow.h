@@ -6,14 +6,16 @@
 // by raising the store's epoch): the server's list and the history's last position are
 // read in one snapshot; numbers the desk lists and the server lacks are added on the
 // server as events from this desk; numbers the server lists and the desk lacks are added
-// to the desk's file; nothing is dropped on either side. Then the desk follows from that
-// position.
+// to the desk's file; nothing is dropped on either side, but for a number an erasure took
+// off the store's list, which leaves the desk's file instead of going back to the server.
+// Then the desk follows from that position.
 //
 // A server that is another database (another store identity), or whose history lies
 // behind the desk's position or no longer holds the event the desk applied last (emptied,
 // restored from an older backup), is not followed: the desk keeps its list as it is and
 // says so, until an administrator accepts the store (storeimport --accept-store) or
-// confirms the restore (a higher epoch).
+// confirms the restore (a higher epoch). An event an erasure made a tombstone keeps its
+// position and time, so it is still the event the desk applied; it changes no list.
 #pragma once
 
 #include "store/desk/desk_follow_state.h"

@@ -11,6 +11,7 @@
 #include "store/data/store_blacklist.h"
 #include "store/data/store_desk.h"
 #include "store/desk/blacklist_follow.h"
+#include "store/desk/hit_outbox.h"
 #include "store/desk/local_blacklist.h"
 #include "store/desk/read_outbox.h"
 #include "store/pg/pg_connection.h"
@@ -53,15 +54,54 @@ std::string NumberOfMessage(std::string_view message)
     return IdNumberFromBaseMessage(block);
 }
 
-bool DropFromBlacklist(const std::string& stationDir, const std::set<std::string>& hashes, std::string_view key)
+// The erasures after a position: the numbers of all of them and of those that took the
+// blacklist too, how many and the last one's position.
+struct Erasures {
+    ErasedNumbers all;
+    ErasedNumbers blacklist;
+    int count = 0;
+    long long last = 0;
+};
+
+// nullopt when the server failed.
+std::optional<Erasures> LoadErasures(PgConnection& connection, long long after)
+{
+    const PgResult rows = connection.exec("SELECT seq, number_hash, with_blacklist, erasure_key"
+                                          " FROM vossa.vossa_desk_erasures($1::bigint)",
+                                          {PgParam::Text(std::to_string(after))});
+    if (!rows.ok())
+        return std::nullopt;
+    Erasures erasures;
+    erasures.count = rows.rows();
+    for (int row = 0; row < rows.rows(); ++row) {
+        erasures.all.key = erasures.blacklist.key = PgBytea(rows.text(row, 3));
+        erasures.all.hashes.insert(rows.text(row, 1));
+        if (rows.text(row, 2) == "t")
+            erasures.blacklist.hashes.insert(rows.text(row, 1));
+        erasures.last = rows.integer(row, 0);
+    }
+    return erasures;
+}
+
+// Takes the erased numbers' lines out of the desk's blacklist. A number the store lists
+// again since its erasure keeps its line: the history's add of it reaches the desk as
+// any other, and may have come already.
+StoreFailure DropFromBlacklist(PgConnection& connection, const std::string& stationDir, const ErasedNumbers& erased)
 {
     const std::string path = StationBlacklistPath(stationDir);
     std::vector<BlacklistChange> deletes;
     for (const BlacklistLine& line : ReadLocalBlacklist(path)) {
-        if (hashes.contains(ErasureHash(key, line.number)))
+        if (!erased.Names(line.number))
+            continue;
+        const std::optional<bool> listed = FindServerBlacklistEntry(connection, line.number);
+        if (!listed)
+            return LastFailure(connection);
+        if (!*listed)
             deletes.push_back({BlacklistChange::Action::Delete, line.number, std::string()});
     }
-    return deletes.empty() || ApplyBlacklistChangesToFile(path, deletes);
+    if (!ApplyBlacklistChangesToFile(path, deletes))
+        return {StoreProblem::Failed, "the desk's blacklist could not be written for an erasure"};
+    return {};
 }
 
 } // namespace
@@ -82,47 +122,48 @@ std::string ErasureHash(std::string_view key, std::string_view number)
     return hex;
 }
 
+std::optional<ErasedNumbers> LoadBlacklistErasures(PgConnection& connection)
+{
+    std::optional<Erasures> erasures = LoadErasures(connection, 0);
+    return erasures ? std::optional(std::move(erasures->blacklist)) : std::nullopt;
+}
+
 ErasureFollowResult FollowErasures(PgConnection& connection, const std::string& stationDir,
-                                   const std::string& savePath, const DeskGreeting& greeting, ReadOutbox& outbox)
+                                   const std::string& savePath, const DeskGreeting& greeting, ReadOutbox& outbox,
+                                   HitOutbox& hits)
 {
     ErasureFollowResult result;
-    const long long position = LoadPosition(stationDir, greeting);
-    const PgResult erasures = connection.exec("SELECT seq, number_hash, with_blacklist, erasure_key"
-                                              " FROM vossa.vossa_desk_erasures($1::bigint)",
-                                              {PgParam::Text(std::to_string(position))});
-    if (!erasures.ok()) {
-        result.failure = StatementFailure(erasures);
+    const std::optional<Erasures> erasures = LoadErasures(connection, LoadPosition(stationDir, greeting));
+    if (!erasures) {
+        result.failure = LastFailure(connection);
         return result;
     }
-    if (erasures.rows() == 0)
+    if (erasures->count == 0)
         return result;
-    const std::string key = PgBytea(erasures.text(0, 3));
-    std::set<std::string> hashes;
-    std::set<std::string> listed;
-    for (int row = 0; row < erasures.rows(); ++row) {
-        hashes.insert(erasures.text(row, 1));
-        if (erasures.text(row, 2) == "t")
-            listed.insert(erasures.text(row, 1));
-    }
-    const auto blanked = BlankArchiveSlots(savePath, [&](const std::string& number, const SystemTime&) {
-        return hashes.contains(ErasureHash(key, number));
-    });
-    if (!blanked || !DropFromBlacklist(stationDir, listed, key)) {
-        result.failure = {StoreProblem::Failed, "the desk's archive or blacklist could not be written for an erasure"};
+    const ErasedNumbers& erased = erasures->all;
+    const auto blanked = BlankArchiveSlots(
+        savePath, [&](const std::string& number, const SystemTime&) { return erased.Names(number); });
+    if (!blanked) {
+        result.failure = {StoreProblem::Failed, "the desk's archive could not be written for an erasure"};
         return result;
     }
+    if (result.failure = DropFromBlacklist(connection, stationDir, erasures->blacklist); !result.failure.ok())
+        return result;
     const std::optional<int> dropped =
-        outbox.Drop([&](const StoredRead& read) { return hashes.contains(ErasureHash(key, NumberOfMessage(read.baseMessage))); });
-    if (!dropped) {
-        result.failure = {StoreProblem::Failed, "the desk's outbox could not be written for an erasure"};
+        outbox.Drop([&](const StoredRead& read) { return erased.Names(NumberOfMessage(read.baseMessage)); });
+    const std::optional<int> hitsDropped =
+        hits.Drop([&](const BlacklistHit& hit) { return erased.Names(NumberOfMessage(hit.baseMessage)); });
+    if (!dropped || !hitsDropped) {
+        result.failure = {StoreProblem::Failed, "the desk's outboxes could not be written for an erasure"};
         return result;
     }
-    if (!SavePosition(stationDir, greeting, erasures.integer(erasures.rows() - 1, 0))) {
+    if (!SavePosition(stationDir, greeting, erasures->last)) {
         result.failure = {StoreProblem::Failed, "store_erasures.txt could not be written"};
         return result;
     }
-    result.erasures = erasures.rows();
+    result.erasures = erasures->count;
     result.slotsBlanked = static_cast<int>(blanked->size());
     result.readsDropped = *dropped;
+    result.hitsDropped = *hitsDropped;
     return result;
 }

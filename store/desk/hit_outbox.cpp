@@ -137,3 +137,21 @@ void HitOutbox::Refused(long long number)
     std::lock_guard lock(m_mutex);
     std::erase(m_waiting, number);
 }
+
+std::optional<int> HitOutbox::Drop(const std::function<bool(const BlacklistHit&)>& unwanted)
+{
+    // The files are read without the lock, so that the read worker's Add never waits on
+    // them; a hit added meanwhile is not among those looked at.
+    int dropped = 0;
+    for (const long long number : Waiting()) {
+        const std::optional<BlacklistHit> hit = Load(number);
+        if (!hit || !unwanted(*hit))
+            continue;
+        if (!DeleteFileIfPresent(PathOf(number)))
+            return std::nullopt;
+        std::lock_guard lock(m_mutex);
+        std::erase(m_waiting, number);
+        ++dropped;
+    }
+    return dropped;
+}

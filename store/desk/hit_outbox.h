@@ -11,6 +11,7 @@
 
 #include "store/data/store_hits.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ public:
     // The server holds the hit: its file goes. Or it refused it: the file stays aside.
     void Sent(long long number);
     void Refused(long long number);
+    // Takes the waiting hits that unwanted picks (their files go; a file no one can make
+    // out stays for the sending to put aside); how many went, or nullopt when a file could
+    // not be removed (it then stays waiting).
+    std::optional<int> Drop(const std::function<bool(const BlacklistHit&)>& unwanted);
 
 private:
     std::string PathOf(long long number) const;

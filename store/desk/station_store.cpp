@@ -232,7 +232,8 @@ void StationStore::Run()
     // Reads go to the store this desk follows; to another database only once an
     // administrator has accepted it.
     const auto sending = [&] { return connection && status.stop != FollowStop::AnotherStore; };
-    // Hits go before anything else, oldest first, each on its own: they wait behind nothing.
+    // Hits go before anything else, oldest first, each on its own: they wait behind nothing
+    // but a greeting's judgement of the store and its erasures.
     const auto sendHits = [&] {
         for (const long long number : m_hits.Waiting()) {
             const std::optional<BlacklistHit> hit = m_hits.Load(number);
@@ -261,12 +262,13 @@ void StationStore::Run()
         for (const DecidedHit& one : *decided)
             NoteDecision(one);
     };
-    // The store's erasures reach the archive, the outbox and the blacklist of a desk that
+    // The store's erasures reach the archive, the outboxes and the blacklist of a desk that
     // follows that store.
     const auto erase = [&](const std::string& savePath) {
         if (!connection || !greeted || status.stop != FollowStop::None)
             return;
-        if (const ErasureFollowResult erased = FollowErasures(*connection, m_stationDir, savePath, *greeted, outbox);
+        if (const ErasureFollowResult erased =
+                FollowErasures(*connection, m_stationDir, savePath, *greeted, outbox, m_hits);
             !erased.failure.ok())
             fail(erased.failure);
     };
@@ -335,11 +337,12 @@ void StationStore::Run()
                 failures = 0;
                 nextGreeting = Clock::now() + m_periods.greet;
                 greeted = greeting;
+                // Hits that waited go once the store is judged and its erasures are
+                // followed: one of a number erased meanwhile never reaches the server.
+                followed(SyncBlacklist(*connection, m_stationDir, *desk, *greeting));
+                erase(savePath);
                 if (sending())
                     sendHits();
-                if (connection)
-                    followed(SyncBlacklist(*connection, m_stationDir, *desk, *greeting));
-                erase(savePath);
                 if (connection)
                     askDecision();
             } else {

@@ -5,6 +5,7 @@
 #include "store_fixture.h"
 
 #include "store/desk/blacklist_follow.h"
+#include "store/desk/hit_outbox.h"
 #include "store/desk/local_blacklist.h"
 #include "store/desk/read_outbox.h"
 #include "store/desk/station_store.h"
@@ -311,8 +312,9 @@ bool SlotHasCard(const std::string& index, int slot)
 } // namespace
 
 // An erasure on the server reaches the desk: that number's slots lose their card text,
-// time and address and their photos, its unsent reads leave the outbox (the desk was
-// away when it happened), and every other slot of the index stays byte for byte.
+// time and address and their photos, its unsent reads and hits leave the outboxes (the
+// desk was away when it happened), and every other slot of the index stays byte for byte
+// and every other hit reaches the server whole.
 TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
 {
     SetSavePath((desk + "/bmp").c_str());
@@ -322,8 +324,16 @@ TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
         const auto store = Start();
         ASSERT_TRUE(WaitFor([&] { return ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads") == 4; }, 10000));
     }
-    // Away from the store: a read of person 3 waits, and the erasure happens meanwhile.
+    // Away from the store: a read and a hit of person 3 wait beside another person's hit,
+    // and the erasure happens meanwhile.
     ArchivePerson(3);
+    const auto hitOf = [](int n) {
+        const StoredRead read = PersonRead(n, SystemTime{2026, 3, 0, 2, 9, 0, 0, 0});
+        return BlacklistHit{read.stamp, read.baseMessage, read.photo, "2026-03-01 08:00:00 ; seen"};
+    };
+    const BlacklistHit other = hitOf(2);
+    ASSERT_GT(HitOutbox(desk).Add(hitOf(3)), 0);
+    ASSERT_GT(HitOutbox(desk).Add(other), 0);
     const std::string index = desk + "/bmp/persons.txt";
     const auto before = IndexSections(index);
     StoreFailure failure;
@@ -343,8 +353,14 @@ TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
             EXPECT_EQ(after.at(name), "[" + name + "]\r\n") << name;
     }
     EXPECT_TRUE(FileExists(ArchivePhotoPath(desk + "/bmp/", PersonIdNumber(2), "00004")));
-    // The read that waited was never sent, and the server's erasure names no number.
-    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0; }, 10000));
+    // The read and the hit that waited were never sent, the other hit was, and the
+    // server's erasure names no number.
+    ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0 && !HitOutbox(desk).AnyWaiting(); }, 10000));
+    const PgResult hits = admin->exec("SELECT id_number, base_message, photo FROM vossa.vossa_hits WHERE kind = 'listed'");
+    ASSERT_TRUE(hits.ok() && hits.rows() == 1) << hits.error();
+    EXPECT_EQ(hits.text(0, 0), PersonIdNumber(2));
+    EXPECT_EQ(PgBytea(hits.text(0, 1)), other.baseMessage);
+    EXPECT_EQ(PgBytea(hits.text(0, 2)), other.photo);
     EXPECT_EQ(ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_reads WHERE id_number = '" + PersonIdNumber(3) +
                                     "'").c_str()),
               0);
@@ -358,4 +374,72 @@ TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
     ASSERT_TRUE(again) << failure.reason;
     EXPECT_EQ(again->reads, 0);
     EXPECT_TRUE(again->erasedBefore);
+}
+
+// An erasure with the blacklist leaves the number's history events as tombstones: a desk
+// whose position is one of them (away meanwhile), or the last event of all (connected
+// meanwhile), keeps following, and the number is nowhere in the server's history nor in
+// the desks' own record of their place. A number listed again since stays listed at a desk
+// that follows the erasure later, and a desk that joins with an erased number in its
+// list does not list it on the server again.
+TEST_F(DeskOnStore, DesksKeepFollowingAcrossAnErasureOfBlacklistEvents)
+{
+    const std::string away = root.file("away");
+    const std::string joining = root.file("joining");
+    for (const std::string& folder : {away, joining}) {
+        CreateOneDirectory(folder);
+        ASSERT_TRUE(WriteFileAtomic(StationBlacklistPath(folder), ReadFileBytes(StationBlacklistPath(desk)).value_or("")));
+    }
+    ASSERT_TRUE(ApplyBlacklistChangesToFile(StationBlacklistPath(joining),
+                                            {{BlacklistChange::Action::Add, PersonIdNumber(3), "2026-01-03 10:00:00 ; c"}}));
+    const auto startAt = [&](const std::string& folder, const std::string& label) {
+        return std::make_unique<StationStore>(StoreSettings{server.connection(), label}, folder, folder + "/bmp/", 100);
+    };
+    const auto position = [](const std::string& folder) { return LoadFollowState(folder).value_or(FollowState{}).position; };
+    const auto lastEvent = [&] { return ServerNumber(*admin, "SELECT max(seq) FROM vossa.vossa_blacklist_events"); };
+    const auto add = [&](int n) {
+        ASSERT_EQ(AddServerBlacklistEntry(*admin, {PersonIdNumber(n), "2026-01-05 10:00:00 ; by the manager"}, ""),
+                  ServerAddResult::Added);
+    };
+    const auto named = [](const std::string& folder, int n) {
+        return LoadFollowState(folder).value_or(FollowState{}).fingerprint.find(PersonIdNumber(n)) != std::string::npos;
+    };
+    const auto connected = startAt(desk, "Desk");
+    {
+        const auto store = startAt(away, "Away");
+        ASSERT_TRUE(WaitFor([&] { return Joined(*store) && Joined(*connected); }, 10000));
+        add(3);
+        ASSERT_TRUE(WaitFor([&] { return position(away) == lastEvent() && position(desk) == lastEvent(); }, 5000));
+    }
+    // The away desk stands on person 3's event, the connected one on person 4's, the last.
+    add(4);
+    ASSERT_TRUE(WaitFor([&] { return position(desk) == lastEvent(); }, 5000));
+    ASSERT_TRUE(named(away, 3) && named(desk, 4));
+    StoreFailure failure;
+    for (int n : {3, 4})
+        ASSERT_TRUE(ErasePerson(*admin, PersonIdNumber(n), "asked by the holder", true, failure)) << failure.reason;
+    EXPECT_EQ(Events("action = 'erased' AND value = ''"), 2);
+    EXPECT_TRUE(WaitFor([&] { return position(desk) == lastEvent() && !named(desk, 4) && !LocalNumbers(desk).contains(PersonIdNumber(4)); },
+                        10000));
+    // Person 4 is listed again before the away desk returns.
+    add(4);
+
+    const auto returned = startAt(away, "Away");
+    const auto joined = startAt(joining, "Joining");
+    EXPECT_TRUE(WaitFor([&] { return position(away) == lastEvent() && !named(away, 3); }, 10000));
+    add(5);
+    const std::set<std::string> listed = {PersonIdNumber(1), PersonIdNumber(2), PersonIdNumber(4), PersonIdNumber(5)};
+    for (const std::string& folder : {desk, away, joining}) {
+        EXPECT_TRUE(WaitFor([&] { return LocalNumbers(folder).contains(PersonIdNumber(5)); }, 10000)) << folder;
+        EXPECT_TRUE(WaitFor([&] { return LocalNumbers(folder) == listed; }, 5000)) << folder;
+    }
+    for (const StationStore* store : {connected.get(), returned.get(), joined.get()})
+        EXPECT_EQ(store->Status().stop, FollowStop::None);
+    EXPECT_EQ(ServerNumbers(*admin), listed);
+    EXPECT_EQ(Events("position('" + PersonIdNumber(3) + "' IN vossa_blacklist_events::text) > 0"), 0);
+    for (const auto& [n, events] : {std::pair{3, 0u}, {4, 1u}}) {
+        const auto history = LoadBlacklistHistory(*admin, PersonIdNumber(n));
+        ASSERT_TRUE(history);
+        EXPECT_EQ(history->size(), events) << n;
+    }
 }

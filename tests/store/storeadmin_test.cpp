@@ -710,8 +710,17 @@ TEST_F(StoreAdmin, PersonShowsAndEraseTakesOneNumbersDataOnly)
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 1);
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_blacklist_events"), 1);
     EXPECT_EQ(ServerNumber(*admin, "SELECT sum(reads) FROM vossa.vossa_read_days"), 1);
+    // With the blacklist: the entry goes, and its event stays in the history without it.
+    const AdminRun withList = Run({"erase-person", number, "--reason", "asked again", "--with-blacklist"});
+    ASSERT_EQ(withList.status, 0) << withList.err;
+    EXPECT_TRUE(Has(withList.out, "an earlier erasure named the same number")) << withList.out;
+    EXPECT_EQ(ServerNumber(*admin, ("SELECT count(*) FROM vossa.vossa_blacklist_events WHERE action = 'erased'"
+                                    " AND value = '' AND id_number <> '" + number + "'").c_str()),
+              1);
+    EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_blacklist"), 0);
     const AdminRun again = Run({"person", number});
     EXPECT_TRUE(Has(again.out, "Reads (0):")) << again.out;
+    EXPECT_TRUE(Has(again.out, "Blacklist events (0):")) << again.out;
     EXPECT_TRUE(Has(again.out, "Hits and sightings told to security (0):")) << again.out;
     EXPECT_TRUE(Has(again.out, "An erasure named this number")) << again.out;
     const AdminRun log = Run({"access-log"});

@@ -643,9 +643,13 @@ END $$;
 
 -- Erases what the store holds of one ID number, in the caller's transaction: its reads
 -- and their photos (the day summary follows), and with p_with_blacklist its blacklist
--- entry and history. The erasure event names the time, the login and the reason, and the
--- number only by its keyed hash; the desks follow it. Answers the reads and events
--- removed and whether an earlier erasure named the same number. The administrator's.
+-- entry and history. The history's events stay as tombstones at their positions, the
+-- number replaced by its keyed hash and the value emptied: a desk whose position is one
+-- of them, or lies past the last event left whole, still finds its place in the history
+-- (a desk of older programs at one of them stops, as when the events went). The erasure
+-- event names the time, the login and the reason, and the number only by its keyed hash;
+-- the desks follow it. Answers the reads removed, the events made tombstones and whether
+-- an earlier erasure named the same number. The administrator's.
 CREATE OR REPLACE FUNCTION vossa.vossa_erase_person(p_number text, p_reason text, p_with_blacklist boolean)
     RETURNS TABLE (reads bigint, events bigint, erased_before boolean)
     LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
@@ -664,7 +668,8 @@ BEGIN
     IF p_with_blacklist THEN
         PERFORM vossa.vossa_blacklist_queue('admin');
         DELETE FROM vossa.vossa_blacklist b WHERE b.id_number = upper(p_number);
-        DELETE FROM vossa.vossa_blacklist_events e WHERE e.id_number = upper(p_number);
+        UPDATE vossa.vossa_blacklist_events e SET id_number = hash, action = 'erased', value = ''
+            WHERE e.id_number = upper(p_number);
         GET DIAGNOSTICS history = ROW_COUNT;
     END IF;
     INSERT INTO vossa.vossa_erasures (reason, number_hash, reads, with_blacklist)

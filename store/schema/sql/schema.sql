@@ -103,11 +103,15 @@ CREATE TABLE vossa.vossa_blacklist (
 );
 
 -- The blacklist's history: positions in commit order, the time, login, role and desk as
--- the server saw them.
+-- the server saw them. An erasure of a person with the blacklist leaves each of their
+-- events as a tombstone ('erased'): its position, time, login, role and desk stay, so
+-- that the desks keep following, and the number gives way to the erasure's keyed hash,
+-- the value to nothing.
 CREATE TABLE vossa.vossa_blacklist_events (
     seq       bigserial PRIMARY KEY,
     id_number text NOT NULL,
-    action    text NOT NULL CHECK (action IN ('add', 'delete')),
+    action    text NOT NULL CONSTRAINT vossa_blacklist_events_action_check
+                  CHECK (action IN ('add', 'delete', 'erased')),
     value     text NOT NULL DEFAULT '',
     made_at   timestamptz NOT NULL DEFAULT now(),
     login     name NOT NULL DEFAULT session_user,

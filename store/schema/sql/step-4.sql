@@ -11,7 +11,8 @@
 -- - Personal data: viewers see masked numbers and addresses unless they hold the full-view
 --   role; an export of many reads needs a reason; the access log keeps a query's criteria
 --   one by one; erasures of a person's reads are events the desks follow (vossa_erasures,
---   with a keyed hash of the number, whose key is in vossa_secrets).
+--   with a keyed hash of the number, whose key is in vossa_secrets); one that takes the
+--   blacklist too leaves the number's history events as tombstones ('erased').
 -- - vossa_reads.card_checks: the checks a desk made on the card.
 -- - vossa_desks.reads: each desk's reads, kept by the reads' triggers.
 -- - vossa_locks: the row the blacklist's changes queue on, which no login but the owner
@@ -174,3 +175,8 @@ INSERT INTO vossa.vossa_read_hours (day, station, hour, reads)
 INSERT INTO vossa.vossa_read_kinds (day, station, card_kind, nationality, reads)
     SELECT r.read_at::date, r.station, r.card_kind, r.nationality, count(*)
     FROM vossa.vossa_reads r GROUP BY 1, 2, 3, 4;
+
+-- Erased history events stay as tombstones, so that the desks keep following.
+ALTER TABLE vossa.vossa_blacklist_events DROP CONSTRAINT vossa_blacklist_events_action_check;
+ALTER TABLE vossa.vossa_blacklist_events ADD CONSTRAINT vossa_blacklist_events_action_check
+    CHECK (action IN ('add', 'delete', 'erased'));
