@@ -1,7 +1,7 @@
 // Blanking slots of the archive: a slot whose read must go (a person's data erased, or a
 // read older than the desk keeps reads) loses its "Info", "TimeStamp" and "Address" lines
-// and its photo, and stays in the ring as an empty slot that every walk skips. Every other
-// byte of the index stays.
+// and its photo, and stays in the ring as a section without a card that every walk passes
+// over to the reads after it. Every other byte of the index stays.
 #pragma once
 
 #include "platform/systime.h"
