@@ -12,6 +12,9 @@
 #include "store/query/store_access_log.h"
 #include "store/data/store_desk.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 // The server's column of a result column, for the ones it keeps.
@@ -176,7 +179,7 @@ void StoreRecordQuery::ShowRows(int page, const std::vector<StoreReadRow>& rows)
 // The next page continues after the last read shown, the previous one ends before the
 // first: the server finds either by key, whatever the page's depth. The first and last
 // pages start from their ends; another page passes over the reads before it from the
-// nearer end. A new order starts at its page 1.
+// nearest of the page shown and the two ends. A new order starts at its page 1.
 void StoreRecordQuery::TurnTo(int page, StoreReadOrder order)
 {
     if (m_busy || !m_criteria || page < 1 || page > m_nPageCount)
@@ -186,11 +189,12 @@ void StoreRecordQuery::TurnTo(int page, StoreReadOrder order)
     StorePageRequest request;
     request.order = order;
     request.limit = kRowsPerPage;
-    if (sameOrder && page == m_nPage + 1 && m_pageLast) {
-        request.key = m_pageLast;
-    } else if (sameOrder && page == m_nPage - 1 && m_pageFirst) {
-        request.key = m_pageFirst;
-        request.backward = true;
+    // Pages passed over from the page shown, from the first and from the last.
+    const int fromHere = sameOrder && m_pageFirst && m_pageLast ? std::abs(page - m_nPage) - 1 : m_nPageCount;
+    if (fromHere <= std::min(page - 1, m_nPageCount - page)) {
+        request.key = page > m_nPage ? m_pageLast : m_pageFirst;
+        request.backward = page < m_nPage;
+        request.skip = static_cast<long long>(fromHere) * kRowsPerPage;
     } else if (page - 1 <= m_nPageCount - page) {
         request.skip = static_cast<long long>(page - 1) * kRowsPerPage;
     } else {

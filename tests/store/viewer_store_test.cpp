@@ -562,6 +562,7 @@ TEST_F(ViewerOnStore, AHeadingSortsTheWholeResultIntoKeysetPages)
             EXPECT_TRUE(Turn(query, false));
             EXPECT_EQ(view.Column(kSectionColumn), offsetPage(page)) << page;
         }
+        // Jumps from the ends and from the page shown, past pages on either side.
         for (const int page : {4, 2, 3, 1, 3}) {
             turns = view.pagesTurned;
             query.ShowPage(page);
