@@ -27,6 +27,7 @@ constexpr VerbWord kVerbs[] = {
     {"confirm-restore", Verb::ConfirmRestore},
     {"retention", Verb::Retention},
     {"sighting-minutes", Verb::SightingMinutes},
+    {"export-reason-rows", Verb::ExportReasonRows},
     {"maintain", Verb::Maintain},
     {"access-log", Verb::AccessLog},
     {"person", Verb::Person},
@@ -45,8 +46,11 @@ bool TakesName(Verb verb)
 
 bool TakesNumber(Verb verb) { return verb == Verb::Person || verb == Verb::ErasePerson; }
 
-// Verbs whose argument is a count (of days, of minutes).
-bool TakesCount(Verb verb) { return verb == Verb::Retention || verb == Verb::SightingMinutes; }
+// Verbs whose argument is a count (of days, of minutes, of reads).
+bool TakesCount(Verb verb)
+{
+    return verb == Verb::Retention || verb == Verb::SightingMinutes || verb == Verb::ExportReasonRows;
+}
 
 bool TakesArgument(Verb verb) { return TakesName(verb) || TakesNumber(verb) || TakesCount(verb); }
 
@@ -54,6 +58,8 @@ bool TakesArgument(Verb verb) { return TakesName(verb) || TakesNumber(verb) || T
 constexpr int kMostRetentionDays = 36500;
 // A day: reads further apart are no sighting of one card.
 constexpr int kMostSightingMinutes = 1440;
+// The most a count of five digits says; 0 asks a reason for every export.
+constexpr int kMostReasonRows = 99999;
 
 bool IsDay(const std::string& text)
 {
@@ -267,6 +273,7 @@ AdminCommand ParseCommandLine(const std::vector<std::string>& args)
     if (words.size() < wanted)
         command.error = words[0] + (command.verb == Verb::Retention         ? " needs DAYS or off"
                                     : command.verb == Verb::SightingMinutes ? " needs MINUTES"
+                                    : command.verb == Verb::ExportReasonRows ? " needs ROWS"
                                     : TakesNumber(command.verb)             ? " needs an ID NUMBER"
                                                                             : " needs a NAME");
     else if (words.size() > wanted)
@@ -283,10 +290,15 @@ AdminCommand ParseCommandLine(const std::vector<std::string>& args)
                             ", or off";
     } else if (command.error.empty() && command.verb == Verb::SightingMinutes) {
         if (const std::optional<int> minutes = CountNamed(words[1], kMostSightingMinutes))
-            command.sightingMinutes = *minutes;
+            command.storeCount = *minutes;
         else
             command.error = "sighting-minutes takes a number of minutes from 1 to " +
                             std::to_string(kMostSightingMinutes);
+    } else if (command.error.empty() && command.verb == Verb::ExportReasonRows) {
+        if (const std::optional<int> rows = words[1] == "0" ? 0 : CountNamed(words[1], kMostReasonRows))
+            command.storeCount = *rows;
+        else
+            command.error = "export-reason-rows takes a number of reads from 0 to " + std::to_string(kMostReasonRows);
     } else if (command.error.empty() && TakesNumber(command.verb)) {
         const IdCheckResult number = CheckIdNumber(words[1]);
         if (number.accepted())

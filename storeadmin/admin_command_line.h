@@ -19,6 +19,7 @@ enum class Verb {
     ConfirmRestore,
     Retention,
     SightingMinutes,
+    ExportReasonRows,
     Maintain,
     AccessLog,
     Person,
@@ -49,7 +50,8 @@ struct AdminCommand {
     bool withBlacklist = false; // erase-person --with-blacklist: the blacklist's entry and history too
     bool fullView = false;      // add-login --viewer --full-view: whole numbers and addresses
     int retentionDays = 0;      // retention: the days reads are kept; 0: for ever ("off")
-    int sightingMinutes = 0;    // sighting-minutes: how far apart two desks' reads make a sighting
+    int storeCount = 0;         // sighting-minutes: how far apart two desks' reads make a sighting;
+                                // export-reason-rows: the most reads an export takes without a reason
     std::string since;          // access-log --since: the first day shown (YYYY-MM-DD); empty: 7 days
     std::string store;          // init --store: the new store's name (empty: the database's)
     std::string from, to;       // report --from and --to: the period's first and last day (YYYY-MM-DD)

@@ -23,6 +23,8 @@ Verbs:
   retention DAYS|off    how many days the server keeps reads (off: for ever)
   sighting-minutes MINUTES
                         how far apart two desks' reads of one card make a sighting
+  export-reason-rows ROWS
+                        the most reads the record viewer exports without asking why
   maintain              the daily upkeep: next months' partitions, removing expired reads
   access-log [--since=YYYY-MM-DD]
                         who asked the store for which reads (the last 7 days by default)
@@ -222,6 +224,15 @@ security in the blacklist manager's 实时告警 with both reads. The desks are 
 new value holds for the reads that arrive from now on.
 )";
 
+constexpr const char* kExportReasonRows = R"(Usage: storeadmin [CONNECTION OPTION]... export-reason-rows ROWS
+
+Sets how many reads (0 to 99999; a new store has 100) the record viewer may export from
+the store without a reason: a bigger export asks for one in a small dialog, the server
+refuses it without one, and the access log keeps the reason with the login and the count
+(storeadmin access-log). 0 asks a reason for every export. The new value holds for the
+viewers' next queries.
+)";
+
 constexpr const char* kMaintain = R"(Usage: storeadmin [CONNECTION OPTION]... maintain
 
 The store's daily upkeep; run it once a day, with a login that owns the store:
@@ -334,6 +345,8 @@ const char* HelpText(Verb verb)
         return kRetention;
     case Verb::SightingMinutes:
         return kSightingMinutes;
+    case Verb::ExportReasonRows:
+        return kExportReasonRows;
     case Verb::Maintain:
         return kMaintain;
     case Verb::AccessLog:

@@ -23,6 +23,7 @@ int RunRemoveLogin(PgConnection& connection, const AdminCommand& command);
 int RunListDesks(PgConnection& connection);
 int RunRetention(PgConnection& connection, const AdminCommand& command);
 int RunSightingMinutes(PgConnection& connection, const AdminCommand& command);
+int RunExportReasonRows(PgConnection& connection, const AdminCommand& command);
 int RunMaintain(PgConnection& connection);
 int RunAccessLog(PgConnection& connection, const AdminCommand& command);
 int RunPerson(PgConnection& connection, const AdminCommand& command);

@@ -1,6 +1,6 @@
 // storeadmin: sets up and looks after the shared store of a site's desks. One verb per
 // job (init, upgrade, add-desk, add-login, new-password, remove-login, list-desks,
-// confirm-restore, retention, sighting-minutes, maintain, access-log, report); see storeadmin --help.
+// confirm-restore, retention, sighting-minutes, export-reason-rows, maintain, access-log, report); see storeadmin --help.
 #include "storeadmin/admin_command_line.h"
 #include "storeadmin/admin_connection.h"
 #include "storeadmin/admin_help.h"
@@ -40,6 +40,8 @@ int RunVerb(PgConnection& connection, const AdminCommand& command)
         return RunRetention(connection, command);
     case Verb::SightingMinutes:
         return RunSightingMinutes(connection, command);
+    case Verb::ExportReasonRows:
+        return RunExportReasonRows(connection, command);
     case Verb::Maintain:
         return RunMaintain(connection);
     case Verb::AccessLog:

@@ -1,6 +1,7 @@
-// retention, sighting-minutes, maintain and access-log: how long the server keeps reads,
-// how far apart two desks' reads make a sighting, the scheduled upkeep of the reads'
-// monthly partitions, and who asked the store for which reads.
+// retention, sighting-minutes, export-reason-rows, maintain and access-log: how long the
+// server keeps reads, how far apart two desks' reads make a sighting, how many reads an
+// export takes without a reason, the scheduled upkeep of the reads' monthly partitions,
+// and who asked the store for which reads.
 #include "storeadmin/admin_verbs.h"
 
 #include "store/pg/pg_connection.h"
@@ -14,6 +15,18 @@ namespace {
 // Months made ahead of time, so that the reads of the coming months never land in the
 // default partition between two runs of maintain.
 constexpr int kMonthsAhead = 3;
+
+// Sets one of the store's own counts and says what it means now.
+int SetStoreCount(PgConnection& connection, const char* update, int count, const std::string& meaning)
+{
+    if (!StoreReady(connection))
+        return kExitRefused;
+    const PgResult set = connection.exec(update, {PgParam::Text(std::to_string(count))});
+    if (!set.ok())
+        return Refused(StatementFailure(set));
+    std::printf("%s\n", meaning.c_str());
+    return kExitDone;
+}
 
 } // namespace
 
@@ -36,15 +49,17 @@ int RunRetention(PgConnection& connection, const AdminCommand& command)
 
 int RunSightingMinutes(PgConnection& connection, const AdminCommand& command)
 {
-    if (!StoreReady(connection))
-        return kExitRefused;
-    const PgResult set = connection.exec("UPDATE vossa.vossa_store SET sighting_minutes = $1::integer",
-                                         {PgParam::Text(std::to_string(command.sightingMinutes))});
-    if (!set.ok())
-        return Refused(StatementFailure(set));
-    std::printf("two desks' reads of one ID number within %d minutes are a sighting for security\n",
-                command.sightingMinutes);
-    return kExitDone;
+    return SetStoreCount(connection, "UPDATE vossa.vossa_store SET sighting_minutes = $1::integer", command.storeCount,
+                         "two desks' reads of one ID number within " + std::to_string(command.storeCount) +
+                             " minutes are a sighting for security");
+}
+
+int RunExportReasonRows(PgConnection& connection, const AdminCommand& command)
+{
+    return SetStoreCount(connection, "UPDATE vossa.vossa_store SET export_reason_rows = $1::integer",
+                         command.storeCount,
+                         "an export of more than " + std::to_string(command.storeCount) +
+                             " reads asks for a reason, which the access log keeps");
 }
 
 int RunMaintain(PgConnection& connection)

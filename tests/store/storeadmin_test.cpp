@@ -575,16 +575,39 @@ TEST_F(StoreAdmin, MaintainRemovesExactlyTheExpiredReadsAndPhotosAndKeepsTheCoun
     EXPECT_EQ(ServerNumber(*admin, "SELECT count(*) FROM vossa.vossa_reads"), 46);
 }
 
-// The minutes two desks' reads of one number may lie apart and still be a sighting are the
-// site's to set; a new store has 10.
-TEST_F(StoreAdmin, TheSightingMinutesAreTheSitesToSet)
+// The minutes two desks' reads of one number may lie apart and still be a sighting, and
+// the reads an export takes without a reason, are the site's to set; a count out of range
+// is refused and changes nothing.
+TEST_F(StoreAdmin, TheStoresCountsAreTheSitesToSet)
 {
     ASSERT_EQ(Run({"init"}).status, 0);
-    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 10);
-    const AdminRun set = Run({"sighting-minutes", "30"});
-    ASSERT_EQ(set.status, 0) << set.err;
-    EXPECT_TRUE(Has(set.out, "within 30 minutes")) << set.out;
-    EXPECT_EQ(ServerNumber(*admin, "SELECT sighting_minutes FROM vossa.vossa_store"), 30);
+    const struct {
+        const char* verb;
+        const char* column;
+        long long fresh;
+        const char* value;
+        const char* said;
+        std::vector<const char*> refused;
+    } counts[] = {
+        {"sighting-minutes", "sighting_minutes", 10, "30", "within 30 minutes", {"0", "1441", "-5", "ten"}},
+        {"export-reason-rows", "export_reason_rows", 100, "0", "more than 0 reads asks for a reason",
+         {"100000", "-1", "1e3", ""}},
+    };
+    for (const auto& count : counts) {
+        SCOPED_TRACE(count.verb);
+        const std::string read = std::string("SELECT ") + count.column + " FROM vossa.vossa_store";
+        EXPECT_EQ(ServerNumber(*admin, read.c_str()), count.fresh);
+        for (const char* value : count.refused) {
+            const AdminRun refused = Run({count.verb, value});
+            EXPECT_EQ(refused.status, 3) << value << ": " << refused.err;
+            EXPECT_TRUE(Has(refused.err, "storeadmin: error: ")) << refused.err;
+        }
+        EXPECT_EQ(ServerNumber(*admin, read.c_str()), count.fresh);
+        const AdminRun set = Run({count.verb, count.value});
+        ASSERT_EQ(set.status, 0) << set.err;
+        EXPECT_TRUE(Has(set.out, count.said)) << set.out;
+        EXPECT_EQ(ServerNumber(*admin, read.c_str()), std::stoll(count.value));
+    }
 }
 
 TEST_F(StoreAdmin, TheAccessLogTakesTheProgramsLinesAndNoLoginButTheOwnerMayTouchIt)
