@@ -2,11 +2,11 @@
 // a keyed hash, and the desk blanks the slots of that number in its own archive (the slot
 // stays in the ring without its card text, time and address; walks skip it as they skip an
 // empty one), deletes their photos, drops that number's reads and blacklist hits still
-// waiting to be sent and, when the erasure took the blacklist too, its line in the desk's
-// blacklist (unless the store lists the number again since). Every other byte of the
-// archive stays. The position reached is kept per store and epoch in "store_erasures.txt",
-// so a restored or another store is followed from its start again (blanking is
-// idempotent).
+// waiting to be sent or kept aside as refused by the server and, when the erasure took the
+// blacklist too, its line in the desk's blacklist (unless the store lists the number again
+// since). Every other byte of the archive stays. The position reached is kept per store
+// and epoch in "store_erasures.txt", so a restored or another store is followed from its
+// start again (blanking is idempotent).
 #pragma once
 
 #include "store/pg/store_failure.h"
@@ -26,8 +26,8 @@ struct ErasureFollowResult {
     StoreFailure failure;
     int erasures = 0;    // erasures applied
     int slotsBlanked = 0;
-    int readsDropped = 0; // unsent reads taken out of the outbox
-    int hitsDropped = 0;  // unsent blacklist hits taken out of theirs
+    int readsDropped = 0; // unsent reads taken out of the outbox, waiting or refused
+    int hitsDropped = 0;  // unsent blacklist hits taken out of theirs, waiting or refused
 };
 
 ErasureFollowResult FollowErasures(PgConnection& connection, const std::string& stationDir,

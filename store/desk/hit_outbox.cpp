@@ -39,6 +39,23 @@ long long NumberOf(const std::string& name, bool withRefused)
     return std::stoll(std::string(rest.substr(0, kNumberDigits)));
 }
 
+// The names of the files in the folder.
+std::vector<std::string> FileNames(const std::string& stationDir)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(PathFromGbk(HitOutboxFolder(stationDir)), error))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A hit's contents; nullopt when its file cannot be read or made out.
+std::optional<BlacklistHit> LoadHitFile(const std::string& path)
+{
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    return bytes ? DecodeHitFile(*bytes) : std::nullopt;
+}
+
 } // namespace
 
 std::string HitOutboxFolder(const std::string& stationDir) { return stationDir + "/store_hits/"; }
@@ -76,9 +93,7 @@ std::optional<BlacklistHit> DecodeHitFile(std::string_view bytes)
 
 HitOutbox::HitOutbox(std::string stationDir) : m_stationDir(std::move(stationDir))
 {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(PathFromGbk(HitOutboxFolder(m_stationDir)), error)) {
-        const std::string name = entry.path().filename().string();
+    for (const std::string& name : FileNames(m_stationDir)) {
         if (const long long number = NumberOf(name, false))
             m_waiting.push_back(number);
         m_next = std::max(m_next, NumberOf(name, true) + 1);
@@ -117,11 +132,7 @@ bool HitOutbox::AnyWaiting() const
     return !m_waiting.empty();
 }
 
-std::optional<BlacklistHit> HitOutbox::Load(long long number) const
-{
-    const std::optional<std::string> bytes = ReadFileBytes(PathOf(number));
-    return bytes ? DecodeHitFile(*bytes) : std::nullopt;
-}
+std::optional<BlacklistHit> HitOutbox::Load(long long number) const { return LoadHitFile(PathOf(number)); }
 
 void HitOutbox::Sent(long long number)
 {
@@ -142,15 +153,29 @@ std::optional<int> HitOutbox::Drop(const std::function<bool(const BlacklistHit&)
 {
     // The files are read without the lock, so that the read worker's Add never waits on
     // them; a hit added meanwhile is not among those looked at.
+    const auto picked = [&](const std::string& path) {
+        const std::optional<BlacklistHit> hit = LoadHitFile(path);
+        return hit && unwanted(*hit);
+    };
     int dropped = 0;
     for (const long long number : Waiting()) {
-        const std::optional<BlacklistHit> hit = Load(number);
-        if (!hit || !unwanted(*hit))
+        if (!picked(PathOf(number)))
             continue;
         if (!DeleteFileIfPresent(PathOf(number)))
             return std::nullopt;
         std::lock_guard lock(m_mutex);
         std::erase(m_waiting, number);
+        ++dropped;
+    }
+    // The refused hits wait for no one, so they are not kept in a list: the folder says
+    // (listed whole first, as removing changes it).
+    for (const std::string& name : FileNames(m_stationDir)) {
+        const std::string path = HitOutboxFolder(m_stationDir) + name;
+        const bool refused = NumberOf(name, true) != 0 && NumberOf(name, false) == 0;
+        if (!refused || !picked(path))
+            continue;
+        if (!DeleteFileIfPresent(path))
+            return std::nullopt;
         ++dropped;
     }
     return dropped;

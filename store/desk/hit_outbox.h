@@ -42,9 +42,9 @@ public:
     // The server holds the hit: its file goes. Or it refused it: the file stays aside.
     void Sent(long long number);
     void Refused(long long number);
-    // Takes the waiting hits that unwanted picks (their files go; a file no one can make
-    // out stays for the sending to put aside); how many went, or nullopt when a file could
-    // not be removed (it then stays waiting).
+    // Takes the hits that unwanted picks, waiting or refused (their files go; a file no one
+    // can make out stays, for the sending to put aside); how many went, or nullopt when a
+    // file could not be removed (it then stays).
     std::optional<int> Drop(const std::function<bool(const BlacklistHit&)>& unwanted);
 
 private:

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -126,6 +127,33 @@ int ReadsInFile(const std::filesystem::path& path)
         return 1;
     bytes.remove_prefix(kBatchMagic.size());
     return TakeUint32(bytes, count) ? static_cast<int>(count) : 1;
+}
+
+// How many reads went from a file and whether the file went with them.
+struct FileDrop {
+    int reads = 0;
+    bool removed = false;
+};
+
+// Takes the reads unwanted picks out of one file: it is rewritten whole without them, or
+// removed when none is left. A file no one can make out stays as it is (the sending puts
+// it aside); nullopt when the file could not be read or written (it is then as it was).
+std::optional<FileDrop> DropFromFile(const std::string& path, const std::function<bool(const StoredRead&)>& unwanted)
+{
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    const auto reads = DecodeOutboxReads(*bytes);
+    if (!reads)
+        return FileDrop{};
+    std::vector<StoredRead> kept;
+    std::copy_if(reads->begin(), reads->end(), std::back_inserter(kept), [&](const StoredRead& read) { return !unwanted(read); });
+    const FileDrop gone{static_cast<int>(reads->size() - kept.size()), kept.empty()};
+    if (gone.reads == 0)
+        return FileDrop{};
+    if (gone.removed ? !DeleteFileIfPresent(path) : !WritePrivateFile(path, EncodeOutboxReads(kept)))
+        return std::nullopt;
+    return gone;
 }
 
 } // namespace
@@ -246,30 +274,28 @@ std::optional<int> ReadOutbox::Drop(const std::function<bool(const StoredRead&)>
 {
     int dropped = 0;
     for (auto file = m_waiting.begin(); file != m_waiting.end();) {
-        const auto bytes = ReadFileBytes(file->path);
-        const auto reads = bytes ? DecodeOutboxReads(std::string_view(bytes->data(), bytes->size())) : std::nullopt;
-        if (!reads)
+        const std::optional<FileDrop> gone = DropFromFile(file->path, unwanted);
+        if (!gone)
             return std::nullopt;
-        std::vector<StoredRead> kept;
-        for (const StoredRead& read : *reads) {
-            if (!unwanted(read))
-                kept.push_back(read);
-        }
-        const int gone = static_cast<int>(reads->size() - kept.size());
-        if (gone == 0) {
-            ++file;
-            continue;
-        }
-        if (kept.empty()) {
-            if (!DeleteFileIfPresent(file->path))
-                return std::nullopt;
-        } else if (!WritePrivateFile(file->path, EncodeOutboxReads(kept))) {
+        dropped += gone->reads;
+        m_waitingReads -= gone->reads;
+        file->reads -= gone->reads;
+        file = gone->removed ? m_waiting.erase(file) : std::next(file);
+    }
+    // The refused files wait for no one, so they are not kept in a list: the folder says
+    // (listed whole first, as rewriting and removing change it).
+    std::vector<std::string> refused;
+    std::error_code error;
+    const std::string folder = OutboxFolder(m_stationDir);
+    for (const auto& entry : std::filesystem::directory_iterator(PathFromGbk(folder), error)) {
+        if (const std::string name = entry.path().filename().string(); IsRefusedFileName(name))
+            refused.push_back(folder + name);
+    }
+    for (const std::string& path : refused) {
+        const std::optional<FileDrop> gone = DropFromFile(path, unwanted);
+        if (!gone)
             return std::nullopt;
-        }
-        dropped += gone;
-        m_waitingReads -= gone;
-        file->reads -= gone;
-        file = kept.empty() ? m_waiting.erase(file) : std::next(file);
+        dropped += gone->reads;
     }
     return dropped;
 }

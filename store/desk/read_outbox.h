@@ -64,9 +64,10 @@ public:
     // look at (all of its reads refused: the file itself is renamed).
     void Sent();
     void Refused(std::span<const StoredRead> refused, bool all);
-    // Takes the waiting reads that unwanted picks out of their files (each file rewritten
-    // whole, or removed when nothing is left in it); how many went, or nullopt when a file
-    // could not be read or written (it is then as it was).
+    // Takes the reads that unwanted picks out of their files, waiting or refused (each file
+    // rewritten whole, or removed when nothing is left in it; one no one can make out stays
+    // as it is); how many went, or nullopt when a file could not be read or written (it is
+    // then as it was).
     std::optional<int> Drop(const std::function<bool(const StoredRead&)>& unwanted);
 
 private:

@@ -334,6 +334,19 @@ TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
     const BlacklistHit other = hitOf(2);
     ASSERT_GT(HitOutbox(desk).Add(hitOf(3)), 0);
     ASSERT_GT(HitOutbox(desk).Add(other), 0);
+    // Kept aside as refused by the server: a batch of reads of persons 3 and 2 and a hit of
+    // each; and a file no one can make out waits to be sent, which holds up no erasure.
+    const StoredRead otherRead = PersonRead(2, SystemTime{2026, 3, 0, 2, 9, 5, 0, 0});
+    const std::string refusedReads = OutboxFolder(desk) + "000000000090.read.refused";
+    const std::string refusedHit = HitOutboxFolder(desk) + "000000000090.hit.refused";
+    const std::string otherRefusedHit = HitOutboxFolder(desk) + "000000000091.hit.refused";
+    const std::string damaged = OutboxFolder(desk) + "000000000092.read";
+    ASSERT_TRUE(WriteFileAtomic(refusedReads, EncodeOutboxReads(std::vector{
+                                    PersonRead(3, SystemTime{2026, 3, 0, 2, 9, 4, 0, 0}), otherRead,
+                                    PersonRead(3, SystemTime{2026, 3, 0, 2, 9, 6, 0, 0})})));
+    ASSERT_TRUE(WriteFileAtomic(refusedHit, EncodeHitFile(hitOf(3))));
+    ASSERT_TRUE(WriteFileAtomic(otherRefusedHit, EncodeHitFile(other)));
+    ASSERT_TRUE(WriteFileAtomic(damaged, "not a read"));
     const std::string index = desk + "/bmp/persons.txt";
     const auto before = IndexSections(index);
     StoreFailure failure;
@@ -356,6 +369,12 @@ TEST_F(DeskOnStore, AnErasureBlanksTheNumbersSlotsAtTheDeskAndNothingElse)
     // The read and the hit that waited were never sent, the other hit was, and the
     // server's erasure names no number.
     ASSERT_TRUE(WaitFor([&] { return ReadOutbox(desk).WaitingReads() == 0 && !HitOutbox(desk).AnyWaiting(); }, 10000));
+    // Of the refused files only person 2's read and hit are left, as they were; the damaged
+    // file was put aside as it is.
+    EXPECT_EQ(ReadFileBytes(refusedReads), EncodeOutboxReads(std::vector{otherRead}));
+    EXPECT_FALSE(FileExists(refusedHit));
+    EXPECT_EQ(ReadFileBytes(otherRefusedHit), EncodeHitFile(other));
+    EXPECT_EQ(ReadFileBytes(damaged + ".refused"), "not a read");
     const PgResult hits = admin->exec("SELECT id_number, base_message, photo FROM vossa.vossa_hits WHERE kind = 'listed'");
     ASSERT_TRUE(hits.ok() && hits.rows() == 1) << hits.error();
     EXPECT_EQ(hits.text(0, 0), PersonIdNumber(2));
