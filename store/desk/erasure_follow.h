@@ -1,7 +1,7 @@
 // Following the store's erasures of a person's data: each erasure names a number only by
 // a keyed hash, and the desk blanks the slots of that number in its own archive (the slot
-// stays in the ring without its card text, time and address; walks skip it as they skip an
-// empty one), deletes their photos, drops that number's reads and blacklist hits still
+// stays in the ring without its card text, time and address; walks pass over it to the
+// reads after it), deletes their photos, drops that number's reads and blacklist hits still
 // waiting to be sent or kept aside as refused by the server and, when the erasure took the
 // blacklist too, its line in the desk's blacklist (unless the store lists the number again
 // since). Every other byte of the archive stays. The position reached is kept per store
