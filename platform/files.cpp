@@ -397,6 +397,15 @@ bool DeleteFileIfPresent(std::string_view gbkPath)
     return !ec;
 }
 
+std::vector<std::string> FileNamesIn(std::string_view gbkFolder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(PathFromGbk(gbkFolder), ec))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
 bool FileExists(std::string_view gbkPath)
 {
     std::error_code ec;

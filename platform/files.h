@@ -125,6 +125,9 @@ bool DeleteFileIfPresent(std::string_view gbkPath);
 
 bool FileExists(std::string_view gbkPath);
 bool DirectoryExists(std::string_view gbkPath);
+// The names of the entries of a folder (none when it cannot be read), listed whole before
+// the caller changes any.
+std::vector<std::string> FileNamesIn(std::string_view gbkFolder);
 
 
 // Creates one folder level; true when it exists afterwards.

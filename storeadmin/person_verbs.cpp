@@ -5,6 +5,7 @@
 #include "store/data/store_person.h"
 #include "store/pg/pg_connection.h"
 #include "store/pg/store_failure.h"
+#include "store/query/store_access_log.h"
 #include "store/schema/store_schema.h"
 #include "storeadmin/person_sheets.h"
 #include "storeadmin/text_table.h"
@@ -61,11 +62,10 @@ int RunPerson(PgConnection& connection, const AdminCommand& command)
     if (command.xlsx.empty())
         return kExitDone;
     // The workbook names the login that made it and the server's time it was made at.
-    const PgResult made = connection.exec("SELECT session_user::text, to_char(now(), 'YYYY-MM-DD HH24:MI:SS')");
-    if (!made.ok() || made.rows() != 1)
-        return Refused(StatementFailure(made));
-    const std::string why =
-        WriteWorkbook(command.xlsx, PersonSheets(command.name, *report, made.text(0, 0), made.text(0, 1)));
+    const std::optional<StoreLookStamp> made = LoadLookStamp(connection);
+    if (!made)
+        return Refused(LastFailure(connection));
+    const std::string why = WriteWorkbook(command.xlsx, PersonSheets(command.name, *report, made->login, made->at));
     if (!why.empty())
         return Refused("cannot write " + command.xlsx + ": " + why);
     std::printf("\nwritten to %s\n", command.xlsx.c_str());

@@ -39,16 +39,6 @@ long long NumberOf(const std::string& name, bool withRefused)
     return std::stoll(std::string(rest.substr(0, kNumberDigits)));
 }
 
-// The names of the files in the folder.
-std::vector<std::string> FileNames(const std::string& stationDir)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(PathFromGbk(HitOutboxFolder(stationDir)), error))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 // A hit's contents; nullopt when its file cannot be read or made out.
 std::optional<BlacklistHit> LoadHitFile(const std::string& path)
 {
@@ -93,7 +83,7 @@ std::optional<BlacklistHit> DecodeHitFile(std::string_view bytes)
 
 HitOutbox::HitOutbox(std::string stationDir) : m_stationDir(std::move(stationDir))
 {
-    for (const std::string& name : FileNames(m_stationDir)) {
+    for (const std::string& name : FileNamesIn(HitOutboxFolder(m_stationDir))) {
         if (const long long number = NumberOf(name, false))
             m_waiting.push_back(number);
         m_next = std::max(m_next, NumberOf(name, true) + 1);
@@ -169,7 +159,7 @@ std::optional<int> HitOutbox::Drop(const std::function<bool(const BlacklistHit&)
     }
     // The refused hits wait for no one, so they are not kept in a list: the folder says
     // (listed whole first, as removing changes it).
-    for (const std::string& name : FileNames(m_stationDir)) {
+    for (const std::string& name : FileNamesIn(HitOutboxFolder(m_stationDir))) {
         const std::string path = HitOutboxFolder(m_stationDir) + name;
         const bool refused = NumberOf(name, true) != 0 && NumberOf(name, false) == 0;
         if (!refused || !picked(path))

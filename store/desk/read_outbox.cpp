@@ -284,15 +284,11 @@ std::optional<int> ReadOutbox::Drop(const std::function<bool(const StoredRead&)>
     }
     // The refused files wait for no one, so they are not kept in a list: the folder says
     // (listed whole first, as rewriting and removing change it).
-    std::vector<std::string> refused;
-    std::error_code error;
     const std::string folder = OutboxFolder(m_stationDir);
-    for (const auto& entry : std::filesystem::directory_iterator(PathFromGbk(folder), error)) {
-        if (const std::string name = entry.path().filename().string(); IsRefusedFileName(name))
-            refused.push_back(folder + name);
-    }
-    for (const std::string& path : refused) {
-        const std::optional<FileDrop> gone = DropFromFile(path, unwanted);
+    for (const std::string& name : FileNamesIn(folder)) {
+        if (!IsRefusedFileName(name))
+            continue;
+        const std::optional<FileDrop> gone = DropFromFile(folder + name, unwanted);
         if (!gone)
             return std::nullopt;
         dropped += gone->reads;
